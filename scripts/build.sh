@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Configures and builds one configuration of Inkwave.
+#   scripts/build.sh [release|debug|asan] [extra cmake arguments...]
+# The build goes to build/<configuration>.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+config="${1:-release}"; shift || true
+jobs="${JOBS:-$(nproc)}"
+case "$config" in
+  release) args=(-DCMAKE_BUILD_TYPE=Release) ;;
+  debug)   args=(-DCMAKE_BUILD_TYPE=Debug) ;;
+  asan)    export CC=clang-14 CXX=clang++-14
+           args=(-DCMAKE_BUILD_TYPE=Debug -DINKWAVE_SANITIZE=ON -DINKWAVE_FUZZ=ON -DINKWAVE_BENCH=OFF) ;;
+  *) echo "unknown configuration: $config" >&2; exit 2 ;;
+esac
+cmake -S . -B "build/$config" -G Ninja "${args[@]}" "$@" >/dev/null
+cmake --build "build/$config" -j "$jobs"
