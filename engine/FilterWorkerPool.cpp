@@ -1,0 +1,209 @@
+#include "engine/FilterWorkerPool.h"
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+
+namespace inkwave {
+
+namespace {
+
+std::atomic<int> g_iThreadCount{0};
+std::atomic<bool> g_bUsePool{true};
+std::atomic<int> g_iMaxWorkerThreads{-1};
+
+// Passes never nest on a worker: a pass started from inside a band runs serially.
+thread_local bool t_bInWorker = false;
+
+constexpr int kMaxPoolWorkers = 256;
+// How long an idle worker, or a caller waiting for the last bands, keeps
+// polling before it blocks. Passes tend to follow each other closely.
+constexpr auto kWorkerSpin = std::chrono::microseconds(200);
+constexpr auto kCallerSpin = std::chrono::microseconds(2000);
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+template <class Pred>
+bool spinUntil(Pred pred, std::chrono::microseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (int i = 0;; ++i) {
+        if (pred()) return true;
+        cpuRelax();
+        if ((i & 63) == 63 && std::chrono::steady_clock::now() >= until) return pred();
+    }
+}
+
+void runSerially(int bands, FilterWorkerPool::BandTask task, void* context) {
+    for (int b = 0; b < bands; ++b) task(context, b);
+}
+
+}  // namespace
+
+int FilterWorkerPool::threadCount() {
+    const int forced = g_iThreadCount.load();
+    if (forced > 0) return forced;
+    const unsigned n = std::thread::hardware_concurrency();
+    return n < 1 ? 1 : static_cast<int>(n);
+}
+
+void FilterWorkerPool::setThreadCount(int count) { g_iThreadCount.store(count > 0 ? count : 0); }
+
+bool FilterWorkerPool::usePool() { return g_bUsePool.load(); }
+
+void FilterWorkerPool::setUsePool(bool use) { g_bUsePool.store(use); }
+
+int FilterWorkerPool::maxWorkerThreads() { return g_iMaxWorkerThreads.load(); }
+
+void FilterWorkerPool::setMaxWorkerThreads(int count) { g_iMaxWorkerThreads.store(count < 0 ? -1 : count); }
+
+FilterWorkerPool& FilterWorkerPool::instance() {
+    static FilterWorkerPool pool;
+    return pool;
+}
+
+int FilterWorkerPool::workerCount() {
+    FilterWorkerPool& pool = instance();
+    std::lock_guard<std::mutex> lock(pool.m_mutex);
+    return static_cast<int>(pool.m_workers.size());
+}
+
+FilterWorkerPool::~FilterWorkerPool() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bStop = true;
+    }
+    m_wake.notify_all();
+    for (std::thread& t : m_workers) t.join();
+}
+
+void FilterWorkerPool::runBands(int bands, BandTask task, void* context) {
+    if (bands <= 1 || t_bInWorker) {
+        runSerially(bands, task, context);
+        return;
+    }
+    if (usePool() && instance().tryRun(bands, task, context)) return;
+    runBandsOnOwnThreads(bands, task, context);
+}
+
+void FilterWorkerPool::growTo(int workers) {
+    // More workers than hardware threads would only take turns; the bands
+    // stay the same whoever runs them.
+    const int hardware = static_cast<int>(std::thread::hardware_concurrency());
+    int limit = std::min(kMaxPoolWorkers, std::max(1, hardware - 1));
+    const int allowed = maxWorkerThreads();
+    if (allowed >= 0) limit = std::min(limit, allowed);
+    if (workers > limit) workers = limit;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const uint32_t generation = m_generation.load();
+    while (static_cast<int>(m_workers.size()) < workers) {
+        try {
+            m_workers.emplace_back(&FilterWorkerPool::workerLoop, this, generation);
+        } catch (const std::system_error&) {
+            break;  // fewer workers: the calling thread takes the bands left over
+        }
+    }
+}
+
+void FilterWorkerPool::workerLoop(uint32_t seen) {
+    t_bInWorker = true;
+    for (;;) {
+        auto woken = [&] { return m_generation.load() != seen || m_bStop.load(); };
+        if (!spinUntil(woken, kWorkerSpin)) {
+            std::unique_lock<std::mutex> lk(m_mutex);
+            ++m_sleepers;
+            m_wake.wait(lk, woken);
+            --m_sleepers;
+        }
+        BandTask task;
+        void* context;
+        int bands;
+        {
+            std::lock_guard<std::mutex> lk(m_mutex);
+            if (m_bStop.load()) return;
+            seen = m_generation.load();
+            task = m_task;
+            context = m_context;
+            bands = m_iBands;
+        }
+        runClaimedBands(seen, task, context, bands);
+    }
+}
+
+bool FilterWorkerPool::tryRun(int bands, BandTask task, void* context) {
+    std::unique_lock<std::mutex> busy(m_runMutex, std::try_to_lock);
+    if (!busy.owns_lock()) return false;  // another thread's pass is using the workers
+
+    growTo(bands - 1);
+    uint32_t generation;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_workers.empty()) {
+            busy.unlock();
+            runSerially(bands, task, context);
+            return true;
+        }
+        m_task = task;
+        m_context = context;
+        m_iBands = bands;
+        generation = m_generation.load() + 1;
+        m_pending.store(bands);
+        m_claim.store(static_cast<uint64_t>(generation) << 32);
+        m_generation.store(generation);
+    }
+    if (m_sleepers.load() > 0) m_wake.notify_all();
+
+    runClaimedBands(generation, task, context, bands);
+
+    auto finished = [this] { return m_pending.load() == 0; };
+    if (!spinUntil(finished, kCallerSpin)) {
+        std::unique_lock<std::mutex> lk(m_mutex);
+        m_done.wait(lk, finished);
+    }
+    return true;
+}
+
+void FilterWorkerPool::runClaimedBands(uint32_t generation, BandTask task, void* context, int bands) {
+    for (;;) {
+        uint64_t word = m_claim.load();
+        uint32_t band;
+        do {
+            if (static_cast<uint32_t>(word >> 32) != generation) return;
+            band = static_cast<uint32_t>(word);
+            if (band >= static_cast<uint32_t>(bands)) return;
+        } while (!m_claim.compare_exchange_weak(word, word + 1));
+
+        task(context, static_cast<int>(band));
+
+        if (m_pending.fetch_sub(1) == 1) {
+            { std::lock_guard<std::mutex> lk(m_mutex); }
+            m_done.notify_all();
+        }
+    }
+}
+
+void runBandsOnOwnThreads(int bands, FilterWorkerPool::BandTask task, void* context) {
+    const int limit = FilterWorkerPool::maxWorkerThreads();
+    std::vector<std::thread> threads;
+    threads.reserve(bands > 0 ? static_cast<size_t>(bands) : 0);
+    int band = 0;
+    for (; band < bands; ++band) {
+        if (limit >= 0 && static_cast<int>(threads.size()) >= limit) break;
+        try {
+            threads.emplace_back(task, context, band);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    // Bands no thread could take run here; every started thread is joined
+    // before the pass returns, so none outlives the arrays it works on.
+    for (; band < bands; ++band) task(context, band);
+    for (std::thread& t : threads) t.join();
+}
+
+}  // namespace inkwave

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace inkwave {
+
+// Band workers shared by every Filter pass. Threads are started once and kept
+// waiting between passes, because starting and joining them costs as much as a
+// whole pass over a full-HD picture. A pass hands out its bands; the calling
+// thread takes bands too and returns only when every band has finished, so no
+// band outlives the pass.
+class FilterWorkerPool {
+public:
+    using BandTask = void (*)(void* context, int band);
+
+    // Bands per pass: the override when set, else the hardware thread count (at least 1).
+    static int threadCount();
+    // 0 restores the hardware thread count.
+    static void setThreadCount(int count);
+    // Whether passes use the persistent workers (true) or start and join
+    // their own threads each time (false).
+    static bool usePool();
+    static void setUsePool(bool use);
+    // Upper bound on the worker threads a pass may start (-1: no bound). A
+    // start beyond it fails as if the system had refused the thread; the
+    // pass then runs the remaining bands on the calling thread.
+    static int maxWorkerThreads();
+    static void setMaxWorkerThreads(int count);
+
+    // Runs task(context, b) for every b in [0, bands) and returns when all have
+    // finished. Never throws for want of threads: bands no worker can take run
+    // on the calling thread.
+    static void runBands(int bands, BandTask task, void* context);
+
+    // Worker threads currently kept by the pool.
+    static int workerCount();
+
+private:
+    FilterWorkerPool() = default;
+    ~FilterWorkerPool();
+    static FilterWorkerPool& instance();
+
+    bool tryRun(int bands, BandTask task, void* context);
+    void growTo(int workers);
+    void workerLoop(uint32_t seenGeneration);
+    void runClaimedBands(uint32_t generation, BandTask task, void* context, int bands);
+
+    std::mutex m_runMutex;  // one pass at a time through the pool
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::vector<std::thread> m_workers;
+    std::atomic<bool> m_bStop{false};
+
+    // Current job. The claim word holds the generation in its high half and
+    // the next unclaimed band in its low half, so a late worker can never take
+    // a band of a later pass with the task of an earlier one.
+    std::atomic<uint64_t> m_claim{0};
+    std::atomic<uint32_t> m_generation{0};
+    std::atomic<int> m_pending{0};
+    std::atomic<int> m_sleepers{0};
+    BandTask m_task = nullptr;
+    void* m_context = nullptr;
+    int m_iBands = 0;
+};
+
+// Starts and joins one thread per band for a single pass. A thread that cannot
+// be started ends the starting: the threads already running are joined and
+// the remaining bands run on the calling thread.
+void runBandsOnOwnThreads(int bands, FilterWorkerPool::BandTask task, void* context);
+
+}  // namespace inkwave

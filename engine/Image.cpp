@@ -1,0 +1,196 @@
+#include "engine/Image.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/string.h>
+
+namespace inkwave {
+
+namespace {
+
+// Byte count of a w x h x c buffer; negative sizes fail like an allocation.
+size_t bufferSize(int width, int height, int channels) {
+    if (width < 0 || height < 0 || channels < 0) throw std::bad_array_new_length();
+    return static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(channels);
+}
+
+unsigned char toByte(float c) {
+    float v = std::max(std::min(c * 255.0f, 255.0f), 0.0f);
+    return static_cast<unsigned char>(v);
+}
+
+}  // namespace
+
+Image::Image() : m_iWidth(0), m_iHeight(0), m_iChannels(0), m_pData(nullptr) {}
+
+Image::Image(int width, int height, int channels)
+    : m_iWidth(width), m_iHeight(height), m_iChannels(channels),
+      m_pData(new unsigned char[bufferSize(width, height, channels)]) {}
+
+Image::Image(int width, int height, int channels, unsigned char* data)
+    : m_iWidth(width), m_iHeight(height), m_iChannels(channels), m_pData(data) {}
+
+Image::Image(int width, int height, const unsigned char* rgb, const unsigned char* alpha)
+    : m_iWidth(0), m_iHeight(0), m_iChannels(0), m_pData(nullptr) {
+    init(width, height, rgb, alpha);
+}
+
+Image::Image(int width, int height, const nk::math::vec4<float>& colour, const unsigned char* alpha)
+    : m_iWidth(width), m_iHeight(height), m_iChannels(alpha ? 4 : 3), m_pData(nullptr) {
+    const size_t pixels = bufferSize(width, height, 1);
+    m_pData = new unsigned char[pixels * m_iChannels];
+    const unsigned char r = toByte(colour.x), g = toByte(colour.y), b = toByte(colour.z);
+    unsigned char* p = m_pData;
+    if (alpha) {
+        for (size_t i = 0; i < pixels; ++i, p += 4) {
+            p[0] = r; p[1] = g; p[2] = b; p[3] = alpha[i];
+        }
+    } else {
+        for (size_t i = 0; i < pixels; ++i, p += 3) {
+            p[0] = r; p[1] = g; p[2] = b;
+        }
+    }
+}
+
+Image::Image(const wxString& file, int width, int height, const unsigned char* alpha, bool crop)
+    : m_iWidth(0), m_iHeight(0), m_iChannels(0), m_pData(nullptr) {
+    loadFile(file, width, height, alpha, crop);
+}
+
+Image::Image(const Image& other)
+    : m_iWidth(other.m_iWidth), m_iHeight(other.m_iHeight), m_iChannels(other.m_iChannels),
+      m_pData(nullptr) {
+    if (other.m_pData) {
+        const size_t n = bufferSize(m_iWidth, m_iHeight, m_iChannels);
+        m_pData = new unsigned char[n];
+        std::memcpy(m_pData, other.m_pData, n);
+    }
+}
+
+Image& Image::operator=(const Image& other) {
+    if (this != &other) {
+        Image copy(other);
+        std::swap(m_iWidth, copy.m_iWidth);
+        std::swap(m_iHeight, copy.m_iHeight);
+        std::swap(m_iChannels, copy.m_iChannels);
+        std::swap(m_pData, copy.m_pData);
+    }
+    return *this;
+}
+
+Image::~Image() { delete[] m_pData; }
+
+void Image::init(int width, int height, const unsigned char* rgb, const unsigned char* alpha) {
+    clear();
+    const size_t pixels = bufferSize(width, height, 1);
+    m_pData = new unsigned char[pixels * 4];
+    m_iWidth = width;
+    m_iHeight = height;
+    m_iChannels = 4;
+    unsigned char* p = m_pData;
+    for (size_t i = 0; i < pixels; ++i, p += 4, rgb += 3) {
+        p[0] = rgb[0]; p[1] = rgb[1]; p[2] = rgb[2]; p[3] = alpha[i];
+    }
+}
+
+void Image::init(int width, int height, const unsigned char* rgb, const unsigned char* alpha,
+                 const unsigned char* mask) {
+    clear();
+    const size_t pixels = bufferSize(width, height, 1);
+    m_pData = new unsigned char[pixels * 4];
+    m_iWidth = width;
+    m_iHeight = height;
+    m_iChannels = 4;
+    unsigned char* p = m_pData;
+    for (size_t i = 0; i < pixels; ++i, p += 4, rgb += 3) {
+        p[0] = rgb[0]; p[1] = rgb[1]; p[2] = rgb[2];
+        const float a = mask[i] * static_cast<float>(alpha[i]) / 255.0f;
+        p[3] = static_cast<unsigned char>(std::max(std::min(a, 255.0f), 0.0f));
+    }
+}
+
+void Image::clear() {
+    delete[] m_pData;
+    m_pData = nullptr;
+}
+
+void Image::loadFile(const wxString& file, int width, int height, const unsigned char* alpha,
+                     bool crop) {
+    wxImage picture;
+    {
+        wxLogNull quiet;  // an unreadable file is reported by isOk(), not by a message box
+        if (!picture.LoadFile(file, wxBITMAP_TYPE_ANY, -1) || !picture.IsOk()) return;
+    }
+    picture = picture.Mirror(false);
+
+    if (width != -1 && height != -1 &&
+        (picture.GetWidth() != width || picture.GetHeight() != height)) {
+        if (width <= 0 || height <= 0) return;
+        if (crop) {
+            const float s = std::max(static_cast<float>(height) / picture.GetHeight(),
+                                     static_cast<float>(width) / picture.GetWidth());
+            const int cw = std::max(1, static_cast<int>(width / s));
+            const int ch = std::max(1, static_cast<int>(height / s));
+            picture.Resize(wxSize(cw, ch), wxPoint(0, 0), -1, -1, -1);
+        }
+        picture.Rescale(width, height, wxIMAGE_QUALITY_HIGH);
+    }
+
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    const size_t pixels = bufferSize(w, h, 1);
+    const unsigned char* rgb = picture.GetData();
+    const unsigned char* fileAlpha = picture.HasAlpha() ? picture.GetAlpha() : nullptr;
+    if (!rgb) return;
+
+    if (!fileAlpha && !alpha) {
+        m_pData = new unsigned char[pixels * 3];
+        std::memcpy(m_pData, rgb, pixels * 3);
+        m_iChannels = 3;
+    } else {
+        m_pData = new unsigned char[pixels * 4];
+        m_iChannels = 4;
+        unsigned char* p = m_pData;
+        for (size_t i = 0; i < pixels; ++i, p += 4, rgb += 3) {
+            p[0] = rgb[0]; p[1] = rgb[1]; p[2] = rgb[2];
+            if (fileAlpha && alpha)
+                p[3] = static_cast<unsigned char>(std::min(
+                    std::max(fileAlpha[i] * static_cast<float>(alpha[i]) / 255.0f, 0.0f), 255.0f));
+            else
+                p[3] = fileAlpha ? fileAlpha[i] : alpha[i];
+        }
+    }
+    m_iWidth = w;
+    m_iHeight = h;
+}
+
+void Image::createImage(wxImage& out, int width, int height) const {
+    if (!m_pData) return;
+    const bool cropping = width > 0 && height > 0 && m_iWidth >= width && m_iHeight >= height &&
+                          (width < m_iWidth || height < m_iHeight);
+    if (!cropping) {
+        width = m_iWidth;
+        height = m_iHeight;
+    }
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    unsigned char* data = static_cast<unsigned char*>(std::malloc(rowBytes * height + 1));
+    if (!data) return;
+    if (m_iChannels == 3 && !cropping) {
+        std::memcpy(data, m_pData, rowBytes * height);
+    } else {
+        for (int y = 0; y < height; ++y) {
+            const unsigned char* src = m_pData + static_cast<size_t>(y) * m_iWidth * m_iChannels;
+            unsigned char* dst = data + y * rowBytes;
+            for (int x = 0; x < width; ++x, src += m_iChannels, dst += 3) {
+                dst[0] = src[0]; dst[1] = src[1]; dst[2] = src[2];
+            }
+        }
+    }
+    out.Create(width, height, data, false);
+}
+
+}  // namespace inkwave

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "foundation/Vec.h"
+
+class wxString;
+class wxImage;
+
+namespace inkwave {
+
+// 8-bit interleaved RGB or RGBA pixels, row 0 at the bottom of the picture
+// (the order OpenGL delivers). Copies are deep.
+class Image {
+public:
+    Image();
+    Image(int width, int height, int channels);
+    // Takes ownership of data (allocated with new[]).
+    Image(int width, int height, int channels, unsigned char* data);
+    // Four channels: RGB from rgb (3 bytes a pixel), A from alpha. Both stay the caller's.
+    Image(int width, int height, const unsigned char* rgb, const unsigned char* alpha);
+    // One colour everywhere; 3 channels without alpha, 4 with A = alpha[i].
+    Image(int width, int height, const nk::math::vec4<float>& colour, const unsigned char* alpha);
+    // Loads a picture file (bottom row first). With width and height not -1 the
+    // picture is scaled to that size; crop first cuts it to the target aspect,
+    // keeping its bottom-left part. An empty image when the file cannot be read.
+    Image(const wxString& file, int width, int height, const unsigned char* alpha, bool crop);
+    Image(const Image& other);
+    Image& operator=(const Image& other);
+    ~Image();
+
+    void init(int width, int height, const unsigned char* rgb, const unsigned char* alpha);
+    void init(int width, int height, const unsigned char* rgb, const unsigned char* alpha,
+              const unsigned char* mask);
+    bool isOk() const { return m_pData != nullptr; }
+    // Releases the pixels; the sizes stay as they were.
+    void clear();
+    // Copies the first h rows of the first w columns (or the whole image) into
+    // a 24-bit wxImage, keeping the buffer's row order.
+    void createImage(wxImage& out, int width, int height) const;
+
+    int m_iWidth;
+    int m_iHeight;
+    int m_iChannels;
+    unsigned char* m_pData;
+
+private:
+    void loadFile(const wxString& file, int width, int height, const unsigned char* alpha, bool crop);
+};
+
+}  // namespace inkwave

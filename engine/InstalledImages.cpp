@@ -1,0 +1,64 @@
+#include "engine/InstalledImages.h"
+
+#include <string>
+#include <system_error>
+
+#include <wx/bitmap.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/string.h>
+
+#include "host/SketchUpExtension.h"
+
+namespace fs = std::filesystem;
+
+namespace inkwave {
+
+namespace {
+
+wxString toWx(const fs::path& p) { return wxString::FromUTF8(p.u8string().c_str()); }
+
+}  // namespace
+
+fs::path getInstalledImagesPath()
+{
+    const std::string folder =
+        SketchUpExtension::m_instance ? SketchUpExtension::m_instance->m_extension_folder : std::string();
+    return fs::u8path(folder) / "Images";
+}
+
+void getInstalledImagesPaths(std::vector<fs::path>& paths)
+{
+    std::error_code ec;
+    fs::directory_iterator it(getInstalledImagesPath(), ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code sc;
+        if (!it->is_directory(sc)) paths.push_back(it->path());
+    }
+}
+
+bool getImageThumbnail(const fs::path& file, int width, int height, wxBitmap& bitmap)
+{
+    if (width <= 0 || height <= 0 || !SketchUpExtension::m_instance) return false;
+    const std::string name = file.stem().u8string() + "_" + std::to_string(width) + "x" +
+                             std::to_string(height) + file.extension().u8string();
+    const fs::path folder = fs::u8path(SketchUpExtension::m_instance->m_tmp_folder) / "Thumbnails";
+    std::error_code ec;
+    if (!fs::exists(folder, ec)) fs::create_directory(folder, ec);
+    const fs::path cached = folder / fs::u8path(name);
+    wxLogNull quiet;
+    if (!fs::exists(cached, ec)) {
+        wxImage source;
+        if (!source.LoadFile(toWx(file), wxBITMAP_TYPE_ANY)) return false;
+        source.Rescale(width, height, wxIMAGE_QUALITY_HIGH);
+        if (!source.SaveFile(toWx(cached))) return false;
+    }
+    wxImage image;
+    if (!image.LoadFile(toWx(cached), wxBITMAP_TYPE_ANY)) return false;
+    wxBitmap result(image, -1, 1.0);
+    if (!result.IsOk()) return false;
+    bitmap = result;
+    return true;
+}
+
+}  // namespace inkwave

@@ -1,0 +1,21 @@
+// Pictures installed with the extension (the "Images" folder beside the
+// library) and a cache of thumbnails of picture files.
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+class wxBitmap;
+
+namespace inkwave {
+
+std::filesystem::path getInstalledImagesPath();
+// Appends every entry of the installed images folder that is not a folder, in
+// directory order (not emptied first; a missing folder appends nothing).
+void getInstalledImagesPaths(std::vector<std::filesystem::path>& paths);
+// A width x height thumbnail of the file, made once into "Thumbnails" of the
+// temporary folder and reused afterwards. False (bitmap untouched) when the
+// file cannot be read or the thumbnail cannot be written or read.
+bool getImageThumbnail(const std::filesystem::path& file, int width, int height, wxBitmap& bitmap);
+
+}  // namespace inkwave

@@ -1,0 +1,212 @@
+#include "engine/Layer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <istream>
+#include <ostream>
+
+#include <wx/string.h>
+#include <wx/translation.h>
+
+#include "engine/LayerInfo.h"
+#include "engine/ProjectStreamIO.h"
+#include "foundation/ParameterDescriptors.h"
+#include "foundation/ParameterMapVector.h"
+#include "foundation/TextConversion.h"
+#include "foundation/Vec.h"
+#include "foundation/iface.h"
+#include "foundation/sml.h"
+
+namespace inkwave {
+
+std::vector<ParameterMap> Layer::m_parameterDescriptors;
+int Layer::m_iParamDescriptorsWidth = 60;
+int Layer::m_iParamDescriptorsSliderWidth = 160;
+int Layer::m_iGLWidth = 0;
+int Layer::m_iGLHeight = 0;
+
+namespace {
+
+std::string translated(const char* text) {
+    return std::string(wxGetTranslation(wxString::FromUTF8(text)).utf8_str());
+}
+
+}  // namespace
+
+Layer::Layer(int id)
+    : m_iID(id), m_iType(0), m_iCustomWidth(-1), m_iCustomHeight(-1), m_pViewportDepth(nullptr),
+      m_pViewportDepthFloat(nullptr), m_fNear(0.0f), m_fFar(0.0f), m_fFrameTime(-1.0f), m_iStyle(-1),
+      m_bBlendOnly(false) {
+    nk::makeDefault(m_parameters, nk::ParameterMapVector(Layer::getParameterDescriptors()), false, true);
+}
+
+Layer::~Layer() = default;
+
+ProcessResult Layer::process(std::shared_ptr<Image>& image, int step, int& stepsDone) {
+    stepsDone = 1;
+    return process(image, step);
+}
+
+std::shared_ptr<Image> Layer::getProcessingImage() const { return std::shared_ptr<Image>(); }
+
+std::vector<ParameterMap>& Layer::getParameterDescriptors() {
+    if (m_parameterDescriptors.empty()) {
+        ParameterMap name;
+        name["name"] = translated("Name");
+        name["bind"] = std::string("name");
+        name["type"] = std::string("string");
+        name["size"] = nk::math::vec2<int>(m_iParamDescriptorsWidth, -1);
+        name["default"] = std::string();
+        ParameterMap visible;
+        visible["name"] = translated("Visible");
+        visible["bind"] = std::string("visible");
+        visible["type"] = std::string("bool");
+        visible["default"] = true;
+        m_parameterDescriptors.push_back(name);
+        m_parameterDescriptors.push_back(visible);
+    }
+    return m_parameterDescriptors;
+}
+
+bool Layer::affectPreviousOnly() const { return false; }
+bool Layer::canHaveChildren() const { return false; }
+bool Layer::isMask() const { return false; }
+bool Layer::keepAfter() const { return false; }
+int Layer::getRequiredSteps() const { return 1; }
+bool Layer::fullProcess(const ParameterMap&) { return true; }
+
+ProcessResult Layer::processCached(std::shared_ptr<Image>& image, int step, int& stepsDone) {
+    if (isMask() && m_parent.expired()) return ProcessDone;
+    if (m_cache) {
+        image = std::make_shared<Image>(*m_cache);
+        if (!m_bBlendOnly) {
+            stepsDone = getRequiredSteps();
+            return ProcessDone;
+        }
+    }
+    const ProcessResult result = process(image, step, stepsDone);
+    m_bBlendOnly = false;
+    if (result == ProcessDone && image && image->isOk()) m_cache = std::make_shared<Image>(*image);
+    return result;
+}
+
+bool Layer::getCache(std::shared_ptr<Image>& image) const {
+    if (!m_cache) return false;
+    image = std::make_shared<Image>(*m_cache);
+    return true;
+}
+
+void Layer::setCache(std::shared_ptr<Image>& image) {
+    if (image && image->isOk()) m_cache = std::make_shared<Image>(*image);
+}
+
+void Layer::clearCache() {
+    m_cache.reset();
+    m_bBlendOnly = false;
+}
+
+const std::string& Layer::getName() const {
+    std::string name;
+    if (nk::get_param("name", m_parameters, name) && !name.empty()) {
+        m_name = name;
+        return m_name;
+    }
+    return LayerInfo::get(m_iType).m_name;
+}
+
+bool Layer::visible() const {
+    bool shown = true;
+    nk::get_param("visible", m_parameters, shown);
+    return shown;
+}
+
+void Layer::addChild(const std::shared_ptr<Layer>& child) {
+    if (!child) return;
+    m_children.push_back(child);
+    child->m_parent = weak_from_this();
+}
+
+void Layer::removeChild(const std::shared_ptr<Layer>& child) {
+    auto end = std::remove(m_children.begin(), m_children.end(), child);
+    if (end == m_children.end()) return;
+    m_children.erase(end, m_children.end());
+    if (child) child->m_parent.reset();
+}
+
+bool Layer::moveChildUp(const std::shared_ptr<Layer>& child) {
+    auto it = std::find(m_children.begin(), m_children.end(), child);
+    if (it == m_children.end() || it == m_children.begin()) return false;
+    std::iter_swap(it, it - 1);
+    return true;
+}
+
+bool Layer::moveChildDown(const std::shared_ptr<Layer>& child) {
+    auto it = std::find(m_children.begin(), m_children.end(), child);
+    if (it == m_children.end() || it + 1 == m_children.end()) return false;
+    std::iter_swap(it, it + 1);
+    return true;
+}
+
+float Layer::getRelativeDimension(const std::string& key, const ParameterMap& parameters,
+                                  std::shared_ptr<Image>& image, float fallback) {
+    float v = fallback;
+    int stored = 0;
+    if (nk::get_param(key, parameters, stored)) v = static_cast<float>(stored);
+    const int side = image ? std::max(image->m_iWidth, image->m_iHeight) : 0;
+    return static_cast<float>(side) * (v / 1000.0f);
+}
+
+int Layer::getRelativeDimension(const std::string& key, const ParameterMap& parameters,
+                                std::shared_ptr<Image>& image, int fallback) {
+    const float x = getRelativeDimension(key, parameters, image, static_cast<float>(fallback));
+    const float whole = std::floor(x);
+    return static_cast<int>(x - whole > 0.5f ? whole + 1.0f : whole);
+}
+
+void Layer::save(std::ostream& out) const {
+    writeInt32(out, 0);
+    writeInt32(out, m_iID);
+    writeInt32(out, m_iType);
+    ParameterMap stored = m_parameters;
+    convertParametersToSave(stored);
+    iface::write(out, stored);
+}
+
+bool Layer::load(std::istream& in) {
+    int32_t version = 0, id = 0, type = 0;
+    if (!readInt32(in, version) || !readInt32(in, id) || !readInt32(in, type)) return false;
+    m_iID = id;
+    m_iType = type;
+    iface::read(in, m_parameters);
+    convertLoadedParameters(m_parameters);
+    return true;
+}
+
+void Layer::convertParametersToSave(ParameterMap& parameters) {
+    for (auto& entry : parameters) {
+        std::any& value = entry.second;
+        if (const std::wstring* text = std::any_cast<std::wstring>(&value)) {
+            std::string utf8;
+            nk::WStringToUTF8(*text, utf8);
+            value = utf8;
+        } else if (const nk::math::vec4<float>* colour = std::any_cast<nk::math::vec4<float>>(&value)) {
+            sml::mat<float, 4, 1> stored;
+            stored[0] = colour->x;
+            stored[1] = colour->y;
+            stored[2] = colour->z;
+            stored[3] = colour->w;
+            value = stored;
+        }
+    }
+}
+
+void Layer::convertLoadedParameters(ParameterMap& parameters) {
+    for (auto& entry : parameters) {
+        std::any& value = entry.second;
+        if (const sml::mat<float, 4, 1>* stored = std::any_cast<sml::mat<float, 4, 1>>(&value))
+            value = nk::math::vec4<float>((*stored)[0], (*stored)[1], (*stored)[2], (*stored)[3]);
+    }
+}
+
+}  // namespace inkwave

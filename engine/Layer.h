@@ -1,0 +1,142 @@
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Image.h"
+#include "foundation/ParameterMap.h"
+
+namespace inkwave {
+
+// Result of one process step.
+typedef int ProcessResult;
+constexpr ProcessResult ProcessDone = 1;        // finished; the next layer may run
+constexpr ProcessResult ProcessError = 2;       // failed; the message is in m_error
+constexpr ProcessResult ProcessNotFinished = 3; // asked the host for a change; call again
+
+// Base of every layer of the stack. A layer is created by the stack's factory
+// as its concrete class and owned through shared pointers; a parent holds its
+// children, a child refers back to its parent weakly.
+class Layer : public std::enable_shared_from_this<Layer> {
+public:
+    explicit Layer(int id);
+    virtual ~Layer();
+
+    // The layer's work on the working image; `step` counts the calls of this
+    // layer within one run (0 first, one more after each NotFinished).
+    virtual ProcessResult process(std::shared_ptr<Image>& image, int step) = 0;
+    // Layers taking several progress steps override this one to report how
+    // many the call completed.
+    virtual ProcessResult process(std::shared_ptr<Image>& image, int step, int& stepsDone);
+    // A picture to show while the layer is still processing.
+    virtual std::shared_ptr<Image> getProcessingImage() const;
+    virtual std::vector<ParameterMap>& getParameterDescriptors();
+    // True makes the stack hang the layer under the nearest preceding layer
+    // that can have children.
+    virtual bool affectPreviousOnly() const;
+    virtual bool canHaveChildren() const;
+    virtual bool isMask() const;
+    // True keeps the host state this layer selected as the one restored after the run.
+    virtual bool keepAfter() const;
+    virtual int getRequiredSteps() const;
+    // Whether changing to newParameters needs the layer's own image made
+    // again (false: only its blending changes).
+    virtual bool fullProcess(const ParameterMap& newParameters);
+
+    // One step through the result cache: an unchanged layer hands back a copy
+    // of its last result without running.
+    ProcessResult processCached(std::shared_ptr<Image>& image, int step, int& stepsDone);
+    bool getCache(std::shared_ptr<Image>& image) const;
+    void setCache(std::shared_ptr<Image>& image);
+    void clearCache();
+
+    const ParameterMap& getParameters() const { return m_parameters; }
+    void setParameters(const ParameterMap& parameters) { m_parameters = parameters; }
+    // The user's name for the layer, else the catalogue name of its type.
+    const std::string& getName() const;
+    bool visible() const;
+
+    void addChild(const std::shared_ptr<Layer>& child);
+    void removeChild(const std::shared_ptr<Layer>& child);
+    bool moveChildUp(const std::shared_ptr<Layer>& child);
+    bool moveChildDown(const std::shared_ptr<Layer>& child);
+
+    // A size stored in thousandths of the image's larger side, in pixels.
+    static float getRelativeDimension(const std::string& key, const ParameterMap& parameters,
+                                      std::shared_ptr<Image>& image, float fallback);
+    // The same rounded to whole pixels (an exact half rounds down).
+    static int getRelativeDimension(const std::string& key, const ParameterMap& parameters,
+                                    std::shared_ptr<Image>& image, int fallback);
+
+    // The layer's record in the project stream.
+    void save(std::ostream& out) const;
+    // Reads a record into this layer: id, type code and parameters (merged
+    // over the current ones). False when the data ends inside the record.
+    // Exceptions of the map encoding reach the caller.
+    bool load(std::istream& in);
+    // Run-time value types that the encoding cannot store, to their stored
+    // forms and back (top-level entries only).
+    static void convertParametersToSave(ParameterMap& parameters);
+    static void convertLoadedParameters(ParameterMap& parameters);
+
+    // Viewport capture and depth.
+    static void setScreenSizeGL(int width, int height) {
+        m_iGLWidth = width;
+        m_iGLHeight = height;
+    }
+    static void getScreenSizeGL(int& width, int& height);
+    static void getScreenSize(int& width, int& height);
+    static void initImageFromViewport(std::shared_ptr<Image>& image, bool alphaFromDepth, bool invert,
+                                      bool smooth, int width, int height, float* depth);
+    static unsigned char* getMaskViewportDepth(bool invert, bool smooth, float* depth, int width,
+                                               int height);
+    static unsigned char* createViewportDepth(int width, int height);
+    static float* createViewportDepthFloat(int width, int height);
+    static void initImageFromFile(const std::string& file, int width, int height, unsigned char* alpha,
+                                  bool crop, std::shared_ptr<Image>& image);
+
+    void setCustomViewportSize(int width, int height) {
+        m_iCustomWidth = width;
+        m_iCustomHeight = height;
+    }
+    void setViewportDepth(unsigned char* depth, float* depthFloat, float nearPlane, float farPlane) {
+        m_pViewportDepth = depth;
+        m_pViewportDepthFloat = depthFloat;
+        m_fNear = nearPlane;
+        m_fFar = farPlane;
+    }
+    unsigned char* getViewportDepth() const { return m_pViewportDepth; }
+    float* getViewportDepthFloat() const { return m_pViewportDepthFloat; }
+    void initImageFromViewport(std::shared_ptr<Image>& image, bool alphaFromDepth, bool invert,
+                               bool smooth) const;
+    unsigned char* getMaskViewportDepth(bool invert, bool smooth) const;
+
+    std::vector<std::shared_ptr<Layer>> m_children;
+    std::weak_ptr<Layer> m_parent;
+    ParameterMap m_parameters;
+    int m_iID;
+    int m_iType;
+    int m_iCustomWidth;
+    int m_iCustomHeight;
+    unsigned char* m_pViewportDepth;  // lent for one processing call
+    float* m_pViewportDepthFloat;     // lent for one processing call
+    float m_fNear;
+    float m_fFar;
+    std::string m_error;
+    float m_fFrameTime;
+    int m_iStyle;
+    std::string m_styleFile;
+    mutable std::string m_name;
+    std::shared_ptr<Image> m_cache;
+    bool m_bBlendOnly;
+
+    static std::vector<ParameterMap> m_parameterDescriptors;
+    static int m_iParamDescriptorsWidth;
+    static int m_iParamDescriptorsSliderWidth;
+    static int m_iGLWidth;
+    static int m_iGLHeight;
+};
+
+}  // namespace inkwave

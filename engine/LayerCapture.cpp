@@ -1,0 +1,230 @@
+// How layers see the host: the OpenGL viewport's size, colour and depth (read
+// during the host's draw), pictures the host writes at an explicit size, the
+// depth masks, and picture files looked up beside the model and the
+// installation. All host access goes through hostView().
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include <wx/string.h>
+
+#include "engine/Filter.h"
+#include "engine/FilterFunctorDepthMask.h"
+#include "engine/HostView.h"
+#include "engine/InstalledImages.h"
+#include "engine/Layer.h"
+#include "engine/LayerCapture.h"
+#include "host/SketchUpExtension.h"
+
+namespace inkwave {
+
+bool g_bLog = false;
+
+namespace {
+
+void log(const std::string& line)
+{
+    if (SketchUpExtension::m_instance) SketchUpExtension::m_instance->log(line);
+}
+
+std::string sizeText(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+// Source index of output position x when `outSize` positions sample `inSize`
+// ones: the first and last always meet, a single row or column samples 0.
+int sourceIndex(int x, int outSize, int inSize)
+{
+    if (outSize <= 1 || inSize <= 1) return 0;
+    if (x == outSize - 1) return inSize - 1;
+    const float ratio = static_cast<float>(outSize - 1) / static_cast<float>(inSize - 1);
+    const int s = static_cast<int>(static_cast<float>(x) / ratio);
+    return std::max(0, std::min(inSize - 1, s));
+}
+
+template <class T>
+T* readDepth(const char* name, int width, int height, bool (HostView::*read)(int, int, T*))
+{
+    int w = 0, h = 0;
+    Layer::getScreenSizeGL(w, h);
+    if (!g_bLog) {
+        log(name);
+        createLog();
+        g_bLog = true;
+    }
+    if (w < 1 || h < 1) {
+        createLog();
+        return nullptr;
+    }
+    if (width < 1 || height < 1) return nullptr;
+    std::unique_ptr<T[]> in(new T[static_cast<size_t>(w) * static_cast<size_t>(h)]);
+    if (!(hostView().*read)(w, h, in.get())) return nullptr;
+    if (w == width && h == height) return in.release();
+
+    std::unique_ptr<T[]> out(new T[static_cast<size_t>(width) * static_cast<size_t>(height)]);
+    std::vector<int> columns(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x) columns[x] = sourceIndex(x, width, w);
+    for (int y = 0; y < height; ++y) {
+        const T* src = in.get() + static_cast<size_t>(sourceIndex(y, height, h)) * w;
+        T* dst = out.get() + static_cast<size_t>(y) * width;
+        for (int x = 0; x < width; ++x) dst[x] = src[columns[x]];
+    }
+    return out.release();
+}
+
+template <class F>
+bool runMask(float* depth, unsigned char* mask, int width, int height)
+{
+    Filter<F> filter(width, height, F(depth, mask));
+    return filter.doWork();
+}
+
+std::string temporaryPictureName()
+{
+    static const char digits[] = "0123456789abcdef";
+    std::random_device device;
+    std::mt19937 random(device());
+    std::string name;
+    for (int group = 0; group < 4; ++group) {
+        if (group) name += '-';
+        for (int i = 0; i < 4; ++i) name += digits[random() & 15];
+    }
+    return name + ".png";
+}
+
+}  // namespace
+
+void createLog()
+{
+    int w = 0, h = 0;
+    Layer::getScreenSizeGL(w, h);
+    log("getScreenSizeGL " + sizeText(w, h));
+    Layer::getScreenSize(w, h);
+    log("getScreenSize " + sizeText(w, h));
+    hostView().logReadState();
+}
+
+void Layer::getScreenSizeGL(int& width, int& height)
+{
+    if (m_iGLWidth <= 0 || m_iGLHeight <= 0) {
+        int w = 0, h = 0;
+        if (hostView().viewportSize(w, h)) setScreenSizeGL(w, h);
+    }
+    width = m_iGLWidth;
+    height = m_iGLHeight;
+}
+
+void Layer::getScreenSize(int& width, int& height) { hostView().viewSize(width, height); }
+
+unsigned char* Layer::getMaskViewportDepth(bool invert, bool smooth, float* depth, int width, int height)
+{
+    if (!depth || width < 1 || height < 1) return nullptr;
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    std::unique_ptr<unsigned char[]> mask(new unsigned char[count]);
+    bool ok;
+    if (invert)
+        ok = smooth ? runMask<FilterFunctorDepthMaskInvertSmooth>(depth, mask.get(), width, height)
+                    : runMask<FilterFunctorDepthMaskInvert>(depth, mask.get(), width, height);
+    else
+        ok = smooth ? runMask<FilterFunctorDepthMaskSmooth>(depth, mask.get(), width, height)
+                    : runMask<FilterFunctorDepthMask>(depth, mask.get(), width, height);
+    if (!ok) return nullptr;
+
+    // The last column and row have no neighbours to look at: their own sample decides.
+    const unsigned char drawn = invert ? 0 : 255, empty = invert ? 255 : 0;
+    for (int y = 0; y < height; ++y) {
+        const size_t i = static_cast<size_t>(y) * width + (width - 1);
+        mask[i] = depth[i] == 1.0f ? empty : drawn;
+    }
+    for (int x = 0; x < width; ++x) {
+        const size_t i = static_cast<size_t>(height - 1) * width + x;
+        mask[i] = depth[i] == 1.0f ? empty : drawn;
+    }
+    return mask.release();
+}
+
+unsigned char* Layer::createViewportDepth(int width, int height)
+{
+    return readDepth<unsigned char>("createViewportDepth", width, height, &HostView::readDepth);
+}
+
+float* Layer::createViewportDepthFloat(int width, int height)
+{
+    return readDepth<float>("createViewportDepthFloat", width, height, &HostView::readDepthFloat);
+}
+
+void Layer::initImageFromViewport(std::shared_ptr<Image>& image, bool alphaFromDepth, bool invert, bool smooth,
+                                  int width, int height, float* depth)
+{
+    if (width == -1 || height == -1) {
+        int w = 0, h = 0;
+        getScreenSizeGL(w, h);
+        if (w < 1 || h < 1) {
+            image = std::make_shared<Image>();
+            return;
+        }
+        std::unique_ptr<unsigned char[]> rgb(new unsigned char[static_cast<size_t>(w) * h * 3]);
+        if (!hostView().readColour(w, h, rgb.get())) {
+            image = std::make_shared<Image>();
+            return;
+        }
+        std::unique_ptr<unsigned char[]> mask(
+            alphaFromDepth ? getMaskViewportDepth(invert, smooth, depth, w, h) : nullptr);
+        if (mask)
+            image = std::make_shared<Image>(w, h, rgb.get(), mask.get());
+        else
+            image = std::make_shared<Image>(w, h, 3, rgb.release());
+        return;
+    }
+
+    if (width < 1 || height < 1) {
+        image = std::make_shared<Image>();
+        return;
+    }
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    if (ec) folder = ".";
+    const std::filesystem::path file = folder / temporaryPictureName();
+    hostView().writeImage(file.u8string(), width, height);
+    std::unique_ptr<unsigned char[]> mask(
+        alphaFromDepth ? getMaskViewportDepth(invert, smooth, depth, width, height) : nullptr);
+    // Loading at the asked size resamples a picture the host wrote at another
+    // size, so that it always fits the width x height mask.
+    image = std::make_shared<Image>(wxString::FromUTF8(file.u8string().c_str()), width, height, mask.get(), false);
+    std::filesystem::remove(file, ec);
+}
+
+void Layer::initImageFromFile(const std::string& file, int width, int height, unsigned char* alpha, bool crop,
+                              std::shared_ptr<Image>& image)
+{
+    // Invalid UTF-8 sequences are dropped.
+    const wxString name = wxString::FromUTF8(file.c_str());
+    image = std::make_shared<Image>(name, width, height, alpha, crop);
+    if (image->isOk() || file.empty()) return;
+    std::string folder;
+    if (hostView().modelFolder(folder)) {
+        const std::filesystem::path beside = std::filesystem::u8path(folder) / std::filesystem::u8path(file);
+        image = std::make_shared<Image>(wxString::FromUTF8(beside.u8string().c_str()), width, height, alpha, crop);
+        if (image->isOk()) return;
+    }
+    const std::filesystem::path installed = getInstalledImagesPath() / std::filesystem::u8path(file);
+    image = std::make_shared<Image>(wxString::FromUTF8(installed.u8string().c_str()), width, height, alpha, crop);
+}
+
+void Layer::initImageFromViewport(std::shared_ptr<Image>& image, bool alphaFromDepth, bool invert,
+                                  bool smooth) const
+{
+    initImageFromViewport(image, alphaFromDepth, invert, smooth, m_iCustomWidth, m_iCustomHeight,
+                          m_pViewportDepthFloat);
+}
+
+unsigned char* Layer::getMaskViewportDepth(bool invert, bool smooth) const
+{
+    if (!m_pViewportDepthFloat) return nullptr;
+    int w = m_iCustomWidth, h = m_iCustomHeight;
+    if (w == -1 || h == -1) getScreenSizeGL(w, h);
+    return getMaskViewportDepth(invert, smooth, m_pViewportDepthFloat, w, h);
+}
+
+}  // namespace inkwave

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/Layer.h"
+#include "foundation/ParameterMap.h"
+
+namespace inkwave {
+
+// The layers of one picture project in processing order (each root followed
+// by its children), their ids, the project's own parameters and the dirty
+// flag. Every structural edit goes through the stack so that the hierarchy
+// rules and the invalidation of cached results stay consistent.
+class LayerStack {
+public:
+    LayerStack();
+
+    // Factory: a new layer of the type code (1 to 21), not added to the
+    // stack; id -1 takes the smallest free id. Empty for an unknown code.
+    std::shared_ptr<Layer> createLayer(int type, int id);
+    // Layer types supplied from outside the built-in set (tools, tests): the
+    // factory asks this function first for codes 1 to 21 and builds its own
+    // class when it answers empty. An empty function removes it.
+    typedef std::function<std::shared_ptr<Layer>(int type, int id)> LayerFactory;
+    static void setLayerFactory(LayerFactory factory);
+    int getUniqueLayerID() const;
+    std::shared_ptr<Layer> appendLayer(int type, int id = -1);
+    std::shared_ptr<Layer> insertLayer(int type, int afterId);
+    void eraseLayer(int id);
+    bool moveLayerUp(int id);
+    bool moveLayerDown(int id);
+    void setLayerParameters(int id, const ParameterMap& parameters);
+    bool fixHierarchy();
+    void repositionChildren();
+    void clearNextCache(const std::shared_ptr<Layer>& layer, bool includeSelf);
+    void clearCache();
+    void setParameters(const ParameterMap& parameters);
+    const ParameterMap& getParameters() const { return m_parameters; }
+    std::shared_ptr<Layer> getLayer(int position) const;
+    std::shared_ptr<Layer> getLayerByID(int id) const;
+    void makeDirty(bool dirty) { m_bDirty = dirty; }
+    void clear();
+
+    int getRequiredSteps() const;
+    bool multiPass() const;
+    bool hasStyleLayers() const;
+    bool hasUmbrafold() const;
+    bool canModifyViewPosition() const;
+
+    // The project stream (".ikw" files, presets, project data in the model).
+    void save(std::ostream& out) const;
+    // False, with the stack as it was (only the cached results dropped), for
+    // a newer version and for data that is cut off or inconsistent.
+    bool load(std::istream& in);
+
+    ParameterMap m_parameters;
+    std::vector<std::shared_ptr<Layer>> m_layers;
+    std::map<int, std::shared_ptr<Layer>> m_layersByID;
+    bool m_bDirty;
+
+private:
+    static bool hasLiveParent(const Layer& layer) { return !layer.m_parent.expired(); }
+    int positionOf(const std::shared_ptr<Layer>& layer) const;
+};
+
+}  // namespace inkwave

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+// Conversions between UTF-8 text (maps, files, Ruby) and wide text (the user
+// interface). The UTF-8 conversions are strict: input that can't be converted
+// as a whole gives an empty result.
+
+namespace nk {
+
+void WStringToUTF8(const wchar_t* text, std::string& out);
+void WStringToUTF8(const std::wstring& text, std::string& out);
+void stdStringToUTF8(const std::wstring& text, std::string& out);
+
+void UTF8ToWString(const char* text, std::wstring& out);
+void UTF8ToWString(const std::string& text, std::wstring& out);
+void UTF8ToStdString(const char* text, std::wstring& out);
+void UTF8ToStdString(std::string text, std::wstring& out);
+std::wstring UTF8ToString(const char* text);
+
+std::wstring toStdString(const wchar_t* text);
+void stdStringToUnicode(const std::wstring& text, std::wstring& out);
+
+// Conversions through the multibyte encoding; here that is UTF-8, with
+// characters that can't be converted dropped rather than failing the whole.
+std::wstring toStdString(const char* text);
+void unicodeToMultiByte(const std::wstring& text, std::string& out);
+void stdStringToMultiByte(const std::wstring& text, std::string& out);
+void multiByteToUnicode(const std::string& text, std::wstring& out);
+
+}  // namespace nk

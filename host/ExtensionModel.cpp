@@ -1,0 +1,196 @@
+#include "host/ExtensionModel.h"
+
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include <wx/app.h>
+
+#include "animation/animation_renderer.h"
+#include "editor/LayerStackFrame.h"
+#include "engine/LayerProcessor.h"
+#include "engine/LayerStack.h"
+#include "host/InkwaveToolInstance.h"
+#include "host/SketchUpTool.h"
+#include "host/param_parser.h"
+#include "host/ruby_util.h"
+
+using inkwave::LayerProcessor;
+using inkwave::LayerStack;
+
+ExtensionModel::ExtensionModel(SketchUpExtension* extension)
+    : SketchUpExtensionModel(extension), m_batchCallback(rb_nil_value), m_batchData(rb_nil_value)
+{
+    m_layerStack = std::make_shared<LayerStack>();
+    m_layerProcessor = std::make_shared<LayerProcessor>();
+
+    // The window's resources load by relative path from the installation.
+    std::error_code ec;
+    if (extension && !extension->m_extension_folder.empty())
+        std::filesystem::current_path(std::filesystem::u8path(extension->m_extension_folder), ec);
+    if (ec && extension) extension->log("Unable to enter the extension folder: " + ec.message());
+
+    // Windows exist only when the toolkit runs (it does not without a display).
+    if (wxTheApp) m_layerStackFrame.reset(new inkwave::LayerStackFrame(nullptr, this));
+    m_animationRenderer.reset(new inkwave::animation_renderer_t(this, m_layerStackFrame.get()));
+
+    m_layerProcessor->m_statusCallback = [this](int percent, const std::string& text) {
+        updateProgress(percent, text);
+    };
+}
+
+ExtensionModel::~ExtensionModel()
+{
+    // The processor may outlive the record through other holders.
+    if (m_layerProcessor) m_layerProcessor->m_statusCallback = nullptr;
+    m_animationRenderer.reset();
+    m_layerStackFrame.reset();
+    m_layerProcessor.reset();
+    m_layerStack.reset();
+}
+
+void ExtensionModel::init() {}
+
+void ExtensionModel::cleanup() {}
+
+void ExtensionModel::notifyTool()
+{
+    if (!m_active_tool || !m_active_tool->m_tool || m_active_tool->m_tool->m_name != "Inkwave") return;
+    static_cast<InkwaveToolInstance*>(m_active_tool)->viewChanged();
+}
+
+void ExtensionModel::on_layer_changed(unsigned long, unsigned long) { notifyTool(); }
+void ExtensionModel::on_material_change(unsigned long, unsigned long) { notifyTool(); }
+void ExtensionModel::on_material_remove(unsigned long, unsigned long) { notifyTool(); }
+void ExtensionModel::on_shadow_info_changed(unsigned long, unsigned long) { notifyTool(); }
+void ExtensionModel::on_view_changed(unsigned long) { notifyTool(); }
+
+void ExtensionModel::set_file_data(const std::vector<char>& bytes)
+{
+    m_layerStack->clear();
+    if (bytes.empty()) return;
+    try {
+        std::istringstream in(std::string(bytes.begin(), bytes.end()), std::ios::binary);
+        if (!m_layerStack->load(in) && m_extension)
+            m_extension->log("The project stored in the model could not be read");
+    } catch (const std::exception& e) {
+        if (m_extension) m_extension->log(std::string("The project stored in the model could not be read: ") + e.what());
+    } catch (...) {
+        if (m_extension) m_extension->log("The project stored in the model could not be read");
+    }
+}
+
+void ExtensionModel::get_file_data(std::vector<char>& bytes)
+{
+    std::ostringstream out(std::ios::binary);
+    m_layerStack->save(out);
+    out.flush();
+    const std::string s = out.str();
+    bytes.insert(bytes.end(), s.begin(), s.end());
+}
+
+void ExtensionModel::updateProgress(int percent, const std::string& text)
+{
+    const unsigned long sketchup = rb_const_protected(0, "Sketchup");
+    if (!rb_is_nil(sketchup)) rb_pcall(sketchup, "status_text=", rb_utf8(text));
+    if (m_layerStackFrame) m_layerStackFrame->updateProgress(percent, text);
+}
+
+void ExtensionModel::on_timer()
+{
+    if (m_active_tool && m_active_tool->m_tool && m_active_tool->m_tool->m_name == "Inkwave")
+        static_cast<InkwaveToolInstance*>(m_active_tool)->on_timer();
+    if (rb_is_nil(m_batchCallback)) return;
+
+    // A run that ended without its picture tells the caller so (progress -1)
+    // and ends the protocol at once.
+    if (m_layerProcessor->runFailed()) {
+        endBatch(-1.0);
+        return;
+    }
+    // Progress 1 is reported once the run has finished and its picture is
+    // written, not while the host is still being put back.
+    const bool finished = m_layerProcessor->getState() == inkwave::Finished;
+    float progress = m_layerProcessor->getProgress();
+    if (!finished && progress >= 1.0f) progress = 0.999f;
+    const unsigned long answer = rb_pcall(m_batchCallback, "call", rb_float(progress), m_batchData);
+    if (!rb_is_true(answer)) {
+        m_layerProcessor->stop();
+        if (m_layerProcessor->runFailed()) {
+            endBatch(-1.0);
+            return;
+        }
+    }
+    if (progress >= 1.0f) {
+        m_batchCallback = rb_nil_value;
+        m_batchData = rb_nil_value;
+    }
+}
+
+void ExtensionModel::endBatch(double progress)
+{
+    const unsigned long callback = m_batchCallback;
+    const unsigned long data = m_batchData;
+    m_batchCallback = rb_nil_value;
+    m_batchData = rb_nil_value;
+    rb_pcall(callback, "call", rb_float(progress), data);
+}
+
+unsigned long ExtensionModel::applyEffect()
+{
+    toggle_tool("Inkwave");
+    return rb_true_value;
+}
+
+unsigned long ExtensionModel::AOProgressCallback(unsigned long progress, unsigned long renderer)
+{
+    return m_layerProcessor->AOProgressCallback(progress, renderer);
+}
+
+unsigned long ExtensionModel::renderFrameStart(unsigned long file_name, unsigned long options,
+                                               unsigned long callback, unsigned long data)
+{
+    if (!rb_is_string(file_name)) throw ruby_error(ruby_error::type_error, "Expected string for filename");
+    ParameterMap parameters;
+    if (!rb_is_nil(options)) {
+        if (!rb_is_hash(options)) throw ruby_error(ruby_error::type_error, "Expected hash for options");
+        param_parser_t parser(&parameters);
+        parser.parse(options);
+    }
+    auto it = parameters.find("resolution");
+    if (it == parameters.end()) return rb_false_value;
+    const sml::mat<int, 2, 1>* resolution = std::any_cast<sml::mat<int, 2, 1>>(&it->second);
+    if (!resolution) return rb_false_value;
+
+    parameters["resolution_x"] = (*resolution)[0];
+    parameters["resolution_y"] = (*resolution)[1];
+    std::string file;
+    rb_to_std_string(file_name, file);
+    parameters["output_image_file_name"] = file;
+
+    m_layerProcessor->start(m_layerStack, parameters);
+    m_batchCallback = callback;
+    m_batchData = data;
+
+    // Referenced from the module so that the garbage collector keeps them.
+    unsigned long callbacks = rb_nil_value;
+    if (m_extension &&
+        rb_eval_protected(m_extension->m_module_name + ".class_variable_get(:@@BatchCallbacks)", &callbacks) &&
+        rb_is_array(callbacks)) {
+        rb_array_push(callbacks, callback);
+        rb_array_push(callbacks, data);
+    }
+    select_tool("Inkwave");
+    return rb_int(0);
+}
+
+unsigned long ExtensionModel::renderFramePause(unsigned long) { return rb_true_value; }
+
+unsigned long ExtensionModel::renderFrameResume(unsigned long) { return rb_true_value; }
+
+unsigned long ExtensionModel::renderFrameStop(unsigned long)
+{
+    m_layerProcessor->stop();
+    return rb_true_value;
+}

@@ -1,0 +1,358 @@
+#define RUBY_DONT_SUBST
+#include <ruby.h>
+
+#include "host/model_data.h"
+
+#include "host/ruby_util.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+std::string chunk_key(unsigned long k)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%i", static_cast<int>(k));
+    return text;
+}
+
+unsigned long dictionary_get(unsigned long dictionary, const char* key)
+{
+    return rb_pcall(dictionary, "[]", rb_utf8(key));
+}
+
+}  // namespace
+
+// ---- compression -----------------------------------------------------------
+
+void compressBits(const char* input, unsigned long count, char** output, unsigned long& length)
+{
+    *output = nullptr;
+    length = 0;
+    if (count == 0)
+        return;
+    uLongf bound = compressBound(count);
+    char* buffer = new (std::nothrow) char[bound];
+    if (!buffer)
+        return;
+    if (compress(reinterpret_cast<Bytef*>(buffer), &bound, reinterpret_cast<const Bytef*>(input), count) != Z_OK) {
+        delete[] buffer;
+        return;
+    }
+    *output = buffer;
+    length = bound;
+}
+
+int uncompressBits(const char* input, unsigned long count, char* output, unsigned long& length)
+{
+    if (length == 0)
+        return Z_OK;
+    uLongf produced = length;
+    const int rc = uncompress(reinterpret_cast<Bytef*>(output), &produced, reinterpret_cast<const Bytef*>(input), count);
+    length = produced;
+    return rc;
+}
+
+unsigned long projectChunkCount(unsigned long long compressed_size)
+{
+    if (compressed_size == kProjectChunkSize)
+        return 1;
+    return static_cast<unsigned long>(compressed_size / kProjectChunkSize + 1);
+}
+
+// ---- chunks ----------------------------------------------------------------
+
+unsigned long charBufferToArray(unsigned long n, const char* bytes)
+{
+    const unsigned long groups = n / 3 + 1;
+    VALUE array = rb_ary_new_capa(static_cast<long>(groups + 1));
+    rb_ary_push(array, ULONG2NUM(n));
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
+    for (unsigned long j = 0; j < groups; ++j) {
+        unsigned long v = 0;
+        for (unsigned long k = 0; k < 3; ++k) {
+            const unsigned long at = 3 * j + k;
+            if (at < n)
+                v |= static_cast<unsigned long>(b[at]) << (8 * k);
+        }
+        rb_ary_push(array, LONG2FIX(static_cast<long>(v)));
+    }
+    return array;
+}
+
+bool arrayToCharBuffer(unsigned long array, char* out, size_t out_size)
+{
+    if (!RB_TYPE_P(array, T_ARRAY))
+        return false;
+    const long len = RARRAY_LEN(array);
+    size_t at = 0;
+    for (long i = 1; i < len; ++i) {
+        const VALUE e = RARRAY_AREF(array, i);
+        if (!FIXNUM_P(e))
+            return false;
+        const long v = FIX2LONG(e);
+        if (v < 0 || v > 0xFFFFFF)
+            return false;
+        for (int k = 0; k < 3; ++k, ++at)
+            if (at < out_size)
+                out[at] = static_cast<char>((v >> (8 * k)) & 0xFF);
+    }
+    return true;
+}
+
+bool checkChunkArray(unsigned long array, unsigned long expected, std::string& error)
+{
+    if (!RB_TYPE_P(array, T_ARRAY)) {
+        error = "a chunk is not an Array";
+        return false;
+    }
+    const long len = RARRAY_LEN(array);
+    long long n = -1;
+    if (len < 1 || !rb_to_long_long(RARRAY_AREF(array, 0), n) || n != static_cast<long long>(expected)) {
+        error = "a chunk holds another byte count than expected";
+        return false;
+    }
+    if (len != static_cast<long>(2 + expected / 3)) {
+        error = "a chunk has the wrong number of elements";
+        return false;
+    }
+    for (long i = 1; i < len; ++i) {
+        const VALUE e = RARRAY_AREF(array, i);
+        if (!FIXNUM_P(e) || FIX2LONG(e) < 0 || FIX2LONG(e) > 0xFFFFFF) {
+            error = "a chunk holds a value that is not three bytes";
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- dictionaries ----------------------------------------------------------
+
+unsigned long getDictionary(const std::string& name, bool create)
+{
+    const unsigned long model = getActiveModel();
+    if (NIL_P(model))
+        return Qnil;
+    return getDictionary(model, name, create);
+}
+
+unsigned long getDictionary(unsigned long model, const std::string& name, bool create)
+{
+    return rb_pcall(model, "attribute_dictionary", rb_utf8(name), create ? Qtrue : Qfalse);
+}
+
+unsigned long deleteDictionary(const std::string& name)
+{
+    const unsigned long model = getActiveModel();
+    if (NIL_P(model))
+        return Qnil;
+    return deleteDictionary(model, name);
+}
+
+unsigned long deleteDictionary(unsigned long model, const std::string& name)
+{
+    const unsigned long dictionaries = rb_pcall(model, "attribute_dictionaries");
+    if (NIL_P(dictionaries))
+        return Qnil;
+    return rb_pcall(dictionaries, "delete", rb_utf8(name));
+}
+
+bool getIntegerAttribute(unsigned long dictionary, const char* key, long long& out)
+{
+    const unsigned long v = dictionary_get(dictionary, key);
+    if (!RB_INTEGER_TYPE_P(v))
+        return false;
+    return rb_to_long_long(v, out);
+}
+
+int getIntAttribute(unsigned long dictionary, const char* key)
+{
+    long long v = 0;
+    if (!getIntegerAttribute(dictionary, key, v) || v < INT32_MIN || v > INT32_MAX)
+        return 0;
+    return static_cast<int>(v);
+}
+
+unsigned int getUIntAttribute(unsigned long dictionary, const char* key)
+{
+    long long v = 0;
+    if (!getIntegerAttribute(dictionary, key, v) || v < INT32_MIN || v > static_cast<long long>(UINT32_MAX))
+        return 0;
+    return static_cast<unsigned int>(v);
+}
+
+unsigned long getDictionaryAttribute(unsigned long entity, const std::string& dictionary, const std::string& key)
+{
+    return rb_pcall(entity, "get_attribute", rb_utf8(dictionary), rb_utf8(key));
+}
+
+bool getDictionaryAttribute(unsigned long entity, const std::string& dictionary, const std::string& key,
+                            std::string& out)
+{
+    const unsigned long v = getDictionaryAttribute(entity, dictionary, key);
+    if (NIL_P(v))
+        return false;
+    return rb_to_std_string(v, out);
+}
+
+unsigned long setDictionaryAttribute(unsigned long entity, const std::string& dictionary, const std::string& key,
+                                     unsigned long value)
+{
+    return rb_pcall(entity, "set_attribute", rb_utf8(dictionary), rb_utf8(key), value);
+}
+
+bool getDictAttr(unsigned long entity, const std::string& dictionary, const std::string& key,
+                 unsigned long long& out)
+{
+    const unsigned long v = getDictionaryAttribute(entity, dictionary, key);
+    long long n = 0;
+    if (NIL_P(v) || !rb_to_long_long(v, n))
+        return false;
+    out = static_cast<unsigned long long>(static_cast<long long>(static_cast<int>(n)));
+    return true;
+}
+
+bool setDictAttr(unsigned long entity, const std::string& dictionary, const std::string& key,
+                 const unsigned long long& value)
+{
+    const int v = static_cast<int>(static_cast<unsigned int>(value & 0xFFFFFFFFull));
+    return !NIL_P(setDictionaryAttribute(entity, dictionary, key, INT2NUM(v)));
+}
+
+// ---- project data ----------------------------------------------------------
+
+bool writeProjectData(unsigned long model, const std::string& name, const std::vector<char>& bytes,
+                      std::string& error)
+{
+    if (bytes.empty())
+        return true;
+    if (bytes.size() > kProjectMaxSize) {
+        error = "the project is too large to store in the model";
+        return false;
+    }
+    // Compress before touching the dictionary, so that a failure keeps the
+    // project stored earlier.
+    char* compressed = nullptr;
+    unsigned long compressed_size = 0;
+    compressBits(bytes.data(), static_cast<unsigned long>(bytes.size()), &compressed, compressed_size);
+    std::unique_ptr<char[]> owner(compressed);
+    if (!compressed || compressed_size == 0) {
+        error = "the project could not be compressed";
+        return false;
+    }
+    if (compressed_size > kProjectMaxSize) {
+        error = "the compressed project is too large to store in the model";
+        return false;
+    }
+
+    deleteDictionary(model, name);
+    const unsigned long dictionary = getDictionary(model, name, true);
+    if (NIL_P(dictionary)) {
+        error = "the model gave no attribute dictionary";
+        return false;
+    }
+    rb_pcall(dictionary, "[]=", rb_utf8("serialization_v"), INT2NUM(2));
+    rb_pcall(dictionary, "[]=", rb_utf8("buffer_size"), INT2NUM(static_cast<int>(bytes.size())));
+    rb_pcall(dictionary, "[]=", rb_utf8("compressed_size"), INT2NUM(static_cast<int>(compressed_size)));
+    const unsigned long chunks = projectChunkCount(compressed_size);
+    for (unsigned long k = 0; k < chunks; ++k) {
+        const unsigned long offset = k * kProjectChunkSize;
+        const unsigned long n = k + 1 < chunks ? kProjectChunkSize : compressed_size - offset;
+        const unsigned long array = charBufferToArray(n, compressed + offset);
+        bool raised = false;
+        const unsigned long argv[2] = {rb_utf8(chunk_key(k)), array};
+        rb_pcallv(dictionary, rb_method_id("[]="), 2, argv, &raised);
+        if (raised) {
+            error = "the model refused a chunk: " + rb_last_error();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool readProjectData(unsigned long model, const std::string& name, std::vector<char>& bytes, std::string& error)
+{
+    bytes.clear();
+    const unsigned long dictionary = getDictionary(model, name, false);
+    if (NIL_P(dictionary))
+        return true;
+
+    long long version = 0, buffer_size = 0, compressed_size = 0;
+    getIntegerAttribute(dictionary, "serialization_v", version);
+    getIntegerAttribute(dictionary, "buffer_size", buffer_size);
+    getIntegerAttribute(dictionary, "compressed_size", compressed_size);
+    if (buffer_size == 0 || compressed_size == 0)
+        return true;
+
+    // Sizes are checked before anything is allocated.
+    if (buffer_size < 0 || compressed_size < 0 || static_cast<unsigned long long>(buffer_size) > kProjectMaxSize ||
+        static_cast<unsigned long long>(compressed_size) > kProjectMaxSize) {
+        error = "stored sizes out of range";
+        return false;
+    }
+    if (static_cast<unsigned long long>(buffer_size) >
+        static_cast<unsigned long long>(compressed_size) * kZlibMaxRatio + 64) {
+        error = "stored sizes do not fit together";
+        return false;
+    }
+
+    unsigned long chunks = static_cast<unsigned long>(compressed_size / kProjectChunkSize);
+    if (version != 1)
+        chunks += 1;
+    if (chunks < 1 || compressed_size == static_cast<long long>(kProjectChunkSize))
+        chunks = 1;
+
+    // Every chunk must be present and hold exactly its share of the bytes.
+    std::vector<unsigned long> arrays(chunks);
+    unsigned long long total = 0;
+    for (unsigned long k = 0; k < chunks; ++k) {
+        const unsigned long offset = k * kProjectChunkSize;
+        const unsigned long long remaining =
+            static_cast<unsigned long long>(compressed_size) > offset ? compressed_size - offset : 0;
+        const unsigned long expected = k + 1 < chunks ? kProjectChunkSize
+                                                      : static_cast<unsigned long>(std::min<unsigned long long>(
+                                                            remaining, kProjectChunkSize));
+        arrays[k] = rb_pcall(dictionary, "[]", rb_utf8(chunk_key(k)));
+        if (NIL_P(arrays[k])) {
+            error = "chunk " + chunk_key(k) + " is missing";
+            return false;
+        }
+        if (!checkChunkArray(arrays[k], expected, error)) {
+            error = "chunk " + chunk_key(k) + ": " + error;
+            return false;
+        }
+        total += expected;
+    }
+    if (total != static_cast<unsigned long long>(compressed_size)) {
+        error = "the chunks do not hold the compressed size";
+        return false;
+    }
+
+    std::vector<char> compressed;
+    try {
+        compressed.assign(static_cast<size_t>(compressed_size) + 8, 0);
+        bytes.assign(static_cast<size_t>(buffer_size), 0);
+    } catch (const std::bad_alloc&) {
+        bytes.clear();
+        error = "not enough memory for the stored project";
+        return false;
+    }
+    for (unsigned long k = 0; k < chunks; ++k) {
+        const size_t offset = static_cast<size_t>(k) * kProjectChunkSize;
+        arrayToCharBuffer(arrays[k], compressed.data() + offset, compressed.size() - offset);
+    }
+    unsigned long produced = static_cast<unsigned long>(buffer_size);
+    const int rc = uncompressBits(compressed.data(), static_cast<unsigned long>(compressed.size()), bytes.data(),
+                                  produced);
+    if (rc != Z_OK || produced != static_cast<unsigned long>(buffer_size)) {
+        bytes.clear();
+        error = rc != Z_OK ? "the stored project does not decompress" : "the stored project has another size";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,64 @@
+// Project data inside a host model: zlib compression, chunks of at most
+// 10,000,000 compressed bytes stored as Ruby Arrays (three bytes per
+// Integer), and attribute-dictionary helpers. Ruby values are unsigned long.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Largest chunk of compressed bytes kept in one Array.
+constexpr unsigned long kProjectChunkSize = 10000000;
+// Stored sizes are 32-bit signed numbers.
+constexpr unsigned long long kProjectMaxSize = 0x7FFFFFFF;
+// zlib never expands data by more than this factor (plus a small constant).
+constexpr unsigned long long kZlibMaxRatio = 1032;
+
+// zlib `compress` of the bytes into a new[] buffer the caller frees; a count
+// of 0, or a zlib failure, gives a null pointer and a length of 0.
+void compressBits(const char* input, unsigned long count, char** output, unsigned long& length);
+// zlib `uncompress` into `output` with room for `length` bytes; `length`
+// receives the produced count. Returns zlib's result (Z_OK is 0).
+int uncompressBits(const char* input, unsigned long count, char* output, unsigned long& length);
+
+// Number of chunks for a compressed length (1 for exactly one chunk's worth).
+unsigned long projectChunkCount(unsigned long long compressed_size);
+
+// The Ruby Array of one chunk: [n, g0, g1, ...], 2 + n / 3 elements, each
+// group three bytes least significant first, bytes past the chunk zero.
+unsigned long charBufferToArray(unsigned long n, const char* bytes);
+// Writes the groups of a chunk Array (from element 1) to `out`, three bytes
+// each, never past `out_size` bytes. False when the value is not an Array or
+// an element is not an Integer in 0..16,777,215.
+bool arrayToCharBuffer(unsigned long array, char* out, size_t out_size);
+
+// Checks a chunk Array against the byte count it must hold: element 0 equal
+// to `expected`, 2 + expected / 3 elements, every group in range.
+bool checkChunkArray(unsigned long array, unsigned long expected, std::string& error);
+
+// Attribute dictionaries (names and keys are UTF-8).
+unsigned long getDictionary(const std::string& name, bool create);
+unsigned long getDictionary(unsigned long model, const std::string& name, bool create);
+unsigned long deleteDictionary(const std::string& name);
+unsigned long deleteDictionary(unsigned long model, const std::string& name);
+int getIntAttribute(unsigned long dictionary, const char* key);
+unsigned int getUIntAttribute(unsigned long dictionary, const char* key);
+// The attribute as a whole number; false when missing or not an Integer.
+bool getIntegerAttribute(unsigned long dictionary, const char* key, long long& out);
+unsigned long getDictionaryAttribute(unsigned long entity, const std::string& dictionary, const std::string& key);
+bool getDictionaryAttribute(unsigned long entity, const std::string& dictionary, const std::string& key,
+                            std::string& out);
+unsigned long setDictionaryAttribute(unsigned long entity, const std::string& dictionary, const std::string& key,
+                                     unsigned long value);
+bool getDictAttr(unsigned long entity, const std::string& dictionary, const std::string& key,
+                 unsigned long long& out);
+bool setDictAttr(unsigned long entity, const std::string& dictionary, const std::string& key,
+                 const unsigned long long& value);
+
+// Stores the project bytes in the model's dictionary `name`, replacing what
+// was there. False (dictionary untouched) when the bytes cannot be stored.
+bool writeProjectData(unsigned long model, const std::string& name, const std::vector<char>& bytes,
+                      std::string& error);
+// Reads the project bytes back. An absent dictionary or a size of 0 gives
+// empty bytes and true; damaged data gives empty bytes, false and `error`.
+bool readProjectData(unsigned long model, const std::string& name, std::vector<char>& bytes, std::string& error);

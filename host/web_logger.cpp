@@ -1,0 +1,105 @@
+#include "host/web_logger.h"
+
+#include "host/http_client.h"
+#include "host/url_encode.h"
+
+#include <exception>
+#include <memory>
+
+namespace {
+
+// Standard alphabet with padding.
+std::string base64(const std::string& in)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((in.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 2 < in.size(); i += 3) {
+        const unsigned v = (static_cast<unsigned char>(in[i]) << 16) | (static_cast<unsigned char>(in[i + 1]) << 8) |
+                           static_cast<unsigned char>(in[i + 2]);
+        out += alphabet[(v >> 18) & 63];
+        out += alphabet[(v >> 12) & 63];
+        out += alphabet[(v >> 6) & 63];
+        out += alphabet[v & 63];
+    }
+    if (i < in.size()) {
+        unsigned v = static_cast<unsigned char>(in[i]) << 16;
+        if (i + 1 < in.size())
+            v |= static_cast<unsigned char>(in[i + 1]) << 8;
+        out += alphabet[(v >> 18) & 63];
+        out += alphabet[(v >> 12) & 63];
+        out += i + 1 < in.size() ? alphabet[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+}  // namespace
+
+web_logger_t::web_logger_t(const std::string& host, const std::string& page, std::chrono::milliseconds timeout,
+                           std::chrono::milliseconds connect_timeout)
+    : m_stop(false),
+      m_host(host),
+      m_page(page),
+      m_enabled(!host.empty()),
+      m_timeout(timeout),
+      m_connect_timeout(connect_timeout)
+{
+    m_worker = std::thread(&web_logger_t::process_queue, this);
+}
+
+web_logger_t::~web_logger_t()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_one();
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void web_logger_t::log(const event_t& event)
+{
+    if (!m_enabled)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.push_back(event);
+    }
+    m_wake.notify_one();
+}
+
+std::string web_logger_t::request_path(const std::string& page, const event_t& event)
+{
+    const std::string query = "et=" + percent_encode(event.type) + "&pn=" + percent_encode(event.product_name) +
+                              "&pv=" + percent_encode(event.product_version) +
+                              "&mid=" + percent_encode(event.machine_id) + "&ep=" + percent_encode(event.extra);
+    // Base64 may hold "+", "/" and "=": escaped so the query stays one value.
+    return page + "?encdata=" + percent_encode(base64(query));
+}
+
+void web_logger_t::process_queue()
+{
+    for (;;) {
+        std::unique_ptr<event_t> event;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            while (m_queue.empty()) {
+                if (m_stop)
+                    return;
+                m_wake.wait(lock);
+            }
+            event.reset(new event_t(m_queue.front()));
+            m_queue.pop_front();
+        }
+        try {
+            http_client_t client(m_host, request_path(m_page, *event), m_timeout, m_connect_timeout);
+            client.perform();
+        } catch (const std::exception&) {
+            // A lost usage event is not the user's concern.
+        } catch (...) {
+        }
+    }
+}

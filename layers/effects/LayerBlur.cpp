@@ -1,0 +1,193 @@
+#include "layers/effects/LayerBlur.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "foundation/ParameterDescriptors.h"
+#include "layers/effects/EffectSupport.h"
+#include "layers/effects/RowKernels.h"
+
+namespace inkwave {
+
+std::vector<ParameterMap> LayerBlur::m_parameterDescriptors;
+
+void FilterFunctorGaussianBlurBase::calculateKernel(int size, double sigma, std::pair<int, std::vector<float>>& kernel)
+{
+    kernel.first = size;
+    if (size <= 0) {
+        kernel.second.clear();
+        return;
+    }
+    kernel.second.resize(static_cast<size_t>(size) * size);
+    const int c = size / 2;
+    double sum = 0.0;
+    for (int i = 0; i < size; ++i) {
+        for (int j = 0; j < size; ++j) {
+            const double a = (j - c) / sigma;
+            const double b = (i - c) / sigma;
+            const float w = static_cast<float>(std::exp(-0.5 * (a * a + b * b)) / (6.28318530718 * sigma * sigma));
+            kernel.second[static_cast<size_t>(i) * size + j] = w;
+            sum += w;
+        }
+    }
+    const float total = static_cast<float>(sum);
+    for (float& w : kernel.second) w /= total;
+}
+
+FilterFunctorGaussianBlur::FilterFunctorGaussianBlur(unsigned char* src, int srcChannels, unsigned char* dst,
+                                                     int dstChannels, int size, float weight)
+    : FilterFunctor(src, srcChannels, dst, dstChannels),
+      m_iChannels(std::min(std::min(srcChannels, dstChannels), 3)),
+      m_iSide(size <= 0 ? 0 : (size % 2 == 1 ? size : size + 1)),
+      m_fWeight(weight),
+      m_iReach(0)
+{
+}
+
+bool FilterFunctorGaussianBlur::isIdentity() const
+{
+    return m_iSide <= 1 || m_fWeight == 0.0f || std::isnan(m_fWeight) || m_iChannels <= 0;
+}
+
+void FilterFunctorGaussianBlur::setSize(int width, int height)
+{
+    FilterFunctor::setSize(width, height);
+    m_iMarginRight = width > 0 ? width - 1 : 0;
+    m_taps.clear();
+    m_columnSums.clear();
+    m_iReach = 0;
+    if (isIdentity() || width <= 0 || height <= 0) return;
+
+    // The kernel is g(i) g(j) / (sum of g over the side)^2 with
+    // g(d) = exp(-d^2 / (2 sigma^2)): one normalised row of weights, squared.
+    const double sigma = std::fabs(static_cast<double>(m_fWeight));
+    const int half = m_iSide / 2;
+    double sum = 1.0;
+    for (int d = 1; d <= half; ++d) {
+        const double a = d / sigma;
+        const double g = std::exp(-0.5 * a * a);
+        if (g == 0.0) break;  // the rest is smaller still
+        sum += 2.0 * g;
+    }
+    // Beyond 6.5 sigma a weight is under 1e-9 of the centre's: those taps
+    // change no byte, and taps beyond the picture never meet a pixel.
+    const double useful = 6.5 * sigma + 1.0;
+    int reach = useful < half ? static_cast<int>(useful) : half;
+    reach = std::min(reach, std::max(width, height) - 1);
+    m_iReach = std::max(reach, 0);
+    m_taps.resize(static_cast<size_t>(2 * m_iReach + 1));
+    for (int d = -m_iReach; d <= m_iReach; ++d) {
+        const double a = d / sigma;
+        m_taps[static_cast<size_t>(d + m_iReach)] = static_cast<float>(std::exp(-0.5 * a * a) / sum);
+    }
+    m_columnSums.resize(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        double s = 0.0;
+        for (int d = std::max(-m_iReach, -x); d <= std::min(m_iReach, width - 1 - x); ++d)
+            s += m_taps[static_cast<size_t>(d + m_iReach)];
+        m_columnSums[static_cast<size_t>(x)] = static_cast<float>(s);
+    }
+    m_iRingSize = std::min(2 * m_iReach + 1, height);
+}
+
+void FilterFunctorGaussianBlur::filterRow(int row, float* out)
+{
+    const int w = m_iWidth;
+    const int cc = m_iChannels;
+    const int reach = m_iReach;
+    // Zeros on both sides stand for the taps outside the picture.
+    const size_t paddedSize = static_cast<size_t>(w + 2 * reach) * cc;
+    const bool fresh = m_padded.size() < paddedSize;
+    float* padded = m_padded.get(paddedSize);
+    if (fresh) std::fill(padded, padded + paddedSize, 0.0f);
+    bytesToFloats(padded + static_cast<size_t>(reach) * cc, m_pSrc + static_cast<size_t>(row) * w * m_iSrcChannels,
+                  w, m_iSrcChannels, cc);
+    convolveRow(out, w * cc, padded, cc, m_taps.data(), 2 * reach + 1);
+}
+
+void FilterFunctorGaussianBlur::operator()(int, int y, int)
+{
+    if (m_taps.empty()) return;
+    const int w = m_iWidth;
+    const int cc = m_iChannels;
+    const int reach = m_iReach;
+    const size_t rowFloats = static_cast<size_t>(w) * cc;
+    float* ring = m_ring.get(rowFloats * m_iRingSize);
+    const bool freshRows = m_ringRows.size() < static_cast<size_t>(m_iRingSize);
+    int* ringRows = m_ringRows.get(static_cast<size_t>(m_iRingSize));
+    if (freshRows) std::fill(ringRows, ringRows + m_iRingSize, -1);
+
+    const int first = std::max(0, y - reach);
+    const int last = std::min(m_iHeight - 1, y + reach);
+    constexpr int kMaxRows = 64;
+    const float* rows[kMaxRows];
+    float weights[kMaxRows];
+    float* sums = m_sums.get(rowFloats);
+    std::fill(sums, sums + rowFloats, 0.0f);
+    double rowWeight = 0.0;
+    int count = 0;
+    for (int r = first; r <= last; ++r) {
+        const int slot = r % m_iRingSize;
+        float* line = ring + rowFloats * slot;
+        if (ringRows[slot] != r) {
+            filterRow(r, line);
+            ringRows[slot] = r;
+        }
+        rows[count] = line;
+        weights[count] = m_taps[static_cast<size_t>(r - y + reach)];
+        rowWeight += weights[count];
+        if (++count == kMaxRows) {
+            addWeightedRows(sums, static_cast<int>(rowFloats), rows, weights, count);
+            count = 0;
+        }
+    }
+    if (count > 0) addWeightedRows(sums, static_cast<int>(rowFloats), rows, weights, count);
+
+    // Kernel cells outside the picture read the pixel itself.
+    const float rowInside = static_cast<float>(rowWeight);
+    const unsigned char* src = m_pSrc + static_cast<size_t>(y) * w * m_iSrcChannels;
+    unsigned char* dst = m_pDst + static_cast<size_t>(y) * w * m_iDstChannels;
+    for (int x = 0; x < w; ++x) {
+        const float outside = 1.0f - m_columnSums[static_cast<size_t>(x)] * rowInside;
+        const float* s = sums + static_cast<size_t>(x) * cc;
+        const unsigned char* p = src + static_cast<size_t>(x) * m_iSrcChannels;
+        unsigned char* q = dst + static_cast<size_t>(x) * m_iDstChannels;
+        for (int c = 0; c < cc; ++c) q[c] = limitToByte(s[c] + static_cast<float>(p[c]) * outside);
+    }
+}
+
+LayerBlur::LayerBlur(int id) : LayerFilter(id)
+{
+    m_iType = 5;
+    nk::makeDefault(m_parameters, nk::ParameterMapVector(LayerBlur::getParameterDescriptors()), false, true);
+}
+
+std::vector<ParameterMap>& LayerBlur::getParameterDescriptors()
+{
+    if (!m_parameterDescriptors.empty()) return m_parameterDescriptors;
+    m_parameterDescriptors = LayerFilter::getParameterDescriptors();
+    m_parameterDescriptors.push_back(sliderDescriptor("Size", "size", 3.0f, 3.0f, 60.0f));
+    m_parameterDescriptors.push_back(sliderDescriptor("Weight", "weight", 3.0f, 1.0f, 10.0f));
+    return m_parameterDescriptors;
+}
+
+ProcessResult LayerBlur::process(std::shared_ptr<Image>& image, int)
+{
+    const char* failure = "Unable to apply blur filter";
+    if (!prepareImage(*this, image)) return failWith(*this, failure);
+    // Past a few picture sides every pixel's kernel covers the whole picture
+    // and the rest of it only weighs the pixel itself.
+    const int limit = 8 * std::max(image->m_iWidth, image->m_iHeight) + 1;
+    const int size = relativePixels(m_parameters, "size", image, 2, limit);
+    const float weight = readFloat(m_parameters, "weight", 3.0f);
+    Image copy(*image);
+    FilterFunctorGaussianBlur blur(copy.m_pData, copy.m_iChannels, image->m_pData, image->m_iChannels, size, weight);
+    // A size of 0 or less (a picture too small for the stored size) has no
+    // kernel, and a one-cell kernel changes nothing: the picture stays.
+    if (blur.isIdentity()) return ProcessDone;
+    if (!runPass(image->m_iWidth, image->m_iHeight, blur)) return failWith(*this, failure);
+    return ProcessDone;
+}
+
+}  // namespace inkwave

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/FilterFunctor.h"
+#include "engine/LayerFilter.h"
+#include "layers/effects/DepthRange.h"
+
+namespace inkwave {
+
+struct FogOperatorLinear {
+    static float apply(float w) { return w; }
+};
+struct FogOperatorQuadratic {
+    static float apply(float w) { return w * w; }
+};
+struct FogOperatorCubic {
+    static float apply(float w) { return (w * w) * w; }
+};
+
+// Blends the fog colour over each pixel with a weight that grows with the
+// pixel's distance from the camera, shaped by the curve Op.
+template <class Op>
+class FilterFunctorFog : public FilterFunctor, public FilterFunctorDepth {
+public:
+    FilterFunctorFog(unsigned char* pixels, int channels, const float* depth, float fNear, float fFar, float start,
+                     float end, float range, float opacity, unsigned char red, unsigned char green,
+                     unsigned char blue, int channelsToChange);
+
+    // Works a whole row per call: setSize leaves only column 0 to the Filter.
+    void setSize(int width, int height) override;
+    void operator()(int x, int y, int index);
+
+    // The fog weight of a pixel at distance z.
+    float weight(float z) const;
+
+    float m_fStart;
+    float m_fEnd;
+    float m_fRange;
+    float m_fOpacity;
+    unsigned char m_colour[3];
+    int m_iChannels;
+};
+
+class LayerFog : public LayerFilter {
+public:
+    explicit LayerFog(int id);
+
+    ProcessResult process(std::shared_ptr<Image>& image, int step) override;
+    std::vector<ParameterMap>& getParameterDescriptors() override;
+
+    static std::vector<ParameterMap> m_parameterDescriptors;
+};
+
+}  // namespace inkwave

@@ -1,0 +1,19 @@
+#pragma once
+// The inner loops of the blurring layers, written once so that the compiler
+// vectorises them; on x86-64 each is built for AVX-512, AVX2 and the baseline,
+// and the best one the processor has is picked when the program loads.
+
+namespace inkwave {
+
+// acc[i] += sum over j < count of weights[j] * rows[j][i], for i in [0, n).
+// Summed in j order for every i, so the result does not depend on how the
+// row is split.
+void addWeightedRows(float* acc, int n, const float* const* rows, const float* weights, int count);
+
+// out[i] = sum over k < taps of weights[k] * in[i + k * stride], for i in [0, n).
+void convolveRow(float* out, int n, const float* in, int stride, const float* weights, int taps);
+
+// Bytes to floats: out[x * colours + c] = in[x * channels + c] for c < colours.
+void bytesToFloats(float* out, const unsigned char* in, int pixels, int channels, int colours);
+
+}  // namespace inkwave

@@ -1,0 +1,255 @@
+#include "layers/images/LayerImage.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/Filter.h"
+#include "foundation/DescriptorLookup.h"
+#include "foundation/ParameterCompare.h"
+#include "foundation/ParameterDescriptors.h"
+#include "foundation/ParameterMapVector.h"
+#include "foundation/Vec.h"
+#include "layers/images/FilterFunctorBlend.h"
+#include "layers/images/LayerText.h"
+#include "layers/images/RunSize.h"
+
+namespace inkwave {
+
+std::vector<ParameterMap> LayerImage::m_parameterDescriptors;
+
+namespace {
+
+typedef std::vector<std::pair<std::string, std::string>> Choices;
+
+const char* const kBlendModes[] = {"normal", "overlay", "multiply", "add", "subtract",
+                                   "difference", "hard_light", "screen", "color_burn"};
+
+template <class F>
+bool runPass(int width, int height, const F& functor)
+{
+    Filter<F> filter(width, height, functor);
+    return filter.doWork();
+}
+
+// One pass of the blend mode's plain or alpha functor. False when the pass
+// failed; the mode is known to be valid.
+template <class Mode>
+bool blendPass(Image& working, Image& layer, float opacity)
+{
+    const int w = layer.m_iWidth;
+    const int h = layer.m_iHeight;
+    if (layer.m_iChannels == 4) {
+        const int channels = std::min(3, working.m_iChannels);
+        return runPass(w, h, FilterFunctorBlendAlpha<Mode>(working.m_pData, working.m_iChannels, layer.m_pData,
+                                                           opacity, channels));
+    }
+    const int channels = std::min(3, std::min(working.m_iChannels, layer.m_iChannels));
+    const float inverse = 1.0f - opacity;
+    return runPass(w, h, FilterFunctorBlend<Mode>(working.m_pData, working.m_iChannels, layer.m_pData,
+                                                  layer.m_iChannels, opacity, inverse, channels));
+}
+
+}  // namespace
+
+LayerImage::LayerImage(int id) : Layer(id)
+{
+    m_blendParameters = {"blend_mode", "opacity", "depth_as_mask", "invert_mask", "smooth_mask"};
+    nk::makeDefault(m_parameters, nk::ParameterMapVector(LayerImage::getParameterDescriptors()), false, true);
+}
+
+LayerImage::~LayerImage() = default;
+
+std::vector<ParameterMap>& LayerImage::getParameterDescriptors()
+{
+    if (!m_parameterDescriptors.empty())
+        return m_parameterDescriptors;
+    m_parameterDescriptors = Layer::getParameterDescriptors();
+    const nk::math::vec2<int> size(Layer::m_iParamDescriptorsWidth, -1);
+
+    Choices choices;
+    const char* const labels[] = {"Normal", "Overlay", "Multiply", "Add", "Subtract",
+                                  "Difference", "Hard light", "Screen", "Color burn"};
+    for (int i = 0; i < 9; ++i)
+        choices.emplace_back(layerText(labels[i]), kBlendModes[i]);
+
+    ParameterMap d;
+    d["name"] = layerText("Blend mode");
+    d["bind"] = std::string("blend_mode");
+    d["type"] = std::string("choice");
+    d["default"] = std::string("normal");
+    d["choices"] = choices;
+    m_parameterDescriptors.push_back(d);
+
+    d.clear();
+    d["name"] = layerText("Opacity");
+    d["bind"] = std::string("opacity");
+    d["type"] = std::string("float");
+    d["default"] = 0.5f;
+    d["min"] = 0.0f;
+    d["max"] = 1.0f;
+    d["control_type"] = std::string("slider");
+    d["size"] = size;
+    d["slider_size"] = Layer::m_iParamDescriptorsSliderWidth;
+    m_parameterDescriptors.push_back(d);
+
+    const char* const switches[][2] = {{"depth_as_mask", "Use depth as mask"},
+                                       {"invert_mask", "Invert mask"},
+                                       {"smooth_mask", "Smooth mask"}};
+    for (const auto& s : switches) {
+        d.clear();
+        d["name"] = layerText(s[1]);
+        d["bind"] = std::string(s[0]);
+        d["type"] = std::string("bool");
+        d["default"] = false;
+        d["size"] = size;
+        m_parameterDescriptors.push_back(d);
+    }
+    return m_parameterDescriptors;
+}
+
+bool LayerImage::fullProcess(const ParameterMap& changed)
+{
+    const std::vector<ParameterMap>& descriptors = getParameterDescriptors();
+    for (const auto& entry : changed) {
+        if (m_blendParameters.count(entry.first))
+            continue;
+        const int index = nk::getDescriptorByBind(entry.first, descriptors);
+        if (index < 0)
+            return true;
+        const auto current = m_parameters.find(entry.first);
+        if (current == m_parameters.end())
+            return true;
+        if (!nk::equal(entry.second, current->second, descriptors[index]))
+            return true;
+    }
+    return false;
+}
+
+bool LayerImage::isBlendMode(const std::string& mode)
+{
+    return std::find(std::begin(kBlendModes), std::end(kBlendModes), mode) != std::end(kBlendModes);
+}
+
+int LayerImage::combineImage(std::shared_ptr<Image>& image, std::shared_ptr<Image>& layerImage)
+{
+    std::string mode;
+    nk::get_param("blend_mode", m_parameters, mode);
+    float opacity = 0.5f;
+    nk::get_param("opacity", m_parameters, opacity);
+    return combineImage(image, layerImage, mode, opacity);
+}
+
+int LayerImage::combineImage(std::shared_ptr<Image>& image, std::shared_ptr<Image>& layerImage,
+                             const std::string& blendMode, float opacity)
+{
+    m_error.clear();
+    if (!image || !image->isOk() || !layerImage || !layerImage->isOk()) {
+        m_error = layerText("Invalid image");
+        return 2;
+    }
+
+    for (const auto& child : m_children) {
+        if (!child || !child->visible())
+            continue;
+        if (child->process(layerImage, 0) != 1) {
+            m_error = child->m_error;
+            return 2;
+        }
+    }
+
+    // A child may have replaced the layer image; the blend walks the layer
+    // image and addresses the working image by the same pixel index, so the
+    // two must match in size.
+    if (!layerImage || !layerImage->isOk()) {
+        m_error = layerText("Invalid image");
+        return 2;
+    }
+    if (layerImage->m_iWidth != image->m_iWidth || layerImage->m_iHeight != image->m_iHeight) {
+        m_error = layerText("Image sizes differ");
+        return 2;
+    }
+
+    Image& working = *image;
+    Image& layer = *layerImage;
+    bool ok;
+    if (blendMode == "normal")
+        ok = blendPass<blend::Normal>(working, layer, opacity);
+    else if (blendMode == "overlay")
+        ok = blendPass<blend::Overlay>(working, layer, opacity);
+    else if (blendMode == "multiply")
+        ok = blendPass<blend::Multiply>(working, layer, opacity);
+    else if (blendMode == "add")
+        ok = blendPass<blend::Add>(working, layer, opacity);
+    else if (blendMode == "subtract")
+        ok = blendPass<blend::Subtract>(working, layer, opacity);
+    else if (blendMode == "difference")
+        ok = blendPass<blend::Difference>(working, layer, opacity);
+    else if (blendMode == "hard_light")
+        ok = blendPass<blend::HardLight>(working, layer, opacity);
+    else if (blendMode == "screen")
+        ok = blendPass<blend::Screen>(working, layer, opacity);
+    else if (blendMode == "color_burn")
+        ok = blendPass<blend::ColorBurn>(working, layer, opacity);
+    else {
+        m_error = layerText("Unknown blend mode") + " \"" + blendMode + "\"";
+        return 2;
+    }
+    if (!ok) {
+        m_error = layerText("Unable to apply overlay filter");
+        return 2;
+    }
+
+    if (working.m_iChannels == 4 && layer.m_iChannels == 4) {
+        const float inverse = 1.0f - opacity;
+        if (!runPass(layer.m_iWidth, layer.m_iHeight,
+                     FilterFunctorAddChannel(working.m_pData, 4, layer.m_pData, 4, 3, opacity, inverse))) {
+            m_error = layerText("Unable to combine alpha channels");
+            return 2;
+        }
+    }
+    return 1;
+}
+
+unsigned char* LayerImage::getDepthMask() const
+{
+    bool depthAsMask = false, invert = false, smooth = false;
+    nk::get_param("depth_as_mask", m_parameters, depthAsMask);
+    nk::get_param("invert_mask", m_parameters, invert);
+    nk::get_param("smooth_mask", m_parameters, smooth);
+    if (!depthAsMask)
+        return nullptr;
+    return Layer::getMaskViewportDepth(invert, smooth);
+}
+
+void LayerImage::runSize(int& width, int& height) const
+{
+    layerRunSize(*this, width, height);
+}
+
+bool LayerImage::depthMaskFor(int width, int height, DepthMask& mask)
+{
+    mask.reset();
+    bool depthAsMask = false;
+    nk::get_param("depth_as_mask", m_parameters, depthAsMask);
+    if (!depthAsMask || !getViewportDepthFloat())
+        return true;
+    int w = 0, h = 0;
+    runSize(w, h);
+    if (w != width || h != height) {
+        m_error = layerText("Depth buffer size differs from the image size");
+        return false;
+    }
+    mask.reset(getDepthMask());
+    return true;
+}
+
+void LayerImage::initImageFromViewport(std::shared_ptr<Image>& image) const
+{
+    bool depthAsMask = false, invert = false, smooth = false;
+    nk::get_param("depth_as_mask", m_parameters, depthAsMask);
+    nk::get_param("invert_mask", m_parameters, invert);
+    nk::get_param("smooth_mask", m_parameters, smooth);
+    Layer::initImageFromViewport(image, depthAsMask, invert, smooth);
+}
+
+}  // namespace inkwave

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/Image.h"
+#include "engine/Layer.h"
+#include "foundation/ParameterMap.h"
+
+namespace inkwave {
+
+// Base of the layers that make a picture of their own (the layer image) and
+// blend it over the working image. Its children (masks, filters that affect
+// only the previous layer) shape the layer image before the blend.
+class LayerImage : public Layer {
+public:
+    explicit LayerImage(int id);
+    ~LayerImage();
+
+    std::vector<ParameterMap>& getParameterDescriptors() override;
+    bool canHaveChildren() const override { return true; }
+    // False when `changed` differs from the current map only in blend settings.
+    bool fullProcess(const ParameterMap& changed) override;
+
+    // Runs the visible children on layerImage, then blends it over image with
+    // the layer's own "blend_mode" and "opacity". 1 done, 2 error (m_error).
+    int combineImage(std::shared_ptr<Image>& image, std::shared_ptr<Image>& layerImage);
+    int combineImage(std::shared_ptr<Image>& image, std::shared_ptr<Image>& layerImage,
+                     const std::string& blendMode, float opacity);
+
+    // A new byte mask of the run size from the depth buffer when
+    // "depth_as_mask" is on, else null. The caller frees it with delete[].
+    unsigned char* getDepthMask() const;
+    // A capture of the host view at the run size, with the depth mask as
+    // alpha when "depth_as_mask" is on.
+    void initImageFromViewport(std::shared_ptr<Image>& image) const;
+    using Layer::initImageFromViewport;
+
+    // Whether `mode` names one of the nine blend modes.
+    static bool isBlendMode(const std::string& mode);
+
+protected:
+    typedef std::unique_ptr<unsigned char[]> DepthMask;
+    // The depth mask for a picture of width x height: empty when
+    // "depth_as_mask" is off. False, with m_error set, when the run's depth
+    // buffer does not have that size (the mask would be read past its end).
+    bool depthMaskFor(int width, int height, DepthMask& mask);
+    // Output size of the current run (the OpenGL viewport unless a custom
+    // size is set).
+    void runSize(int& width, int& height) const;
+
+    std::set<std::string> m_blendParameters;
+
+private:
+    static std::vector<ParameterMap> m_parameterDescriptors;
+};
+
+}  // namespace inkwave

@@ -1,0 +1,60 @@
+#include "layers/images/LayerImageColor.h"
+
+#include <string>
+
+#include "foundation/ParameterDescriptors.h"
+#include "foundation/ParameterMapVector.h"
+#include "foundation/Vec.h"
+#include "layers/images/LayerText.h"
+
+namespace inkwave {
+
+std::vector<ParameterMap> LayerImageColor::m_parameterDescriptors;
+
+LayerImageColor::LayerImageColor(int id) : LayerImage(id)
+{
+    m_iType = 15;
+    nk::makeDefault(m_parameters, nk::ParameterMapVector(LayerImageColor::getParameterDescriptors()), false, true);
+}
+
+std::vector<ParameterMap>& LayerImageColor::getParameterDescriptors()
+{
+    if (!m_parameterDescriptors.empty())
+        return m_parameterDescriptors;
+    m_parameterDescriptors = LayerImage::getParameterDescriptors();
+    ParameterMap d;
+    d["name"] = layerText("Color");
+    d["bind"] = std::string("color");
+    d["type"] = std::string("color");
+    d["default"] = nk::math::vec4<float>(1.0f, 1.0f, 1.0f, 1.0f);
+    m_parameterDescriptors.push_back(d);
+    return m_parameterDescriptors;
+}
+
+int LayerImageColor::process(std::shared_ptr<Image>& image, int)
+{
+    m_error.clear();
+    if (!image)
+        Layer::initImageFromViewport(image, false, false, false);
+    if (!image || !image->isOk()) {
+        m_error = layerText("Invalid image");
+        return 2;
+    }
+
+    nk::math::vec4<float> colour(1.0f, 1.0f, 1.0f, 1.0f);
+    nk::get_param("color", m_parameters, colour);
+
+    DepthMask mask;
+    if (!depthMaskFor(image->m_iWidth, image->m_iHeight, mask))
+        return 2;
+    std::shared_ptr<Image> layerImage =
+        std::make_shared<Image>(image->m_iWidth, image->m_iHeight, colour, mask.get());
+    mask.reset();
+
+    if (layerImage->isOk())
+        return combineImage(image, layerImage);
+    m_error = layerText("Unable to generate image");
+    return 2;
+}
+
+}  // namespace inkwave

@@ -1,0 +1,80 @@
+#include "layers/images/LayerImageFile.h"
+
+#include <string>
+
+#include "foundation/ParameterDescriptors.h"
+#include "foundation/ParameterMapVector.h"
+#include "foundation/Vec.h"
+#include "layers/images/LayerText.h"
+
+namespace inkwave {
+
+std::vector<ParameterMap> LayerImageFile::m_parameterDescriptors;
+
+LayerImageFile::LayerImageFile(int id) : LayerImage(id)
+{
+    m_iType = 11;
+    nk::makeDefault(m_parameters, nk::ParameterMapVector(LayerImageFile::getParameterDescriptors()), false, true);
+}
+
+std::vector<ParameterMap>& LayerImageFile::getParameterDescriptors()
+{
+    if (!m_parameterDescriptors.empty())
+        return m_parameterDescriptors;
+    m_parameterDescriptors = LayerImage::getParameterDescriptors();
+    const nk::math::vec2<int> size(Layer::m_iParamDescriptorsWidth, -1);
+
+    ParameterMap d;
+    d["name"] = layerText("File name");
+    d["bind"] = std::string("file_name");
+    d["type"] = std::string("file");
+    d["default"] = std::string();
+    d["callback_button"] = layerText(">");
+    d["size"] = size;
+    d["span"] = nk::math::vec2<int>(1, 5);
+    m_parameterDescriptors.push_back(d);
+
+    d.clear();
+    d["name"] = layerText("Preserve proportion");
+    d["bind"] = std::string("preserve_proportion");
+    d["type"] = std::string("bool");
+    d["default"] = false;
+    d["size"] = size;
+    m_parameterDescriptors.push_back(d);
+    return m_parameterDescriptors;
+}
+
+int LayerImageFile::process(std::shared_ptr<Image>& image, int)
+{
+    m_error.clear();
+    if (!image)
+        Layer::initImageFromViewport(image, false, false, false);
+    if (!image || !image->isOk()) {
+        m_error = layerText("Invalid image");
+        return 2;
+    }
+
+    DepthMask mask;
+    if (!depthMaskFor(image->m_iWidth, image->m_iHeight, mask))
+        return 2;
+    std::string fileName;
+    nk::get_param("file_name", m_parameters, fileName);
+    bool keepProportion = false;
+    nk::get_param("preserve_proportion", m_parameters, keepProportion);
+
+    std::shared_ptr<Image> layerImage;
+    if (!fileName.empty())
+        Layer::initImageFromFile(fileName, image->m_iWidth, image->m_iHeight, mask.get(), keepProportion,
+                                 layerImage);
+    mask.reset();
+
+    if (layerImage && layerImage->isOk())
+        return combineImage(image, layerImage);
+    if (!fileName.empty())
+        m_error = layerText("Unable to load image") + " \"" + fileName + "\"";
+    else
+        m_error = layerText("No image specified");
+    return 2;
+}
+
+}  // namespace inkwave

@@ -1,0 +1,80 @@
+#include "layers/masks/LayerMaskImage.h"
+
+#include <string>
+
+#include "foundation/ParameterDescriptors.h"
+#include "foundation/ParameterMapVector.h"
+#include "foundation/Vec.h"
+#include "layers/images/LayerText.h"
+#include "layers/masks/FilterFunctorMaskImage.h"
+
+namespace inkwave {
+
+std::vector<ParameterMap> LayerMaskImage::m_parameterDescriptors;
+
+LayerMaskImage::LayerMaskImage(int id) : LayerMask(id)
+{
+    m_iType = 18;
+    nk::makeDefault(m_parameters, nk::ParameterMapVector(LayerMaskImage::getParameterDescriptors()), false, true);
+}
+
+std::vector<ParameterMap>& LayerMaskImage::getParameterDescriptors()
+{
+    if (!m_parameterDescriptors.empty())
+        return m_parameterDescriptors;
+    m_parameterDescriptors = LayerMask::getParameterDescriptors();
+    const nk::math::vec2<int> size(Layer::m_iParamDescriptorsWidth, -1);
+
+    ParameterMap d;
+    d["name"] = layerText("File name");
+    d["bind"] = std::string("file_name");
+    d["type"] = std::string("file");
+    d["default"] = std::string();
+    d["size"] = size;
+    d["span"] = nk::math::vec2<int>(1, 5);
+    m_parameterDescriptors.push_back(d);
+
+    d.clear();
+    d["name"] = layerText("Use transparency as mask");
+    d["bind"] = std::string("alpha_as_mask");
+    d["type"] = std::string("bool");
+    d["default"] = false;
+    d["size"] = size;
+    m_parameterDescriptors.push_back(d);
+    return m_parameterDescriptors;
+}
+
+int LayerMaskImage::process(std::shared_ptr<Image>& image, int)
+{
+    m_error.clear();
+    std::string fileName;
+    nk::get_param("file_name", m_parameters, fileName);
+    if (fileName.empty()) {
+        m_error = layerText("No image specified");
+        return 2;
+    }
+    // Masks run on their image layer's picture; a bare run captures the view.
+    if (!image)
+        Layer::initImageFromViewport(image, false, false, false);
+    if (!image || !image->isOk() || image->m_iWidth <= 0 || image->m_iHeight <= 0) {
+        m_error = layerText("Invalid image");
+        return 2;
+    }
+
+    std::shared_ptr<Image> mask;
+    Layer::initImageFromFile(fileName, image->m_iWidth, image->m_iHeight, nullptr, false, mask);
+    // The kinds read one mask pixel per image pixel: anything else is refused.
+    if (!mask || !mask->isOk() || mask->m_iWidth != image->m_iWidth || mask->m_iHeight != image->m_iHeight ||
+        mask->m_iChannels < 1 || mask->m_iChannels > 4) {
+        m_error = layerText("Unable to load image") + " \"" + fileName + "\"";
+        return 2;
+    }
+
+    bool alphaAsMask = false;
+    nk::get_param("alpha_as_mask", m_parameters, alphaAsMask);
+    if (mask->m_iChannels == 4 && alphaAsMask)
+        return processTemplate<FilterFunctorMaskImageAlpha>(image, mask->m_pData, 4);
+    return processTemplate<FilterFunctorMaskImage>(image, mask->m_pData, mask->m_iChannels);
+}
+
+}  // namespace inkwave

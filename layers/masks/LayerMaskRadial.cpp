@@ -1,0 +1,58 @@
+#include "layers/masks/LayerMaskRadial.h"
+
+#include <string>
+
+#include "foundation/ParameterDescriptors.h"
+#include "foundation/ParameterMapVector.h"
+#include "foundation/Vec.h"
+#include "layers/images/LayerText.h"
+#include "layers/masks/FilterFunctorMaskRadial.h"
+
+namespace inkwave {
+
+std::vector<ParameterMap> LayerMaskRadial::m_parameterDescriptors;
+
+namespace {
+
+ParameterMap slider(const char* bind, const char* label, float def, float min, float max)
+{
+    ParameterMap d;
+    d["name"] = layerText(label);
+    d["bind"] = std::string(bind);
+    d["type"] = std::string("float");
+    d["default"] = def;
+    d["min"] = min;
+    d["max"] = max;
+    d["control_type"] = std::string("slider");
+    d["slider_size"] = Layer::m_iParamDescriptorsSliderWidth;
+    d["size"] = nk::math::vec2<int>(Layer::m_iParamDescriptorsWidth, -1);
+    return d;
+}
+
+}  // namespace
+
+LayerMaskRadial::LayerMaskRadial(int id) : LayerMask(id)
+{
+    m_iType = 16;
+    nk::makeDefault(m_parameters, nk::ParameterMapVector(LayerMaskRadial::getParameterDescriptors()), false, true);
+}
+
+int LayerMaskRadial::process(std::shared_ptr<Image>& image, int)
+{
+    return processTemplate<FilterFunctorMaskRadial>(image, nullptr, 0);
+}
+
+std::vector<ParameterMap>& LayerMaskRadial::getParameterDescriptors()
+{
+    if (!m_parameterDescriptors.empty())
+        return m_parameterDescriptors;
+    m_parameterDescriptors = LayerMask::getParameterDescriptors();
+    m_parameterDescriptors.push_back(slider("center_x", "Center X", 0.5f, 0.0f, 1.0f));
+    m_parameterDescriptors.push_back(slider("center_y", "Center Y", 0.5f, 0.0f, 1.0f));
+    m_parameterDescriptors.push_back(slider("start_r", "Start radius", 0.2f, 0.0f, 2.0f));
+    m_parameterDescriptors.push_back(slider("end_r", "End radius", 0.5f, 0.0f, 2.0f));
+    m_parameterDescriptors.push_back(slider("aspect", "Aspect", 1.0f, 0.1f, 5.0f));
+    return m_parameterDescriptors;
+}
+
+}  // namespace inkwave

@@ -1,0 +1,11 @@
+# SketchUp's Ruby API as the stand-in host offers it.
+require_relative 'sketchup/geom'
+require_relative 'sketchup/entities'
+require_relative 'sketchup/scenes'
+require_relative 'sketchup/styles'
+require_relative 'sketchup/options'
+require_relative 'sketchup/renderer'
+require_relative 'sketchup/view'
+require_relative 'sketchup/model'
+require_relative 'sketchup/ui'
+require_relative 'sketchup/sketchup_module'

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/Filter.h"
+#include "engine/FilterWorkerPool.h"
+
+using namespace inkwave;
+
+namespace {
+
+// Counts the visits of every pixel and records, per band copy, the rows it
+// saw; combine collects the band copies in the order the filter merges them.
+struct RecordingFunctor : FilterFunctor {
+    int* visits = nullptr;
+    int firstRow = INT_MAX;
+    int lastRow = -1;
+    long pixels = 0;
+    std::vector<std::pair<int, int>>* merged = nullptr;
+    std::vector<int>* mergeOrder = nullptr;
+
+    void operator()(int x, int y, int i) {
+        ASSERT_EQ(i, y * m_iWidth + x);
+        ++visits[i];
+        firstRow = std::min(firstRow, y);
+        lastRow = std::max(lastRow, y);
+        ++pixels;
+    }
+    void combine(const FilterFunctor& other, int band) override {
+        const auto& o = static_cast<const RecordingFunctor&>(other);
+        merged->emplace_back(o.firstRow, o.lastRow);
+        mergeOrder->push_back(band);
+        pixels += o.pixels;
+    }
+};
+
+// Sums one channel over the image: a reducer.
+struct SumFunctor : FilterFunctor {
+    unsigned long long sum = 0;
+    SumFunctor(unsigned char* src) : FilterFunctor(src, 1, nullptr, 0) {}
+    void operator()(int, int, int i) { sum += m_pSrc[i]; }
+    void combine(const FilterFunctor& other, int) override { sum += static_cast<const SumFunctor&>(other).sum; }
+};
+
+struct Pass {
+    std::vector<int> visits;
+    std::vector<std::pair<int, int>> merged;
+    std::vector<int> order;
+    long pixels = 0;
+};
+
+Pass runRecording(int width, int height, int threads, int left = 0, int top = 0, int right = 0, int bottom = 0) {
+    Pass pass;
+    pass.visits.assign(static_cast<size_t>(width) * height, 0);
+    RecordingFunctor f;
+    f.visits = pass.visits.data();
+    f.merged = &pass.merged;
+    f.mergeOrder = &pass.order;
+    f.m_iMarginLeft = left;
+    f.m_iMarginTop = top;
+    f.m_iMarginRight = right;
+    f.m_iMarginBottom = bottom;
+    Filter<RecordingFunctor> filter(width, height, f);
+    EXPECT_TRUE(filter.doWork(threads));
+    EXPECT_EQ(static_cast<int>(filter.m_functors.size()), threads >= 2 && height >= 40 ? threads : 1);
+    pass.pixels = filter.m_functor.pixels;
+    return pass;
+}
+
+// Every pixel inside the margins visited exactly once, none outside.
+void expectCoverage(const Pass& pass, int width, int height, int left, int top, int right, int bottom) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool inside = x >= left && x < width - right && y >= top && y < height - bottom;
+            ASSERT_EQ(pass.visits[static_cast<size_t>(y) * width + x], inside ? 1 : 0) << x << "," << y;
+        }
+}
+
+class FilterThreads : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { FilterWorkerPool::setUsePool(GetParam()); }
+    void TearDown() override {
+        FilterWorkerPool::setUsePool(true);
+        FilterWorkerPool::setMaxWorkerThreads(-1);
+        FilterWorkerPool::setThreadCount(0);
+    }
+};
+
+}  // namespace
+
+TEST(FilterBands, SplitsRowsEvenlyAndGivesTheRemainderToTheLastBand) {
+    using Bands = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(filterBands(100, 3, 0, 0), (Bands{{0, 33}, {33, 66}, {66, 100}}));
+    EXPECT_EQ(filterBands(40, 8, 0, 0),
+              (Bands{{0, 5}, {5, 10}, {10, 15}, {15, 20}, {20, 25}, {25, 30}, {30, 35}, {35, 40}}));
+    // Margins clamp every band, not only the first and the last.
+    const Bands clamped = filterBands(100, 4, 30, 30);
+    ASSERT_EQ(clamped.size(), 4u);
+    EXPECT_GE(clamped[0].first, clamped[0].second);
+    EXPECT_EQ(clamped[1], std::make_pair(30, 50));
+    EXPECT_EQ(clamped[2], std::make_pair(50, 70));
+    EXPECT_GE(clamped[3].first, clamped[3].second);
+    // More threads than rows: only the last band has rows.
+    EXPECT_EQ(filterBands(3, 4, 0, 1), (Bands{{0, 0}, {0, 0}, {0, 0}, {0, 2}}));
+}
+
+TEST_P(FilterThreads, HundredRowsOnThreeThreadsRunThreeBandsMergedInOrder) {
+    const Pass pass = runRecording(7, 100, 3);
+    expectCoverage(pass, 7, 100, 0, 0, 0, 0);
+    EXPECT_EQ(pass.merged, (std::vector<std::pair<int, int>>{{0, 32}, {33, 65}, {66, 99}}));
+    EXPECT_EQ(pass.order, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(pass.pixels, 700);
+}
+
+TEST_P(FilterThreads, ThirtyNineRowsStayOnTheCallingThreadFortyRowsAreSplit) {
+    const Pass small = runRecording(5, 39, 8);
+    expectCoverage(small, 5, 39, 0, 0, 0, 0);
+    EXPECT_EQ(small.merged, (std::vector<std::pair<int, int>>{{0, 38}}));
+    EXPECT_EQ(small.order, (std::vector<int>{0}));
+
+    const Pass forty = runRecording(5, 40, 8);
+    expectCoverage(forty, 5, 40, 0, 0, 0, 0);
+    ASSERT_EQ(forty.merged.size(), 8u);
+    for (int b = 0; b < 8; ++b) EXPECT_EQ(forty.merged[b], std::make_pair(b * 5, b * 5 + 4));
+
+    const Pass single = runRecording(5, 100, 1);
+    EXPECT_EQ(single.merged, (std::vector<std::pair<int, int>>{{0, 99}}));
+}
+
+TEST_P(FilterThreads, MarginsAreNeverVisitedOnEitherPath) {
+    struct Case { int width, height, threads, left, top, right, bottom; };
+    const Case cases[] = {
+        {9, 39, 8, 0, 0, 1, 1},  {9, 100, 4, 0, 0, 1, 1}, {9, 100, 1, 2, 3, 1, 1},
+        // Top and bottom margins deeper than a band (band height 12).
+        {6, 100, 8, 1, 30, 0, 30}, {6, 100, 8, 0, 95, 0, 10},
+        // More threads than rows.
+        {4, 50, 64, 0, 2, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " on " << c.threads);
+        const Pass pass = runRecording(c.width, c.height, c.threads, c.left, c.top, c.right, c.bottom);
+        expectCoverage(pass, c.width, c.height, c.left, c.top, c.right, c.bottom);
+    }
+}
+
+TEST_P(FilterThreads, ReducerDeliversTheSameResultOnOneThreadAndOnMany) {
+    const int width = 33, height = 97;
+    std::vector<unsigned char> data(static_cast<size_t>(width) * height);
+    unsigned long long expected = 0;
+    for (size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<unsigned char>(i * 7 + 3);
+        expected += data[i];
+    }
+    for (int threads : {1, 2, 3, 8, 200}) {
+        Filter<SumFunctor> filter(width, height, SumFunctor(data.data()));
+        filter.doWork(threads);
+        EXPECT_EQ(filter.m_functor.sum, expected) << threads << " threads";
+    }
+    Filter<SumFunctor> small(width, 39, SumFunctor(data.data()));
+    small.doWork(8);
+    ASSERT_EQ(small.m_functors.size(), 1u);
+    EXPECT_EQ(small.m_functor.sum, small.m_functors[0].sum);
+    EXPECT_GT(small.m_functor.sum, 0u);
+}
+
+TEST_P(FilterThreads, WorkersThatCannotStartLeaveTheirBandsToTheCallingThread) {
+    for (int allowed : {0, 1, 2}) {
+        SCOPED_TRACE(allowed);
+        FilterWorkerPool::setMaxWorkerThreads(allowed);
+        const Pass pass = runRecording(8, 100, 6, 0, 0, 1, 1);
+        expectCoverage(pass, 8, 100, 0, 0, 1, 1);
+        EXPECT_EQ(pass.order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+        EXPECT_EQ(pass.merged.front(), std::make_pair(0, 15));
+        EXPECT_EQ(pass.merged.back(), std::make_pair(80, 98));
+    }
+}
+
+TEST_P(FilterThreads, PassesFromSeveralThreadsAtOnceAllComplete) {
+    std::atomic<int> failures{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 4; ++t)
+        callers.emplace_back([&failures] {
+            for (int k = 0; k < 20; ++k) {
+                const Pass pass = runRecording(16, 64, 4);
+                if (pass.pixels != 16 * 64 ||
+                    std::any_of(pass.visits.begin(), pass.visits.end(), [](int v) { return v != 1; }))
+                    ++failures;
+            }
+        });
+    for (std::thread& t : callers) t.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
+TEST_P(FilterThreads, APassStartedInsideABandRunsToCompletion) {
+    struct Outer : FilterFunctor {
+        std::atomic<long>* inner = nullptr;
+        void operator()(int, int, int) {
+            Filter<SumFunctor> nested(4, 50, SumFunctor(nullptr));
+            nested.m_functor.m_iMarginRight = 4;  // visits nothing, reads nothing
+            nested.doWork(4);
+            ++*inner;
+        }
+    };
+    std::atomic<long> inner{0};
+    Outer outer;
+    outer.inner = &inner;
+    Filter<Outer> filter(2, 40, outer);
+    filter.doWork(4);
+    EXPECT_EQ(inner.load(), 80);
+}
+
+INSTANTIATE_TEST_SUITE_P(PoolAndOwnThreads, FilterThreads, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Pool" : "OwnThreads";
+                         });
+
+TEST(FilterThreadCount, DefaultsToTheHardwareAndCanBeSet) {
+    const int hardware = FilterWorkerPool::threadCount();
+    EXPECT_GE(hardware, 1);
+    FilterWorkerPool::setThreadCount(3);
+    EXPECT_EQ(FilterWorkerPool::threadCount(), 3);
+    const Pass pass = [] {
+        Pass p;
+        p.visits.assign(100, 0);
+        RecordingFunctor f;
+        f.visits = p.visits.data();
+        f.merged = &p.merged;
+        f.mergeOrder = &p.order;
+        Filter<RecordingFunctor> filter(1, 100, f);
+        filter.doWork();
+        return p;
+    }();
+    EXPECT_EQ(pass.order.size(), 3u);
+    FilterWorkerPool::setThreadCount(0);
+    EXPECT_EQ(FilterWorkerPool::threadCount(), hardware);
+}

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <wx/image.h>
+#include <wx/string.h>
+
+#include "engine/Image.h"
+
+using namespace inkwave;
+
+namespace {
+
+// Writes a w x h PNG whose pixel (x, row) from the top carries x in red and
+// row in green; with alpha, every pixel gets `alpha`.
+std::string writePicture(const std::string& name, int w, int h, int alpha = -1) {
+    wxImage picture(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) picture.SetRGB(x, y, static_cast<unsigned char>(x), static_cast<unsigned char>(y), 7);
+    if (alpha >= 0) {
+        picture.InitAlpha();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) picture.SetAlpha(x, y, static_cast<unsigned char>(alpha));
+    }
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("inkwave-image-test-" + std::to_string(::getpid()) + "-" + name + ".png");
+    EXPECT_TRUE(picture.SaveFile(wxString::FromUTF8(file.string()), wxBITMAP_TYPE_PNG));
+    return file.string();
+}
+
+const unsigned char* pixel(const Image& image, int x, int y) {
+    return image.m_pData + (static_cast<size_t>(y) * image.m_iWidth + x) * image.m_iChannels;
+}
+
+}  // namespace
+
+TEST(Image, ColourConstructorClampsAndTruncatesEachComponent) {
+    Image rgb(2, 2, nk::math::vec4<float>(1.5f, -0.2f, 0.5f, 0.3f), nullptr);
+    ASSERT_EQ(rgb.m_iChannels, 3);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(rgb.m_pData[i * 3 + 0], 255);
+        EXPECT_EQ(rgb.m_pData[i * 3 + 1], 0);
+        EXPECT_EQ(rgb.m_pData[i * 3 + 2], 127);
+    }
+    const unsigned char alpha[4] = {1, 2, 3, 4};
+    Image rgba(2, 2, nk::math::vec4<float>(0, 1, 0, 1), alpha);
+    ASSERT_EQ(rgba.m_iChannels, 4);
+    EXPECT_EQ(rgba.m_pData[3 * 4 + 3], 4);
+    EXPECT_EQ(rgba.m_pData[3 * 4 + 1], 255);
+}
+
+TEST(Image, CopiesAreDeepAndClearKeepsTheSize) {
+    Image a(3, 2, 3);
+    std::memset(a.m_pData, 9, 18);
+    Image b(a);
+    ASSERT_NE(a.m_pData, b.m_pData);
+    EXPECT_EQ(std::memcmp(a.m_pData, b.m_pData, 18), 0);
+    b.m_pData[0] = 1;
+    EXPECT_EQ(a.m_pData[0], 9);
+
+    a.clear();
+    EXPECT_FALSE(a.isOk());
+    EXPECT_EQ(a.m_iWidth, 3);
+    EXPECT_EQ(a.m_iHeight, 2);
+    Image c(a);
+    EXPECT_FALSE(c.isOk());
+    EXPECT_FALSE(Image().isOk());
+}
+
+TEST(Image, InitCombinesRgbWithAlphaAndMask) {
+    const unsigned char rgb[6] = {1, 2, 3, 4, 5, 6};
+    const unsigned char alpha[2] = {128, 255};
+    const unsigned char mask[2] = {128, 100};
+    Image image(1, 1, 3);
+    image.init(2, 1, rgb, alpha, mask);
+    ASSERT_EQ(image.m_iChannels, 4);
+    EXPECT_EQ(image.m_iWidth, 2);
+    EXPECT_EQ(image.m_pData[3], 64);
+    EXPECT_EQ(image.m_pData[7], 100);
+    EXPECT_EQ(image.m_pData[4], 4);
+    Image plain(2, 1, rgb, alpha);
+    EXPECT_EQ(plain.m_pData[3], 128);
+    EXPECT_EQ(plain.m_pData[6], 6);
+}
+
+TEST(Image, CreateImageCropsOnlyWhenAskedForASmallerPart) {
+    Image image(20, 20, 4);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            unsigned char* p = image.m_pData + (y * 20 + x) * 4;
+            p[0] = static_cast<unsigned char>(x);
+            p[1] = static_cast<unsigned char>(y);
+            p[2] = 5;
+            p[3] = 0;
+        }
+    struct Case { int w, h, outW, outH; };
+    for (const Case& c : {Case{0, 0, 20, 20}, Case{30, 10, 20, 20}, Case{20, 20, 20, 20}, Case{10, 10, 10, 10}}) {
+        wxImage out;
+        image.createImage(out, c.w, c.h);
+        ASSERT_TRUE(out.IsOk());
+        EXPECT_EQ(out.GetWidth(), c.outW);
+        EXPECT_EQ(out.GetHeight(), c.outH);
+        // Buffer order is kept: wx row y is buffer row y.
+        EXPECT_EQ(out.GetRed(c.outW - 1, 3), c.outW - 1);
+        EXPECT_EQ(out.GetGreen(0, c.outH - 1), c.outH - 1);
+    }
+    wxImage untouched;
+    Image().createImage(untouched, 0, 0);
+    EXPECT_FALSE(untouched.IsOk());
+}
+
+TEST(Image, LoadingFlipsAndCropsToTheBottomLeft) {
+    const std::string wide = writePicture("wide", 200, 100);
+    const std::string tall = writePicture("tall", 100, 200);
+
+    Image original(wxString::FromUTF8(wide), -1, -1, nullptr, true);
+    ASSERT_TRUE(original.isOk());
+    EXPECT_EQ(original.m_iWidth, 200);
+    EXPECT_EQ(original.m_iChannels, 3);
+    EXPECT_EQ(pixel(original, 0, 0)[1], 99);  // bottom row of the picture comes first
+    EXPECT_EQ(pixel(original, 0, 99)[1], 0);
+
+    Image croppedWide(wxString::FromUTF8(wide), 100, 100, nullptr, true);
+    ASSERT_EQ(croppedWide.m_iWidth, 100);
+    EXPECT_LE(pixel(croppedWide, 99, 50)[0], 100);  // the left square, not squeezed
+    Image squeezedWide(wxString::FromUTF8(wide), 100, 100, nullptr, false);
+    EXPECT_GT(pixel(squeezedWide, 99, 50)[0], 190);
+
+    Image croppedTall(wxString::FromUTF8(tall), 100, 100, nullptr, true);
+    ASSERT_EQ(croppedTall.m_iHeight, 100);
+    EXPECT_GE(pixel(croppedTall, 50, 99)[1], 99);  // the bottom square
+    EXPECT_GE(pixel(croppedTall, 50, 0)[1], 195);
+
+    std::remove(wide.c_str());
+    std::remove(tall.c_str());
+}
+
+TEST(Image, LoadingCombinesFileAlphaWithTheCallersPlane) {
+    const std::string translucent = writePicture("alpha", 4, 4, 128);
+    const std::string opaque = writePicture("opaque", 4, 4);
+    unsigned char plane[16];
+    std::memset(plane, 128, sizeof plane);
+
+    Image both(wxString::FromUTF8(translucent), -1, -1, plane, false);
+    ASSERT_EQ(both.m_iChannels, 4);
+    EXPECT_EQ(pixel(both, 1, 1)[3], 64);
+    Image fileOnly(wxString::FromUTF8(translucent), -1, -1, nullptr, false);
+    EXPECT_EQ(pixel(fileOnly, 1, 1)[3], 128);
+    Image planeOnly(wxString::FromUTF8(opaque), -1, -1, plane, false);
+    ASSERT_EQ(planeOnly.m_iChannels, 4);
+    EXPECT_EQ(pixel(planeOnly, 2, 3)[3], 128);
+
+    std::remove(translucent.c_str());
+    std::remove(opaque.c_str());
+}
+
+TEST(Image, UnreadableFilesGiveAnEmptyImage) {
+    Image missing(wxString::FromUTF8("/nonexistent/picture.png"), 10, 10, nullptr, true);
+    EXPECT_FALSE(missing.isOk());
+    const std::filesystem::path truncated = std::filesystem::temp_directory_path() / "inkwave-image-test-truncated.png";
+    {
+        const std::string full = writePicture("full", 64, 64);
+        FILE* in = std::fopen(full.c_str(), "rb");
+        char buffer[80];
+        const size_t n = std::fread(buffer, 1, sizeof buffer, in);
+        std::fclose(in);
+        FILE* out = std::fopen(truncated.string().c_str(), "wb");
+        std::fwrite(buffer, 1, n, out);
+        std::fclose(out);
+        std::remove(full.c_str());
+    }
+    Image cut(wxString::FromUTF8(truncated.string()), -1, -1, nullptr, false);
+    EXPECT_FALSE(cut.isOk());
+    std::filesystem::remove(truncated);
+}
