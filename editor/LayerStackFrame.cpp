@@ -1,6 +1,7 @@
 #include "editor/LayerStackFrame.h"
 
 #include <fstream>
+#include <stdexcept>
 #include <system_error>
 
 #include <wx/button.h>
@@ -122,8 +123,15 @@ bool LayerStackFrame::stopEnabled() const { return m_stopButton && m_stopButton-
 void LayerStackFrame::OnStop(wxCommandEvent& event)
 {
     event.Skip();
-    if (m_layerProcessor) m_layerProcessor->stop();
-    refreshViewport();
+    // Nothing may leave a handler into the toolkit's C frames.
+    try {
+        if (m_layerProcessor) m_layerProcessor->stop();
+        refreshViewport();
+    } catch (const std::exception& e) {
+        log(std::string("Stop: ") + e.what());
+    } catch (...) {
+        log("Stop failed");
+    }
 }
 
 // The record owns the window: closing it only hides it.

@@ -9,6 +9,9 @@ class FilterFunctor {
 public:
     FilterFunctor();
     FilterFunctor(unsigned char* src, int srcChannels, unsigned char* dst, int dstChannels);
+    virtual ~FilterFunctor() = default;
+    FilterFunctor(const FilterFunctor&) = default;
+    FilterFunctor& operator=(const FilterFunctor&) = default;
 
     virtual void setSize(int width, int height);
     // Folds the result of one band's copy into this functor (reducers only).

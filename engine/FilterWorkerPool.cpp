@@ -12,8 +12,15 @@ std::atomic<int> g_iThreadCount{0};
 std::atomic<bool> g_bUsePool{true};
 std::atomic<int> g_iMaxWorkerThreads{-1};
 
-// Passes never nest on a worker: a pass started from inside a band runs serially.
-thread_local bool t_bInWorker = false;
+// Set while a thread runs bands: a pass started from inside a band runs
+// serially, so passes never wait on the workers they occupy.
+thread_local bool t_bInBand = false;
+
+struct InBand {
+    InBand() : m_bWas(t_bInBand) { t_bInBand = true; }
+    ~InBand() { t_bInBand = m_bWas; }
+    bool m_bWas;
+};
 
 constexpr int kMaxPoolWorkers = 256;
 // How long an idle worker, or a caller waiting for the last bands, keeps
@@ -83,7 +90,7 @@ FilterWorkerPool::~FilterWorkerPool() {
 }
 
 void FilterWorkerPool::runBands(int bands, BandTask task, void* context) {
-    if (bands <= 1 || t_bInWorker) {
+    if (bands <= 1 || t_bInBand) {
         runSerially(bands, task, context);
         return;
     }
@@ -111,7 +118,7 @@ void FilterWorkerPool::growTo(int workers) {
 }
 
 void FilterWorkerPool::workerLoop(uint32_t seen) {
-    t_bInWorker = true;
+    t_bInBand = true;
     for (;;) {
         auto woken = [&] { return m_generation.load() != seen || m_bStop.load(); };
         if (!spinUntil(woken, kWorkerSpin)) {
@@ -140,10 +147,12 @@ bool FilterWorkerPool::tryRun(int bands, BandTask task, void* context) {
     if (!busy.owns_lock()) return false;  // another thread's pass is using the workers
 
     growTo(bands - 1);
+    InBand inBand;
     uint32_t generation;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         if (m_workers.empty()) {
+            lock.unlock();
             busy.unlock();
             runSerially(bands, task, context);
             return true;
@@ -158,13 +167,25 @@ bool FilterWorkerPool::tryRun(int bands, BandTask task, void* context) {
     }
     if (m_sleepers.load() > 0) m_wake.notify_all();
 
-    runClaimedBands(generation, task, context, bands);
-
     auto finished = [this] { return m_pending.load() == 0; };
-    if (!spinUntil(finished, kCallerSpin)) {
-        std::unique_lock<std::mutex> lk(m_mutex);
-        m_done.wait(lk, finished);
+    auto waitForWorkers = [&] {
+        if (!spinUntil(finished, kCallerSpin)) {
+            std::unique_lock<std::mutex> lk(m_mutex);
+            m_done.wait(lk, finished);
+        }
+    };
+    try {
+        runClaimedBands(generation, task, context, bands);
+    } catch (...) {
+        // The workers still use the caller's arrays: let them finish first.
+        const uint64_t word =
+            m_claim.exchange(static_cast<uint64_t>(generation) << 32 | static_cast<uint32_t>(bands));
+        const uint32_t claimed = std::min(static_cast<uint32_t>(word), static_cast<uint32_t>(bands));
+        m_pending.fetch_sub(static_cast<int>(static_cast<uint32_t>(bands) - claimed));
+        waitForWorkers();
+        throw;
     }
+    waitForWorkers();
     return true;
 }
 
@@ -178,12 +199,20 @@ void FilterWorkerPool::runClaimedBands(uint32_t generation, BandTask task, void*
             if (band >= static_cast<uint32_t>(bands)) return;
         } while (!m_claim.compare_exchange_weak(word, word + 1));
 
-        task(context, static_cast<int>(band));
-
-        if (m_pending.fetch_sub(1) == 1) {
-            { std::lock_guard<std::mutex> lk(m_mutex); }
-            m_done.notify_all();
+        try {
+            task(context, static_cast<int>(band));
+        } catch (...) {
+            finishBand();
+            throw;
         }
+        finishBand();
+    }
+}
+
+void FilterWorkerPool::finishBand() {
+    if (m_pending.fetch_sub(1) == 1) {
+        { std::lock_guard<std::mutex> lk(m_mutex); }
+        m_done.notify_all();
     }
 }
 
@@ -195,14 +224,23 @@ void runBandsOnOwnThreads(int bands, FilterWorkerPool::BandTask task, void* cont
     for (; band < bands; ++band) {
         if (limit >= 0 && static_cast<int>(threads.size()) >= limit) break;
         try {
-            threads.emplace_back(task, context, band);
+            threads.emplace_back([task, context, band] {
+                t_bInBand = true;
+                task(context, band);
+            });
         } catch (const std::system_error&) {
             break;
         }
     }
     // Bands no thread could take run here; every started thread is joined
     // before the pass returns, so none outlives the arrays it works on.
-    for (; band < bands; ++band) task(context, band);
+    InBand inBand;
+    try {
+        for (; band < bands; ++band) task(context, band);
+    } catch (...) {
+        for (std::thread& t : threads) t.join();
+        throw;
+    }
     for (std::thread& t : threads) t.join();
 }
 

@@ -49,6 +49,7 @@ private:
     void growTo(int workers);
     void workerLoop(uint32_t seenGeneration);
     void runClaimedBands(uint32_t generation, BandTask task, void* context, int bands);
+    void finishBand();
 
     std::mutex m_runMutex;  // one pass at a time through the pool
     std::mutex m_mutex;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <istream>
 #include <ostream>
 
@@ -30,6 +31,20 @@ namespace {
 
 std::string translated(const char* text) {
     return std::string(wxGetTranslation(wxString::FromUTF8(text)).utf8_str());
+}
+
+// Makes target a deep copy of source, reusing target's pixels when nobody
+// else holds them and the size matches (a full-HD buffer is cheaper to
+// overwrite than to allocate and fault in again).
+void copyImage(std::shared_ptr<Image>& target, const Image& source) {
+    if (target && target.use_count() == 1 && target->isOk() && source.isOk() &&
+        target->m_iWidth == source.m_iWidth && target->m_iHeight == source.m_iHeight &&
+        target->m_iChannels == source.m_iChannels && target.get() != &source) {
+        std::memcpy(target->m_pData, source.m_pData,
+                    static_cast<size_t>(source.m_iWidth) * source.m_iHeight * source.m_iChannels);
+        return;
+    }
+    target = std::make_shared<Image>(source);
 }
 
 }  // namespace
@@ -79,7 +94,7 @@ bool Layer::fullProcess(const ParameterMap&) { return true; }
 ProcessResult Layer::processCached(std::shared_ptr<Image>& image, int step, int& stepsDone) {
     if (isMask() && m_parent.expired()) return ProcessDone;
     if (m_cache) {
-        image = std::make_shared<Image>(*m_cache);
+        copyImage(image, *m_cache);
         if (!m_bBlendOnly) {
             stepsDone = getRequiredSteps();
             return ProcessDone;
@@ -87,7 +102,7 @@ ProcessResult Layer::processCached(std::shared_ptr<Image>& image, int step, int&
     }
     const ProcessResult result = process(image, step, stepsDone);
     m_bBlendOnly = false;
-    if (result == ProcessDone && image && image->isOk()) m_cache = std::make_shared<Image>(*image);
+    if (result == ProcessDone && image && image->isOk()) copyImage(m_cache, *image);
     return result;
 }
 

@@ -16,10 +16,10 @@
 #include "engine/LayerStack.h"
 #include "host/ruby_util.h"
 
-#if __has_include("layers/images/LayerImageUmbrafold.h")
+// The ambient-occlusion layer exists; included plainly so that build caches
+// see the dependency.
 #include "layers/images/LayerImageUmbrafold.h"
 #define INKWAVE_HAVE_UMBRAFOLD 1
-#endif
 
 namespace inkwave {
 
@@ -184,8 +184,11 @@ int LayerProcessor::doWork()
         bool captured = false;
         if (multiPass() && !m_resultImage) {
             if (!m_workingImage) {
-                Layer::initImageFromViewport(m_resultImage, false, false, false, m_iOutputWidth,
-                                             m_iOutputHeight, nullptr);
+                // At the output size, the way the layers capture: a custom
+                // size is rendered by the host, the viewport is read directly.
+                const bool custom = customResolution();
+                Layer::initImageFromViewport(m_resultImage, false, false, false, custom ? m_iOutputWidth : -1,
+                                             custom ? m_iOutputHeight : -1, nullptr);
                 if (m_resultImage) m_workingImage = std::make_shared<Image>(*m_resultImage);
                 captured = true;
             } else {

@@ -47,6 +47,9 @@ bool readPixels(int width, int height, GLenum format, GLenum type, T* out)
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glPixelStorei(GL_PACK_SKIP_ROWS, 0);
     glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    // Errors the host left pending belong to the host, not to this read.
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
     prepareRead();
     glReadPixels(0, 0, width, height, format, type, out);
     const bool ok = glGetError() == GL_NO_ERROR;

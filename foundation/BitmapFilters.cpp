@@ -16,9 +16,13 @@ namespace wx {
 namespace {
 
 // Bitmaps handed back to controls: screen depth, scale 1.
-wxBitmap toBitmap(const wxImage& image) { return image.IsOk() ? wxBitmap(image, -1, 1.0) : wxBitmap(); }
+wxBitmap toBitmap(const wxImage& image) {
+    return image.IsOk() ? wxBitmap(image, -1, 1.0) : wxBitmap();
+}
 
-wxImage toImage(const wxBitmap& bitmap) { return bitmap.IsOk() ? bitmap.ConvertToImage() : wxImage(); }
+wxImage toImage(const wxBitmap& bitmap) {
+    return bitmap.IsOk() ? bitmap.ConvertToImage() : wxImage();
+}
 
 void paintRGB(wxImage& image, const wxColour& color) {
     if (!image.IsOk()) return;

@@ -13,11 +13,10 @@ namespace image {
 
 // A plain 8-bit picture: rows packed without padding, bottom row first,
 // components interleaved in the order of the format (R, G, B, A).
-class bmp_image
-{
+class bmp_image {
 public:
-    enum Format { FormatNone = 0, FormatRGB = 1, FormatRGBA = 2, FormatGrey = 3 };
-    enum Type { TypeNone = 0, TypeByte = 1, TypeFloat = 2 };
+    enum Format : int { FormatNone = 0, FormatRGB = 1, FormatRGBA = 2, FormatGrey = 3 };
+    enum Type : int { TypeNone = 0, TypeByte = 1, TypeFloat = 2 };
 
     bmp_image();
     // Box-filtered copy of source at the new size.
@@ -59,5 +58,5 @@ unsigned short readWORD(FILE* file);
 unsigned int readDWORD(FILE* file);
 int readLONG(FILE* file);
 
-} // namespace image
-} // namespace nk
+}  // namespace image
+}  // namespace nk

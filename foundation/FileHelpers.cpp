@@ -5,6 +5,7 @@
 #include <locale>
 #include <sstream>
 
+#include "foundation/StreamBytesLeft.h"
 #include "foundation/TextConversion.h"
 
 namespace nk {
@@ -31,21 +32,7 @@ public:
         }
         return true;
     }
-    bool remaining(std::uint64_t& left) {
-        if (!m_in) return false;
-        const auto here = m_in.tellg();
-        if (here == std::istream::pos_type(-1)) return false;
-        m_in.seekg(0, std::ios::end);
-        const auto end = m_in.tellg();
-        m_in.clear(m_in.rdstate() & ~std::ios::failbit);
-        m_in.seekg(here);
-        if (!m_in || end == std::istream::pos_type(-1) || end < here) {
-            m_in.clear(m_in.rdstate() & ~std::ios::failbit);
-            return false;
-        }
-        left = static_cast<std::uint64_t>(end - here);
-        return true;
-    }
+    bool remaining(std::uint64_t& left) { return streamBytesLeft(m_in, left); }
 
 private:
     std::istream& m_in;

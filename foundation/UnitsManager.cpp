@@ -1,11 +1,11 @@
 #include "foundation/UnitsManager.h"
 
 #include <boost/format.hpp>
-
 #include <cmath>
 #include <limits>
 
 #include "foundation/NKTranslation.h"
+#include "foundation/TextConversion.h"
 
 namespace nk {
 
@@ -15,9 +15,9 @@ namespace {
 
 // A label the translator has no text for keeps its own name, so that
 // translated rows still convert while no translator is installed.
-std::wstring translated(const char* key, const wchar_t* fallback) {
+std::wstring translated(const char* key) {
     const std::wstring& text = Translation::getTranslation(key);
-    return text.empty() ? std::wstring(fallback) : text;
+    return text.empty() ? UTF8ToString(key) : text;
 }
 
 void addRow(UnitsManager::UnitTable& table, const std::wstring& unit, const std::wstring& display, double factor) {
@@ -38,14 +38,14 @@ UnitsManager::UnitTable usTable(bool inches) {
     addRow(t, L"m\u00B2K/W", L"(h*ft\u00B2*F)/Btu", 5.678263397934942);
     addRow(t, L"W/m\u00B2", L"Btu/(h*ft\u00B2)", 0.31699832732);
     // 1 W/m = 3.41214163 Btu/h per 3.28084 ft.
-    addRow(t, translated("W/m", L"W/m"), translated("Btu/(h*ft)", L"Btu/(h*ft)"), 1.0400201);
+    addRow(t, translated("W/m"), translated("Btu/(h*ft)"), 1.0400201);
     addRow(t, L"kg/m\u00B3", L"lb/ft\u00B3", 0.06242797);
     addRow(t, L"kg/ms", L"lb/ft*s", 0.6719708);
     addRow(t, L"J/kgK", L"Btu/lb*F", 0.0002390057);
     if (inches)
-        addRow(t, L"W/mK", translated("Btu*in/\n(h*ft\xC2\xB2*F)", L"Btu*in/\n(h*ft\u00B2*F)"), 6.9334717985);
+        addRow(t, L"W/mK", translated("Btu*in/\n(h*ft\xC2\xB2*F)"), 6.9334717985);
     else
-        addRow(t, L"W/mK", translated("Btu*ft/\n(h*ft\xC2\xB2*F)", L"Btu*ft/\n(h*ft\u00B2*F)"), 0.57778931654);
+        addRow(t, L"W/mK", translated("Btu*ft/\n(h*ft\xC2\xB2*F)"), 0.57778931654);
     return t;
 }
 
@@ -92,12 +92,12 @@ const UnitsManager::ConversionMapPairs& UnitsManager::getConversionMapPairs() {
     UnitTable si;
     addRow(si, L"dm", L"dm", 10);
     addRow(si, L"cm", L"cm", 100);
-    addRow(si, translated("cm\xC2\xB2", L"cm\u00B2"), translated("cm\xC2\xB2", L"cm\u00B2"), 10000);
+    addRow(si, translated("cm\xC2\xB2"), translated("cm\xC2\xB2"), 10000);
     addRow(si, L"mm", L"mm", 1000);
     addRow(si, L"mm\u00B2", L"mm\u00B2", 1000000);
     addRow(si, L"%", L"%", 100);
-    addRow(si, translated("g/m\xC2\xB2", L"g/m\u00B2"), translated("g/m\xC2\xB2", L"g/m\u00B2"), 1000);
-    addRow(si, translated("g/m\xC2\xB3", L"g/m\u00B3"), translated("g/m\xC2\xB3", L"g/m\u00B3"), 1000);
+    addRow(si, translated("g/m\xC2\xB2"), translated("g/m\xC2\xB2"), 1000);
+    addRow(si, translated("g/m\xC2\xB3"), translated("g/m\xC2\xB3"), 1000);
     addRow(si, L"kW", L"kW", 0.001);
 
     OffsetTable usOffsets;
@@ -151,8 +151,8 @@ T UnitsManager::get(T value, const std::wstring& unit) const {
     const T factor = static_cast<T>(getConversionFactor(unit));
     const T offset = static_cast<T>(getConversionOffset(unit));
     if (m_currentUnitsSet == L"SI") return value * factor + offset;
-    const T v = value * static_cast<T>(getConversionFactor(unit, L"SI")) +
-                static_cast<T>(getConversionOffset(unit, L"SI"));
+    const T v =
+        value * static_cast<T>(getConversionFactor(unit, L"SI")) + static_cast<T>(getConversionOffset(unit, L"SI"));
     return v * factor + offset;
 }
 

@@ -19,8 +19,8 @@ extern const std::array<int, 256> lookup_m_18;
 // BT.601 video range. Chroma comes from the top-left pixel of each 2x2 block;
 // the U and V planes need ceil(width/2) by ceil(height/2) samples. No bounds
 // are checked.
-void RGB24ToYuv420p(unsigned char* y, int yStride, unsigned char* u, int uStride, unsigned char* v,
-    int vStride, const unsigned char* rgb, const int& width, const int& height);
+void RGB24ToYuv420p(unsigned char* y, int yStride, unsigned char* u, int uStride, unsigned char* v, int vStride,
+                    const unsigned char* rgb, const int& width, const int& height);
 
-} // namespace image
-} // namespace nk
+}  // namespace image
+}  // namespace nk

@@ -1,5 +1,7 @@
 #include "foundation/iface.h"
 
+#include "foundation/StreamBytesLeft.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -34,19 +36,8 @@ private:
 
 class StreamSource {
 public:
-    explicit StreamSource(std::istream& in) : m_in(in), m_bKnown(false), m_remaining(0) {
-        const std::istream::pos_type here = in.tellg();
-        if (here == std::istream::pos_type(-1)) return;
-        in.seekg(0, std::ios::end);
-        const std::istream::pos_type end = in.tellg();
-        in.clear(in.rdstate() & ~std::ios::failbit);
-        in.seekg(here);
-        if (end == std::istream::pos_type(-1) || end < here || !in) {
-            in.clear(in.rdstate() & ~std::ios::failbit);
-            return;
-        }
-        m_bKnown = true;
-        m_remaining = static_cast<std::uint64_t>(end - here);
+    explicit StreamSource(std::istream& in) : m_in(in), m_remaining(0) {
+        m_bKnown = nk::streamBytesLeft(in, m_remaining);
     }
     void read(void* buffer, std::size_t length) {
         if (length == 0) return;

@@ -1,37 +1,15 @@
 // Feeds arbitrary bytes to the BMP reader through a file, as users' files reach it.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
 
 #include "foundation/BmpImage.h"
-
-namespace {
-
-const std::wstring& inputPath() {
-    static const std::wstring path =
-        (std::filesystem::temp_directory_path() / ("inkwave-fuzz-" + std::to_string(getpid()) + ".bmp")).wstring();
-    return path;
-}
-
-bool writeInput(const uint8_t* data, size_t size) {
-    std::string name;
-    nk::stdString_to_UTF8(inputPath(), name);
-    FILE* f = fopen(name.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = fwrite(data, 1, size, f) == size;
-    return fclose(f) == 0 && ok;
-}
-
-}  // namespace
+#include "scratch_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!writeInput(data, size)) return 0;
+    static const ScratchFile input(".bmp");
+    if (!input.write(data, size)) return 0;
     nk::image::bmp_image image;
-    if (image.loadBMP(inputPath())) {
+    if (image.loadBMP(input.path())) {
         const size_t expected = static_cast<size_t>(image.m_iWidth) * image.m_iHeight *
                                 nk::image::format_to_num_components(image.m_format);
         if (image.m_iWidth <= 0 || image.m_iHeight <= 0 || image.m_pixels.size() != expected) abort();

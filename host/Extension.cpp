@@ -12,10 +12,10 @@
 #include "host/InkwaveTool.h"
 #include "host/ruby_util.h"
 
-#if __has_include("layers/images/LayerImageUmbrafold.h")
+// The ambient-occlusion layer exists; included plainly so that build caches
+// see the dependency.
 #include "layers/images/LayerImageUmbrafold.h"
 #define INKWAVE_HAVE_UMBRAFOLD 1
-#endif
 
 namespace {
 
@@ -35,7 +35,10 @@ Extension::~Extension() = default;
 void Extension::init()
 {
     init_render_settings();
-    wxInitAllImageHandlers();
+    {
+        wxLogNull quiet;  // the PNG handler is registered already
+        wxInitAllImageHandlers();
+    }
     wxLog::EnableLogging(false);  // off the main thread this is per thread already
     inkwave::LayerInfo::init();
     register_tool(new InkwaveTool);

@@ -169,6 +169,13 @@ unsigned long ExtensionModel::renderFrameStart(unsigned long file_name, unsigned
     rb_to_std_string(file_name, file);
     parameters["output_image_file_name"] = file;
 
+    // A model's first render finds its stack empty: the default preset goes
+    // in now (as the tool's activation would do), before the run counts its
+    // steps, so that loading it does not turn the run into an interactive one.
+    if (m_layerStackFrame) {
+        m_layerStackFrame->setLayerProcessor(m_layerProcessor);
+        m_layerStackFrame->setLayerStack(m_layerStack);
+    }
     m_layerProcessor->start(m_layerStack, parameters);
     m_batchCallback = callback;
     m_batchData = data;
@@ -181,7 +188,11 @@ unsigned long ExtensionModel::renderFrameStart(unsigned long file_name, unsigned
         rb_array_push(callbacks, callback);
         rb_array_push(callbacks, data);
     }
-    select_tool("Inkwave");
+    // Selecting the tool again while it is active would deactivate it first,
+    // and that stops the run just started.
+    const bool active = m_active_tool && m_active_tool->m_active && m_active_tool->m_tool &&
+                        m_active_tool->m_tool->m_name == "Inkwave";
+    if (!active) select_tool("Inkwave");
     return rb_int(0);
 }
 

@@ -130,6 +130,10 @@ std::shared_ptr<inkwave::animation_renderer_t> InkwaveToolInstance::animationRen
 void InkwaveToolInstance::on_activate(unsigned long)
 {
     ExtensionModel* m = model();
+    // An announcement left from an earlier activation must not hold back the
+    // run of this one (a batch run started meanwhile would never advance).
+    m_bStartPending = false;
+    m_bSkipAutoStart = false;
     const std::shared_ptr<LayerProcessor>& processor = m->m_layerProcessor;
     if (m->m_layerStackFrame) {
         if (!m->m_layerStackFrame->IsShown() && !processor->usingAPI()) m->m_layerStackFrame->Show(true);
@@ -243,6 +247,8 @@ void InkwaveToolInstance::on_draw(unsigned long)
     const bool multiPass = processor->multiPass();
     const int state = processor->getState();
     const bool running = state == kStarted || state == kWaiting || state == kRestoring;
+    // A start announced before somebody else started the run is void.
+    if (running) m_bStartPending = false;
     const bool autoUpdate = autoUpdateSetting(m->m_layerStackFrame);
 
     // 9. Start decision.

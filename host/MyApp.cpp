@@ -11,10 +11,18 @@ wxIMPLEMENT_APP_NO_MAIN(MyApp);
 
 namespace {
 
-void log_line(const std::string& text)
+// Logs the exception being handled (call only inside a catch block).
+void log_current_exception()
 {
+    std::string what = "unknown exception";
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
     if (SketchUpExtension::m_instance)
-        SketchUpExtension::m_instance->log(text);
+        SketchUpExtension::m_instance->log("Error in a window event: " + what);
 }
 
 // Makes no event loop active for the life of the object, and restores the
@@ -74,14 +82,27 @@ bool MyApp::OnExceptionInMainLoop()
     // Called inside the toolkit's catch of a handler's exception, possibly
     // under a GTK callback: rethrowing would end in abort, so the exception is
     // logged here and the event loop goes on.
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        log_line(std::string("Error in a window event: ") + e.what());
-    } catch (...) {
-        log_line("Error in a window event: unknown exception");
-    }
+    log_current_exception();
     return true;
+}
+
+bool MyApp::ProcessIdle()
+{
+    try {
+        return wxApp::ProcessIdle();
+    } catch (...) {
+        log_current_exception();
+    }
+    return false;
+}
+
+void MyApp::ProcessPendingEvents()
+{
+    try {
+        wxApp::ProcessPendingEvents();
+    } catch (...) {
+        log_current_exception();
+    }
 }
 
 void MyApp::OnIdleTimer(wxTimerEvent&)
@@ -89,10 +110,8 @@ void MyApp::OnIdleTimer(wxTimerEvent&)
     // The timer fires from the host's GLib loop: nothing may escape into it.
     try {
         eventLoopIteration();
-    } catch (const std::exception& e) {
-        log_line(std::string("Error in a window event: ") + e.what());
     } catch (...) {
-        log_line("Error in a window event: unknown exception");
+        log_current_exception();
     }
 }
 

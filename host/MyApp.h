@@ -18,6 +18,10 @@ public:
     void OnEventLoopExit(wxEventLoopBase* loop) override;
     void HandleEvent(wxEvtHandler* handler, wxEventFunction func, wxEvent& event) const override;
     bool OnExceptionInMainLoop() override;
+    // The toolkit also runs these from its own GLib idle source: nothing may
+    // escape from them into GLib.
+    bool ProcessIdle() override;
+    void ProcessPendingEvents() override;
 
     virtual void OnIdleTimer(wxTimerEvent& event);
 

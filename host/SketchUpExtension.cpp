@@ -17,7 +17,6 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/intl.h>
@@ -30,6 +29,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <stdexcept>
@@ -60,19 +60,6 @@ struct app_factory_registration_t
 std::string join(const std::string& folder, const std::string& name)
 {
     return folder + "/" + name;
-}
-
-// Drops byte sequences that are not valid UTF-8.
-std::string keep_valid_utf8(const std::string& in)
-{
-    const wxString w = wxString::FromUTF8(in.c_str(), in.size());
-    if (!w.empty() || in.empty())
-        return in;
-    std::string out;
-    for (unsigned char c : in)
-        if (c < 0x80)
-            out += static_cast<char>(c);
-    return out;
 }
 
 void show_error(const std::string& text)
@@ -187,7 +174,7 @@ std::string extension_library_folder()
     Dl_info info;
     if (!dladdr(&g_library_anchor, &info) || !info.dli_fname)
         return std::string();
-    std::string file = keep_valid_utf8(info.dli_fname);
+    std::string file = drop_invalid_utf8(info.dli_fname);
     const size_t slash = file.rfind('/');
     if (slash == std::string::npos)
         return std::string();
@@ -196,7 +183,20 @@ std::string extension_library_folder()
 
 std::string user_documents_folder()
 {
-    return std::string(wxStandardPaths::Get().GetDocumentsDir().utf8_str());
+    // The toolkit answers the configured documents folder, or the home
+    // folder itself when none is configured; then "Documents" in the home
+    // folder is the documents folder when it exists.
+    const char* env_home = std::getenv("HOME");
+    const std::string home = env_home ? env_home : "";
+    std::string folder = wxTheApp ? std::string(wxStandardPaths::Get().GetDocumentsDir().utf8_str()) : home;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (!home.empty() && folder == home) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(std::filesystem::u8path(home + "/Documents"), ec))
+            folder = home + "/Documents";
+    }
+    return folder;
 }
 
 void parse_host_version(const std::string& text, unsigned int out[3])
@@ -281,25 +281,23 @@ void SketchUpExtension::get_settings(ParameterMap&) {}
 
 void SketchUpExtension::dll_init()
 {
-    // 1-3: installation folder and the toolkit.
+    // Installation folder and the toolkit.
     const std::string folder = extension_library_folder();
     wxSetAssertHandler(assert_to_log);
-    g_gui_ready = wxInitialize();
-    if (g_gui_ready && wxTheApp) {
-        wxTheApp->CallOnInit();
-        if (!wxEventLoopBase::GetActive())
-            wxEventLoopBase::SetActive(new wxGUIEventLoop);
-    }
+    // The toolkit starts once per process; without a display it stays off
+    // and the windows, message boxes and the locale are skipped.
+    static const bool gui_started = wxInitialize() && wxTheApp != nullptr;
+    g_gui_ready = gui_started && wxTheApp != nullptr;
     m_extension_folder = folder;
 
-    // 4-5: data folders.
+    // Data folders.
     std::string error;
     if (!make_data_folders(user_documents_folder(), error)) {
         show_error("Cannot create the directories in the All Users folder: " + error);
         return;
     }
 
-    // 6: log, emptied at each start.
+    // Log, emptied at each start.
     m_log_file = join(m_tmp_folder, m_module_name + ".log");
     {
         std::ofstream out(m_log_file, std::ios::out | std::ios::trunc);
@@ -309,17 +307,17 @@ void SketchUpExtension::dll_init()
             out << m_module_name << " log" << std::endl;
     }
 
-    // 7-8: settings.
+    // Settings.
     m_settings_file = join(m_settings_folder, "settings.bin");
     load_settings();
 
-    // 9-11: network library, PNG handler.
+    // Network library, PNG handler.
     curl_global_init(CURL_GLOBAL_ALL);
     const unsigned long sketchup = rb_const_protected(0, "Sketchup");
     if (g_gui_ready && !wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler);
 
-    // 12: locale and catalogs.
+    // Locale and catalogs.
     if (g_gui_ready) {
         const wxString resources = wxString::FromUTF8(join(m_extension_folder, "Resources").c_str());
         {
@@ -345,10 +343,10 @@ void SketchUpExtension::dll_init()
         m_locale->AddCatalog(wxString::FromUTF8(m_product_name.c_str()));
     }
 
-    // 13: usage-event logger; without a configured service nothing is sent.
+    // Usage-event logger; without a configured service nothing is sent.
     m_web_logger = std::make_shared<web_logger_t>(web_service_host(), "/log.php");
 
-    // 14: the Ruby module and its functions.
+    // The Ruby module and its functions.
     m_module = rb_define_module(m_module_name.c_str());
     define_module_function("newModel", reinterpret_cast<void*>(&newModel), 1);
     define_module_function("openModel", reinterpret_cast<void*>(&openModel), 1);
@@ -390,18 +388,18 @@ void SketchUpExtension::dll_init()
     define_module_function("initAPI", reinterpret_cast<void*>(&initAPI), 2);
     rb_set_end_proc(release_records_at_exit, Qnil);
 
-    // 15: the installation is the current directory (relative resources).
+    // The installation is the current directory (relative resources).
     const unsigned long dir = rb_const_protected(0, "Dir");
     if (!rb_is_nil(dir))
         rb_pcall(dir, "chdir", rb_enc_str_new_2(m_extension_folder.c_str(), "UTF-8"));
 
-    // 16: host version.
+    // Host version.
     std::string version_text;
     if (!rb_is_nil(sketchup))
         rb_to_std_string(rb_pcall(sketchup, "version"), version_text);
     parse_host_version(version_text, m_host_version);
 
-    // 17: class table.
+    // Class table.
     static const struct
     {
         RubyClass key;
@@ -440,10 +438,10 @@ void SketchUpExtension::dll_init()
             m_ruby_classes[c.key] = rb_is_nil(scope) ? rb_nil_value : rb_const_protected(scope, c.name);
     }
 
-    // 18: observers, Tool class and the 0.1 s timer.
+    // Observers, Tool class and the 0.1 s timer.
     rb_eval_protected(observer_script());
 
-    // 19: start-up usage event.
+    // Start-up usage event.
     std::string extra = std::to_string(m_host_version[0]) + "." + std::to_string(m_host_version[1]) + "." +
                         std::to_string(m_host_version[2]) + " Mac " + product_version_text() + " ";
     extra += (!rb_is_nil(sketchup) && rb_is_true(rb_pcall(sketchup, "is_pro?"))) ? "P" : "M";
@@ -459,7 +457,7 @@ void SketchUpExtension::dll_init()
     }
     web_log("init", extra);
 
-    // 20: the product.
+    // The product.
     init();
 }
 
@@ -518,7 +516,9 @@ void SketchUpExtension::load_settings()
 
 void SketchUpExtension::dll_cleanup()
 {
-    rb_eval_protected("module " + m_module_name + " \n \t\t  UI.stop_timer(@@timer_id) \n \t\t\nend \n");
+    // "::": the script may run inside a method of an observer class, whose
+    // scope would otherwise get a module of the same name.
+    rb_eval_protected("module ::" + m_module_name + " \n \t\t  UI.stop_timer(@@timer_id) \n \t\t\nend \n");
     cleanup();
     cleanup_models();
     save_settings();
@@ -564,7 +564,7 @@ void SketchUpExtension::define_module_function(const char* name, void* function,
 std::string SketchUpExtension::observer_script() const
 {
     const std::string& m = m_module_name;
-    std::string s = "# encoding: utf-8\nmodule " + m + "\n";
+    std::string s = "# encoding: utf-8\nmodule ::" + m + "\n";
     auto observer = [&](const char* name, const char* base, const std::vector<std::string>& methods) {
         s += "  class " + std::string(name) + (base ? std::string(" < ") + base : std::string()) + "\n";
         s += "    include " + m + "\n";

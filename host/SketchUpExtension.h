@@ -248,7 +248,8 @@ private:
 
 // The folder that holds this library ("" when it cannot be found).
 std::string extension_library_folder();
-// The user's documents folder as the toolkit reports it.
+// The user's documents folder: the configured one, else "Documents" in the
+// home folder when it exists, else the home folder.
 std::string user_documents_folder();
 // Host version text cut into major, minor, build (missing parts 0).
 void parse_host_version(const std::string& text, unsigned int out[3]);

@@ -34,7 +34,7 @@ SketchUpExtensionModel::SketchUpExtensionModel(SketchUpExtension* extension)
 
     if (m_extension) {
         const std::string& m = m_extension->m_module_name;
-        rb_eval_protected("module " + m +
+        rb_eval_protected("module ::" + m +
                           "\n"
                           "  if Sketchup.active_model != nil\n"
                           "    Sketchup.active_model.add_observer(::" + m + "::ModelObserver.new)\n"

@@ -282,10 +282,18 @@ bool readProjectData(unsigned long model, const std::string& name, std::vector<c
     if (NIL_P(dictionary))
         return true;
 
+    // A missing entry reads as 0; one that is there must be an Integer.
     long long version = 0, buffer_size = 0, compressed_size = 0;
-    getIntegerAttribute(dictionary, "serialization_v", version);
-    getIntegerAttribute(dictionary, "buffer_size", buffer_size);
-    getIntegerAttribute(dictionary, "compressed_size", compressed_size);
+    const char* keys[] = {"serialization_v", "buffer_size", "compressed_size"};
+    long long* values[] = {&version, &buffer_size, &compressed_size};
+    for (int i = 0; i < 3; ++i) {
+        if (NIL_P(dictionary_get(dictionary, keys[i])))
+            continue;
+        if (!getIntegerAttribute(dictionary, keys[i], *values[i])) {
+            error = std::string("\"") + keys[i] + "\" is not a whole number";
+            return false;
+        }
+    }
     if (buffer_size == 0 || compressed_size == 0)
         return true;
 

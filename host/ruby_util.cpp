@@ -110,30 +110,6 @@ float option_number(VALUE provider, const char* key, float fallback)
     return fallback;
 }
 
-// Drops byte sequences that are not valid UTF-8.
-std::string valid_utf8(const std::string& in)
-{
-    std::string out;
-    out.reserve(in.size());
-    size_t i = 0;
-    while (i < in.size()) {
-        unsigned char c = static_cast<unsigned char>(in[i]);
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        bool ok = n > 0 && i + n <= in.size();
-        for (size_t k = 1; ok && k < n; ++k)
-            ok = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
-        if (ok && n == 2 && c < 0xC2)
-            ok = false;  // overlong
-        if (ok) {
-            out.append(in, i, n);
-            i += n;
-        } else {
-            ++i;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 // ---- protected calls -------------------------------------------------------
@@ -267,7 +243,7 @@ bool getActiveModelPath(std::filesystem::path& out)
     std::string text;
     if (!rb_to_std_string(path, text))
         return false;
-    text = valid_utf8(text);
+    text = drop_invalid_utf8(text);
     for (char& c : text)
         if (c == '\\')
             c = '/';
@@ -334,6 +310,31 @@ float getPageTime(int page, bool flag)
 }
 
 // ---- strings ---------------------------------------------------------------
+
+// Drops byte sequences that are not valid UTF-8.
+std::string drop_invalid_utf8(const std::string& in)
+{
+    std::string out;
+    out.reserve(in.size());
+    size_t i = 0;
+    while (i < in.size()) {
+        unsigned char c = static_cast<unsigned char>(in[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        bool ok = n > 0 && i + n <= in.size();
+        for (size_t k = 1; ok && k < n; ++k)
+            ok = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
+        if (ok && n == 2 && c < 0xC2)
+            ok = false;  // overlong
+        if (ok) {
+            out.append(in, i, n);
+            i += n;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
 
 unsigned long rb_enc_str_new_2(const char* text, const char* encoding)
 {

@@ -41,6 +41,8 @@ float getPageTime(int page, bool flag);
 unsigned long rb_enc_str_new_2(const char* text, const char* encoding);
 // A Ruby String of the text's UTF-8 bytes, no encoding set.
 unsigned long rb_str(const wxString& text);
+// The text without the byte sequences that are not valid UTF-8.
+std::string drop_invalid_utf8(const std::string& text);
 // A UTF-8 Ruby String of the bytes.
 unsigned long rb_utf8(const std::string& text);
 

@@ -1,41 +1,11 @@
 #include "host/web_logger.h"
 
 #include "host/http_client.h"
+#include "foundation/Base64.h"
 #include "host/url_encode.h"
 
 #include <exception>
 #include <memory>
-
-namespace {
-
-// Standard alphabet with padding.
-std::string base64(const std::string& in)
-{
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((in.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 2 < in.size(); i += 3) {
-        const unsigned v = (static_cast<unsigned char>(in[i]) << 16) | (static_cast<unsigned char>(in[i + 1]) << 8) |
-                           static_cast<unsigned char>(in[i + 2]);
-        out += alphabet[(v >> 18) & 63];
-        out += alphabet[(v >> 12) & 63];
-        out += alphabet[(v >> 6) & 63];
-        out += alphabet[v & 63];
-    }
-    if (i < in.size()) {
-        unsigned v = static_cast<unsigned char>(in[i]) << 16;
-        if (i + 1 < in.size())
-            v |= static_cast<unsigned char>(in[i + 1]) << 8;
-        out += alphabet[(v >> 18) & 63];
-        out += alphabet[(v >> 12) & 63];
-        out += i + 1 < in.size() ? alphabet[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
-}  // namespace
 
 web_logger_t::web_logger_t(const std::string& host, const std::string& page, std::chrono::milliseconds timeout,
                            std::chrono::milliseconds connect_timeout)
@@ -77,7 +47,7 @@ std::string web_logger_t::request_path(const std::string& page, const event_t& e
                               "&pv=" + percent_encode(event.product_version) +
                               "&mid=" + percent_encode(event.machine_id) + "&ep=" + percent_encode(event.extra);
     // Base64 may hold "+", "/" and "=": escaped so the query stays one value.
-    return page + "?encdata=" + percent_encode(base64(query));
+    return page + "?encdata=" + percent_encode(nk::security::stringToBase64(query));
 }
 
 void web_logger_t::process_queue()

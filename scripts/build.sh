@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 config="${1:-release}"; shift || true
 jobs="${JOBS:-$(nproc)}"
+# Cache hits across clones in other folders (CI builds a fresh clone).
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 case "$config" in
   release) args=(-DCMAKE_BUILD_TYPE=Release) ;;
   debug)   args=(-DCMAKE_BUILD_TYPE=Debug) ;;

@@ -18,7 +18,7 @@ PACKAGES=(
   libglib2.0-dev
   xvfb xauth x11-apps
   ffmpeg imagemagick
-  libopencv-dev libopencv-contrib-dev
+  libopencv-dev libopencv-contrib-dev libmagick++-dev
 )
 
 missing=()

@@ -14,15 +14,15 @@ bash scripts/install-deps.sh
 jobs="${JOBS:-$(nproc)}"
 xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -extension MIT-SHM")
 
-echo "== Release build and tests"
+echo "== $(date +%T) Release build and tests"
 bash scripts/build.sh release
 "${xvfb[@]}" ctest --test-dir build/release --output-on-failure -j "$jobs"
 
-echo "== Sanitizer build and unit tests"
+echo "== $(date +%T) Sanitizer build and unit tests"
 bash scripts/build.sh asan
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir build/asan --output-on-failure -j "$jobs" -L 'foundation|engine|effects|images|masks'
 
-echo "== Fuzzing"
+echo "== $(date +%T) Fuzzing"
 bash scripts/fuzz.sh build/asan "${FUZZ_SECONDS:-60}"

@@ -1,6 +1,8 @@
 #include "layers/effects/EffectSupport.h"
 
 #include <cmath>
+#include <cstring>
+#include <mutex>
 
 #include <wx/intl.h>
 #include <wx/string.h>
@@ -145,6 +147,48 @@ bool depthFitsImage(const Layer& layer, const Image& image)
         height = Layer::m_iGLHeight;
     }
     return depthFitsImage(width, height, image.m_iWidth, image.m_iHeight);
+}
+
+namespace {
+
+struct FilterFunctorCopyRows : FilterFunctor {
+    FilterFunctorCopyRows(const unsigned char* from, unsigned char* to, int channels)
+        : FilterFunctor(const_cast<unsigned char*>(from), channels, to, channels) {}
+    void setSize(int width, int height) override
+    {
+        FilterFunctor::setSize(width, height);
+        m_iMarginRight = width > 0 ? width - 1 : 0;
+    }
+    void operator()(int, int y, int)
+    {
+        const size_t row = static_cast<size_t>(m_iWidth) * m_iSrcChannels;
+        std::memcpy(m_pDst + row * y, m_pSrc + row * y, row);
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<Image> copyInBands(const Image& image)
+{
+    if (!image.isOk()) return std::make_shared<Image>(image);
+    // The last copy is kept for the next layer: a fresh picture-sized block
+    // costs more in page faults than the copy itself.
+    static std::mutex keptMutex;
+    static std::shared_ptr<Image> kept;
+    std::shared_ptr<Image> copy;
+    {
+        std::lock_guard<std::mutex> lock(keptMutex);
+        if (kept && kept.use_count() == 1 && kept->isOk() && kept->m_iWidth == image.m_iWidth &&
+            kept->m_iHeight == image.m_iHeight && kept->m_iChannels == image.m_iChannels)
+            copy = kept;
+    }
+    if (!copy) {
+        copy = std::make_shared<Image>(image.m_iWidth, image.m_iHeight, image.m_iChannels);
+        std::lock_guard<std::mutex> lock(keptMutex);
+        kept = copy;
+    }
+    runPass(image.m_iWidth, image.m_iHeight, FilterFunctorCopyRows(image.m_pData, copy->m_pData, image.m_iChannels));
+    return copy;
 }
 
 ProcessResult failWith(Layer& layer, const char* english)

@@ -57,6 +57,10 @@ int relativePixels(const ParameterMap& parameters, const char* key, std::shared_
 // size (the run's output size, or the measured viewport when none is set).
 bool depthFitsImage(const Layer& layer, const Image& image);
 
+// A deep copy of an image, its rows copied in bands on the Filter's threads:
+// the source that the neighbourhood passes read while they rewrite the image.
+std::shared_ptr<Image> copyInBands(const Image& image);
+
 // Sets the layer's message (translated) and returns the error result.
 ProcessResult failWith(Layer& layer, const char* english);
 

@@ -81,14 +81,16 @@ void FilterFunctorGaussianBlur::setSize(int width, int height)
         const double a = d / sigma;
         m_taps[static_cast<size_t>(d + m_iReach)] = static_cast<float>(std::exp(-0.5 * a * a) / sum);
     }
-    m_columnSums.resize(static_cast<size_t>(width));
+    // One entry per colour value of a row, so the last step runs over the row as one array.
+    m_columnSums.resize(static_cast<size_t>(width) * m_iChannels);
     for (int x = 0; x < width; ++x) {
         double s = 0.0;
         for (int d = std::max(-m_iReach, -x); d <= std::min(m_iReach, width - 1 - x); ++d)
             s += m_taps[static_cast<size_t>(d + m_iReach)];
-        m_columnSums[static_cast<size_t>(x)] = static_cast<float>(s);
+        for (int c = 0; c < m_iChannels; ++c)
+            m_columnSums[static_cast<size_t>(x) * m_iChannels + c] = static_cast<float>(s);
     }
-    m_iRingSize = std::min(2 * m_iReach + 1, height);
+    m_ring.setShape(static_cast<size_t>(width) * m_iChannels, std::min(2 * m_iReach + 1, height));
 }
 
 void FilterFunctorGaussianBlur::filterRow(int row, float* out)
@@ -98,8 +100,8 @@ void FilterFunctorGaussianBlur::filterRow(int row, float* out)
     const int reach = m_iReach;
     // Zeros on both sides stand for the taps outside the picture.
     const size_t paddedSize = static_cast<size_t>(w + 2 * reach) * cc;
-    const bool fresh = m_padded.size() < paddedSize;
-    float* padded = m_padded.get(paddedSize);
+    bool fresh = false;
+    float* padded = m_padded.get(paddedSize, fresh);
     if (fresh) std::fill(padded, padded + paddedSize, 0.0f);
     bytesToFloats(padded + static_cast<size_t>(reach) * cc, m_pSrc + static_cast<size_t>(row) * w * m_iSrcChannels,
                   w, m_iSrcChannels, cc);
@@ -113,43 +115,40 @@ void FilterFunctorGaussianBlur::operator()(int, int y, int)
     const int cc = m_iChannels;
     const int reach = m_iReach;
     const size_t rowFloats = static_cast<size_t>(w) * cc;
-    float* ring = m_ring.get(rowFloats * m_iRingSize);
-    const bool freshRows = m_ringRows.size() < static_cast<size_t>(m_iRingSize);
-    int* ringRows = m_ringRows.get(static_cast<size_t>(m_iRingSize));
-    if (freshRows) std::fill(ringRows, ringRows + m_iRingSize, -1);
+    bool unused = false;
 
     const int first = std::max(0, y - reach);
     const int last = std::min(m_iHeight - 1, y + reach);
     constexpr int kMaxRows = 64;
     const float* rows[kMaxRows];
     float weights[kMaxRows];
-    float* sums = m_sums.get(rowFloats);
-    std::fill(sums, sums + rowFloats, 0.0f);
+    float* sums = m_sums.get(rowFloats, unused);
     double rowWeight = 0.0;
     int count = 0;
+    bool add = false;
     for (int r = first; r <= last; ++r) {
-        const int slot = r % m_iRingSize;
-        float* line = ring + rowFloats * slot;
-        if (ringRows[slot] != r) {
-            filterRow(r, line);
-            ringRows[slot] = r;
-        }
+        const float* line = m_ring.line(r, false, [this](int row, float* out) { filterRow(row, out); });
         rows[count] = line;
         weights[count] = m_taps[static_cast<size_t>(r - y + reach)];
         rowWeight += weights[count];
         if (++count == kMaxRows) {
-            addWeightedRows(sums, static_cast<int>(rowFloats), rows, weights, count);
+            addWeightedRows(sums, static_cast<int>(rowFloats), rows, weights, count, add);
             count = 0;
+            add = true;
         }
     }
-    if (count > 0) addWeightedRows(sums, static_cast<int>(rowFloats), rows, weights, count);
+    if (count > 0 || !add) addWeightedRows(sums, static_cast<int>(rowFloats), rows, weights, count, add);
 
     // Kernel cells outside the picture read the pixel itself.
     const float rowInside = static_cast<float>(rowWeight);
     const unsigned char* src = m_pSrc + static_cast<size_t>(y) * w * m_iSrcChannels;
     unsigned char* dst = m_pDst + static_cast<size_t>(y) * w * m_iDstChannels;
+    if (m_iSrcChannels == cc && m_iDstChannels == cc) {
+        finishBlurRow(dst, sums, src, m_columnSums.data(), rowInside, static_cast<int>(rowFloats));
+        return;
+    }
     for (int x = 0; x < w; ++x) {
-        const float outside = 1.0f - m_columnSums[static_cast<size_t>(x)] * rowInside;
+        const float outside = 1.0f - m_columnSums[static_cast<size_t>(x) * cc] * rowInside;
         const float* s = sums + static_cast<size_t>(x) * cc;
         const unsigned char* p = src + static_cast<size_t>(x) * m_iSrcChannels;
         unsigned char* q = dst + static_cast<size_t>(x) * m_iDstChannels;
@@ -181,11 +180,13 @@ ProcessResult LayerBlur::process(std::shared_ptr<Image>& image, int)
     const int limit = 8 * std::max(image->m_iWidth, image->m_iHeight) + 1;
     const int size = relativePixels(m_parameters, "size", image, 2, limit);
     const float weight = readFloat(m_parameters, "weight", 3.0f);
-    Image copy(*image);
-    FilterFunctorGaussianBlur blur(copy.m_pData, copy.m_iChannels, image->m_pData, image->m_iChannels, size, weight);
     // A size of 0 or less (a picture too small for the stored size) has no
     // kernel, and a one-cell kernel changes nothing: the picture stays.
-    if (blur.isIdentity()) return ProcessDone;
+    if (FilterFunctorGaussianBlur(nullptr, image->m_iChannels, nullptr, image->m_iChannels, size, weight).isIdentity())
+        return ProcessDone;
+    const std::shared_ptr<Image> source = copyInBands(*image);
+    FilterFunctorGaussianBlur blur(source->m_pData, source->m_iChannels, image->m_pData, image->m_iChannels, size,
+                                   weight);
     if (!runPass(image->m_iWidth, image->m_iHeight, blur)) return failWith(*this, failure);
     return ProcessDone;
 }

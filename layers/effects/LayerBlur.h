@@ -6,6 +6,7 @@
 
 #include "engine/FilterFunctor.h"
 #include "engine/LayerFilter.h"
+#include "layers/effects/RowRing.h"
 #include "layers/effects/ScratchBuffer.h"
 
 namespace inkwave {
@@ -45,16 +46,14 @@ public:
     float m_fWeight;
     int m_iReach;                    // weights used on each side of the centre
     std::vector<float> m_taps;       // 2 x reach + 1 weights, summing to 1 over the whole side
-    std::vector<float> m_columnSums; // per column: the weight of the taps inside the picture
+    std::vector<float> m_columnSums; // per colour value of a row: the weight of its column's taps inside the picture
 
 private:
     void filterRow(int row, float* out);
 
-    ScratchBuffer<float> m_ring;
-    ScratchBuffer<int> m_ringRows;
-    ScratchBuffer<float> m_padded;
-    ScratchBuffer<float> m_sums;
-    int m_iRingSize = 0;
+    RowRing m_ring;  // rows filtered along x
+    ScratchBuffer<float, 2> m_padded;
+    ScratchBuffer<float, 3> m_sums;
 };
 
 class LayerBlur : public LayerFilter {

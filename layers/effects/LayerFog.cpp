@@ -5,6 +5,7 @@
 #include "foundation/ParameterDescriptors.h"
 #include "foundation/Vec.h"
 #include "layers/effects/EffectSupport.h"
+#include "layers/effects/ExactRowKernels.h"
 
 namespace inkwave {
 
@@ -34,29 +35,14 @@ void FilterFunctorFog<Op>::setSize(int width, int height)
 }
 
 template <class Op>
-float FilterFunctorFog<Op>::weight(float z) const
-{
-    float t = (z - m_fStart) / m_fRange;
-    t = t < 1.0f ? t : 1.0f;
-    t = t > 0.0f ? t : 0.0f;
-    return Op::apply(t * m_fOpacity);
-}
-
-template <class Op>
 void FilterFunctorFog<Op>::operator()(int, int y, int index)
 {
-    const int w = m_iWidth;
-    const int ch = m_iSrcChannels;
-    const int cc = m_iChannels;
-    unsigned char* p = m_pSrc + static_cast<size_t>(index) * ch;
-    const float* depth = m_pDepth + index;
     (void)y;
-    for (int x = 0; x < w; ++x, p += ch) {
-        const float k = weight(linearDepth(depth[x], m_fNear, m_fFar));
-        const float keep = 1.0f - k;
-        for (int c = 0; c < cc; ++c)
-            p[c] = limitToByte(static_cast<float>(m_colour[c]) * k + static_cast<float>(p[c]) * keep);
-    }
+    bool unused = false;
+    float* weights = m_weights.get(static_cast<size_t>(m_iWidth), unused);
+    fogWeights(weights, m_pDepth + index, m_iWidth, m_fNear, m_fFar, m_fStart, m_fRange, m_fOpacity, Op::kPower);
+    blendRow(m_pSrc + static_cast<size_t>(index) * m_iSrcChannels, m_iWidth, m_iSrcChannels, m_iChannels, weights,
+             m_colour);
 }
 
 template class FilterFunctorFog<FogOperatorLinear>;

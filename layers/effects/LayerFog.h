@@ -6,16 +6,20 @@
 #include "engine/FilterFunctor.h"
 #include "engine/LayerFilter.h"
 #include "layers/effects/DepthRange.h"
+#include "layers/effects/ScratchBuffer.h"
 
 namespace inkwave {
 
 struct FogOperatorLinear {
+    static constexpr int kPower = 1;
     static float apply(float w) { return w; }
 };
 struct FogOperatorQuadratic {
+    static constexpr int kPower = 2;
     static float apply(float w) { return w * w; }
 };
 struct FogOperatorCubic {
+    static constexpr int kPower = 3;
     static float apply(float w) { return (w * w) * w; }
 };
 
@@ -32,15 +36,15 @@ public:
     void setSize(int width, int height) override;
     void operator()(int x, int y, int index);
 
-    // The fog weight of a pixel at distance z.
-    float weight(float z) const;
-
     float m_fStart;
     float m_fEnd;
     float m_fRange;
     float m_fOpacity;
     unsigned char m_colour[3];
     int m_iChannels;
+
+private:
+    ScratchBuffer<float, 0> m_weights;
 };
 
 class LayerFog : public LayerFilter {

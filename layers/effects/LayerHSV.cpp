@@ -2,32 +2,11 @@
 
 #include "foundation/ParameterDescriptors.h"
 #include "layers/effects/EffectSupport.h"
+#include "layers/effects/ExactRowKernels.h"
 
 namespace inkwave {
 
 std::vector<ParameterMap> LayerHSV::m_parameterDescriptors;
-
-namespace {
-
-inline float limit255(float v)
-{
-    v = v < 255.0f ? v : 255.0f;
-    return v > 0.0f ? v : 0.0f;
-}
-
-inline unsigned char storeByte(int v)
-{
-    return static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v));
-}
-
-// (integer part of value) / 256, rounded toward minus infinity.
-inline int part256(float value)
-{
-    const int i = static_cast<int>(value);
-    return i >= 0 ? i / 256 : -((-i + 255) / 256);
-}
-
-}  // namespace
 
 FilterFunctorHSV::FilterFunctorHSV(unsigned char* pixels, int channels, int h, int s, int v)
     : FilterFunctor(pixels, channels, nullptr, 0),
@@ -44,67 +23,12 @@ void FilterFunctorHSV::setSize(int width, int height)
     m_iMarginRight = width > 0 ? width - 1 : 0;
 }
 
-void FilterFunctorHSV::shift(unsigned char* c, float h, float s, float v)
-{
-    const int c0 = c[0], c1 = c[1], c2 = c[2];
-    const int mx = c0 > c1 ? (c0 > c2 ? c0 : c2) : (c1 > c2 ? c1 : c2);
-    const int mn = c0 < c1 ? (c0 < c2 ? c0 : c2) : (c1 < c2 ? c1 : c2);
-    const int delta = mx - mn;
-    float sat = 0.0f;
-    float hue = 0.0f;
-    if (mx != 0) {
-        sat = 255.0f * static_cast<float>(delta) / static_cast<float>(mx);
-        if (sat != 0.0f) {
-            const float d = static_cast<float>(delta);
-            if (mx == c0)
-                hue = static_cast<float>(c1 - c2) * 43.0f / d;
-            else if (mx == c1)
-                hue = static_cast<float>(c2 - c0) * 43.0f / d + 85.0f;
-            else
-                hue = static_cast<float>(c0 - c1) * 43.0f / d + 171.0f;
-        }
-    }
-    const float hh = limit255(h + hue);
-    const float ss = limit255(s + sat);
-    const float vv = limit255(v + static_cast<float>(mx));
-    if (ss < 1.1920929e-7f) {
-        const unsigned char g = static_cast<unsigned char>(static_cast<int>(vv));
-        c[0] = c[1] = c[2] = g;
-        return;
-    }
-    const int region = static_cast<int>(hh / 43.0f);
-    const float rem = (hh - static_cast<float>(43 * region)) * 6.0f;
-    const int value = static_cast<int>(vv);
-    const int p = part256((255.0f - ss) * vv);
-    const int a = part256(ss * rem);
-    const int q = part256(static_cast<float>(255 - a) * vv);
-    const int b = part256(ss * (255.0f - rem));
-    const int t = part256(static_cast<float>(255 - b) * vv);
-    int r0, r1, r2;
-    switch (region) {
-    case 0: r0 = value; r1 = t; r2 = p; break;
-    case 1: r0 = q; r1 = value; r2 = p; break;
-    case 2: r0 = p; r1 = value; r2 = t; break;
-    case 3: r0 = p; r1 = q; r2 = value; break;
-    case 4: r0 = t; r1 = p; r2 = value; break;
-    default: r0 = value; r1 = p; r2 = q; break;
-    }
-    // q and t leave 0..255 in the top half step of a sector: keep them bytes.
-    c[0] = storeByte(r0);
-    c[1] = storeByte(r1);
-    c[2] = storeByte(r2);
-}
-
 void FilterFunctorHSV::operator()(int, int y, int)
 {
     if (m_iSrcChannels < 3) return;
-    const float h = static_cast<float>(m_iH);
-    const float s = static_cast<float>(m_iS);
-    const float v = static_cast<float>(m_iV);
     const int ch = m_iSrcChannels;
-    unsigned char* p = m_pSrc + static_cast<size_t>(y) * m_iWidth * ch;
-    unsigned char* end = p + static_cast<size_t>(m_iWidth) * ch;
-    for (; p < end; p += ch) shift(p, h, s, v);
+    shiftHSVRow(m_pSrc + static_cast<size_t>(y) * m_iWidth * ch, m_iWidth, ch, static_cast<float>(m_iH),
+                static_cast<float>(m_iS), static_cast<float>(m_iV));
 }
 
 LayerHSV::LayerHSV(int id) : LayerFilter(id)

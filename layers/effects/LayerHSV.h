@@ -18,9 +18,6 @@ public:
     void setSize(int width, int height) override;
     void operator()(int x, int y, int index);
 
-    // The shifted colour of one pixel, written over c.
-    static void shift(unsigned char* c, float h, float s, float v);
-
     int m_iChannels;
     int m_iH;
     int m_iS;

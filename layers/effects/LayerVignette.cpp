@@ -4,6 +4,7 @@
 
 #include "foundation/ParameterDescriptors.h"
 #include "layers/effects/EffectSupport.h"
+#include "layers/effects/ExactRowKernels.h"
 
 namespace inkwave {
 
@@ -20,6 +21,39 @@ FilterFunctorVignette::FilterFunctorVignette(unsigned char* pixels, int channels
 {
 }
 
+namespace {
+
+// Fills one row of the factor table per call.
+struct FilterFunctorVignetteTable : FilterFunctor {
+    FilterFunctorVignetteTable(const FilterFunctorVignette& vignette, float* table, int imageWidth, int imageHeight)
+        : m_vignette(vignette), m_pTable(table), m_iImageWidth(imageWidth), m_iImageHeight(imageHeight) {}
+    void setSize(int width, int height) override
+    {
+        FilterFunctor::setSize(width, height);
+        m_iMarginRight = width > 0 ? width - 1 : 0;
+    }
+    void operator()(int, int row, int)
+    {
+        const int upperRows = (m_iImageHeight + 1) / 2, upperColumns = (m_iImageWidth + 1) / 2;
+        const int y = row == 0 ? 0 : upperRows + row - 1;
+        float* out = m_pTable + static_cast<size_t>(row) * m_iWidth;
+        for (int j = 0; j < m_iWidth; ++j) out[j] = m_vignette.factor(j == 0 ? 0 : upperColumns + j - 1, y);
+    }
+    const FilterFunctorVignette& m_vignette;
+    float* m_pTable;
+    int m_iImageWidth;
+    int m_iImageHeight;
+};
+
+}  // namespace
+
+int FilterFunctorVignette::tableIndex(int i, int size)
+{
+    const int mirror = size - i;
+    const int canonical = (mirror <= size - 1 && mirror > i) ? mirror : i;
+    return canonical == 0 ? 0 : canonical - (size + 1) / 2 + 1;
+}
+
 void FilterFunctorVignette::setSize(int width, int height)
 {
     FilterFunctor::setSize(width, height);
@@ -27,6 +61,15 @@ void FilterFunctorVignette::setSize(int width, int height)
     m_fCenterY = static_cast<float>(height) * 0.5f;
     m_fRadius = std::sqrt(m_fCenterY * m_fCenterY + m_fCenterX * m_fCenterX) * m_fR;
     m_iMarginRight = width > 0 ? width - 1 : 0;
+    if (width <= 0 || height <= 0) return;
+    m_iTableWidth = width - (width + 1) / 2 + 1;
+    const int tableHeight = height - (height + 1) / 2 + 1;
+    auto columns = std::make_shared<std::vector<int>>(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x) (*columns)[static_cast<size_t>(x)] = tableIndex(x, width);
+    m_columns = columns;
+    auto table = std::make_shared<std::vector<float>>(static_cast<size_t>(m_iTableWidth) * tableHeight);
+    runPass(m_iTableWidth, tableHeight, FilterFunctorVignetteTable(*this, table->data(), width, height));
+    m_table = table;
 }
 
 float FilterFunctorVignette::factor(int x, int y) const
@@ -41,27 +84,12 @@ float FilterFunctorVignette::factor(int x, int y) const
 void FilterFunctorVignette::operator()(int, int y, int)
 {
     const int w = m_iWidth;
-    const int ch = m_iSrcChannels;
-    float* f = m_rowFactors.get(static_cast<size_t>(w));
-    // Columns x and w - x lie at the same distance from the centre (w x 0.5),
-    // so each factor is computed once for both.
-    for (int x = w - 1; x >= 0; --x) {
-        const int mirror = w - x;
-        f[x] = (mirror < w && mirror > x) ? f[mirror] : factor(x, y);
-    }
-    unsigned char* p = m_pSrc + static_cast<size_t>(y) * w * ch;
-    const int cc = m_iChannels;
-    if (cc == 3) {
-        for (int x = 0; x < w; ++x, p += ch) {
-            const float k = f[x];
-            p[0] = limitToByte(static_cast<float>(p[0]) * k);
-            p[1] = limitToByte(static_cast<float>(p[1]) * k);
-            p[2] = limitToByte(static_cast<float>(p[2]) * k);
-        }
-    } else {
-        for (int x = 0; x < w; ++x, p += ch)
-            for (int c = 0; c < cc; ++c) p[c] = limitToByte(static_cast<float>(p[c]) * f[x]);
-    }
+    bool unused = false;
+    float* f = m_rowFactors.get(static_cast<size_t>(w), unused);
+    const float* row = m_table->data() + static_cast<size_t>(tableIndex(y, m_iHeight)) * m_iTableWidth;
+    const int* columns = m_columns->data();
+    for (int x = 0; x < w; ++x) f[x] = row[columns[x]];
+    scaleRow(m_pSrc + static_cast<size_t>(y) * w * m_iSrcChannels, w, m_iSrcChannels, m_iChannels, f);
 }
 
 LayerVignette::LayerVignette(int id) : LayerFilter(id)

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <vector>
+#include <vector>
 
 #include "engine/FilterFunctor.h"
 #include "engine/LayerFilter.h"
@@ -15,8 +16,9 @@ class FilterFunctorVignette : public FilterFunctor {
 public:
     FilterFunctorVignette(unsigned char* pixels, int channels, float r, float p);
 
-    // Sets the centre and the radius in pixels, and hands whole rows to the
-    // per-row call (only column 0 is left to the Filter).
+    // Sets the centre and the radius in pixels, fills the table of factors,
+    // and hands whole rows to the per-row call (only column 0 is left to the
+    // Filter).
     void setSize(int width, int height) override;
     void operator()(int x, int y, int index);
 
@@ -29,7 +31,18 @@ public:
     float m_fP;
     float m_fCenterX;
     float m_fCenterY;
-    ScratchBuffer<float> m_rowFactors;
+    // Columns x and w - x, and rows y and h - y, lie at the same distance
+    // from the centre: the factors of one quarter of the picture (plus row
+    // and column 0) serve the whole of it.
+    int m_iTableWidth = 0;
+    std::shared_ptr<const std::vector<int>> m_columns;  // table column of each image column
+    std::shared_ptr<const std::vector<float>> m_table;
+
+    // Table index of a row or column: 0 for 0, then the upper half.
+    static int tableIndex(int i, int size);
+
+private:
+    ScratchBuffer<float, 0> m_rowFactors;
 };
 
 class LayerVignette : public LayerFilter {

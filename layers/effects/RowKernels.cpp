@@ -1,16 +1,17 @@
 #include "layers/effects/RowKernels.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__SANITIZE_ADDRESS__) && \
     !defined(INKWAVE_NO_CLONES)
 #if defined(__clang__)
 #if !__has_feature(address_sanitizer)
-#define INKWAVE_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#define INKWAVE_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #endif
 #else
-#define INKWAVE_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#define INKWAVE_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #endif
 #endif
 #ifndef INKWAVE_VECTOR_CLONES
@@ -25,27 +26,49 @@ namespace {
 constexpr int kBlock = 512;
 }  // namespace
 
+namespace {
+
+// acc (+)= the weighted sum of K rows over one block, in one sweep.
+template <int K>
+inline void sweep(float* __restrict a, int len, const float* const* rows, const float* weights, int begin, bool add)
+{
+    const float* __restrict r[K];
+    float w[K];
+    for (int k = 0; k < K; ++k) {
+        r[k] = rows[k] + begin;
+        w[k] = weights[k];
+    }
+    for (int i = 0; i < len; ++i) {
+        float v = add ? a[i] : 0.0f;
+        for (int k = 0; k < K; ++k) v += w[k] * r[k][i];
+        a[i] = v;
+    }
+}
+
+}  // namespace
+
 INKWAVE_VECTOR_CLONES
-void addWeightedRows(float* acc, int n, const float* const* rows, const float* weights, int count)
+void addWeightedRows(float* acc, int n, const float* const* rows, const float* weights, int count, bool add)
 {
     for (int begin = 0; begin < n; begin += kBlock) {
-        const int end = std::min(n, begin + kBlock);
-        float* __restrict a = acc + begin;
-        const int len = end - begin;
-        int j = 0;
-        // Four rows at a time halve the traffic through the sums.
-        for (; j + 4 <= count; j += 4) {
-            const float w0 = weights[j], w1 = weights[j + 1], w2 = weights[j + 2], w3 = weights[j + 3];
-            const float* __restrict r0 = rows[j] + begin;
-            const float* __restrict r1 = rows[j + 1] + begin;
-            const float* __restrict r2 = rows[j + 2] + begin;
-            const float* __restrict r3 = rows[j + 3] + begin;
-            for (int i = 0; i < len; ++i) a[i] = (((a[i] + w0 * r0[i]) + w1 * r1[i]) + w2 * r2[i]) + w3 * r3[i];
-        }
-        for (; j < count; ++j) {
-            const float w = weights[j];
-            const float* __restrict r = rows[j] + begin;
-            for (int i = 0; i < len; ++i) a[i] += w * r[i];
+        float* a = acc + begin;
+        const int len = std::min(n, begin + kBlock) - begin;
+        if (count == 0 && !add)
+            for (int i = 0; i < len; ++i) a[i] = 0.0f;
+        bool more = add;
+        // Up to eight rows per sweep through the block's sums.
+        for (int j = 0; j < count; j += 8) {
+            switch (std::min(8, count - j)) {
+            case 1: sweep<1>(a, len, rows + j, weights + j, begin, more); break;
+            case 2: sweep<2>(a, len, rows + j, weights + j, begin, more); break;
+            case 3: sweep<3>(a, len, rows + j, weights + j, begin, more); break;
+            case 4: sweep<4>(a, len, rows + j, weights + j, begin, more); break;
+            case 5: sweep<5>(a, len, rows + j, weights + j, begin, more); break;
+            case 6: sweep<6>(a, len, rows + j, weights + j, begin, more); break;
+            case 7: sweep<7>(a, len, rows + j, weights + j, begin, more); break;
+            default: sweep<8>(a, len, rows + j, weights + j, begin, more); break;
+            }
+            more = true;
         }
     }
 }
@@ -54,11 +77,11 @@ void convolveRow(float* out, int n, const float* in, int stride, const float* we
 {
     constexpr int kMaxRows = 64;
     const float* rows[kMaxRows];
-    std::fill(out, out + n, 0.0f);
+    if (taps <= 0) std::fill(out, out + n, 0.0f);
     for (int k0 = 0; k0 < taps; k0 += kMaxRows) {
         const int count = std::min(kMaxRows, taps - k0);
         for (int k = 0; k < count; ++k) rows[k] = in + static_cast<long>(k0 + k) * stride;
-        addWeightedRows(out, n, rows, weights + k0, count);
+        addWeightedRows(out, n, rows, weights + k0, count, k0 > 0);
     }
 }
 
@@ -72,6 +95,18 @@ void bytesToFloats(float* out, const unsigned char* in, int pixels, int channels
     }
     for (int x = 0; x < pixels; ++x)
         for (int c = 0; c < colours; ++c) out[x * colours + c] = static_cast<float>(in[x * channels + c]);
+}
+
+INKWAVE_VECTOR_CLONES
+void finishBlurRow(unsigned char* out, const float* sums, const unsigned char* own, const float* inside,
+                   float rowInside, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        float v = sums[i] + static_cast<float>(own[i]) * (1.0f - inside[i] * rowInside);
+        v = v < 255.0f ? v : 255.0f;
+        v = v > 0.0f ? v : 0.0f;
+        out[i] = static_cast<unsigned char>(static_cast<int>(v));
+    }
 }
 
 }  // namespace inkwave

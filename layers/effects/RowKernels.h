@@ -3,15 +3,23 @@
 // vectorises them; on x86-64 each is built for AVX-512, AVX2 and the baseline,
 // and the best one the processor has is picked when the program loads.
 
+#include <cstddef>
+
 namespace inkwave {
 
-// acc[i] += sum over j < count of weights[j] * rows[j][i], for i in [0, n).
-// Summed in j order for every i, so the result does not depend on how the
-// row is split.
-void addWeightedRows(float* acc, int n, const float* const* rows, const float* weights, int count);
+// acc[i] (+)= sum over j < count of weights[j] * rows[j][i], for i in [0, n):
+// added to acc, or written over it when `add` is false. Summed in j order for
+// every i, so the result does not depend on how the row is split.
+void addWeightedRows(float* acc, int n, const float* const* rows, const float* weights, int count, bool add = true);
 
 // out[i] = sum over k < taps of weights[k] * in[i + k * stride], for i in [0, n).
 void convolveRow(float* out, int n, const float* in, int stride, const float* weights, int taps);
+
+// out[i] = limit(sums[i] + own[i] x (1 - inside[i] x rowInside)): a blurred
+// row with the weight of the kernel cells outside the picture given to the
+// pixel itself; limited to 0..255 and truncated.
+void finishBlurRow(unsigned char* out, const float* sums, const unsigned char* own, const float* inside,
+                   float rowInside, int n);
 
 // Bytes to floats: out[x * colours + c] = in[x * channels + c] for c < colours.
 void bytesToFloats(float* out, const unsigned char* in, int pixels, int channels, int colours);

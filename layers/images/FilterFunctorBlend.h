@@ -7,13 +7,29 @@
 // alpha times the opacity. All arithmetic is single precision, in the order
 // written, so results are byte-exact across machines.
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/FilterFunctor.h"
 
 namespace inkwave {
 
 namespace blend {
+
+// a when `pick` is true, else b, chosen by bit masks: the compiler keeps it
+// free of a branch, which random pictures would mispredict half the time.
+inline float select(bool pick, float a, float b)
+{
+    std::uint32_t ua, ub;
+    std::memcpy(&ua, &a, sizeof ua);
+    std::memcpy(&ub, &b, sizeof ub);
+    const std::uint32_t mask = 0u - static_cast<std::uint32_t>(pick);
+    const std::uint32_t r = (ua & mask) | (ub & ~mask);
+    float out;
+    std::memcpy(&out, &r, sizeof out);
+    return out;
+}
 
 inline unsigned char clampToByte(float v)
 {
@@ -33,11 +49,9 @@ struct Overlay {
     {
         const float b = static_cast<float>(B) / 255.0f;
         const float s = static_cast<float>(L) / 255.0f;
-        float r;
-        if (b >= 0.5f)
-            r = 1.0f + (1.0f - s) * ((1.0f - b) * -2.0f);
-        else
-            r = (b + b) * s;
+        const float upper = 1.0f + (1.0f - s) * ((1.0f - b) * -2.0f);
+        const float lower = (b + b) * s;
+        const float r = select(b >= 0.5f, upper, lower);
         return r * 255.0f;
     }
 };
@@ -69,11 +83,9 @@ struct HardLight {
     {
         const float b = static_cast<float>(B) / 255.0f;
         const float s = static_cast<float>(L) / 255.0f;
-        float r;
-        if (s >= 0.5f)
-            r = 1.0f + (1.0f - b) * ((1.0f - s) * -2.0f);
-        else
-            r = b * (s + s);
+        const float upper = 1.0f + (1.0f - b) * ((1.0f - s) * -2.0f);
+        const float lower = b * (s + s);
+        const float r = select(s >= 0.5f, upper, lower);
         return r * 255.0f;
     }
 };
@@ -92,9 +104,10 @@ struct ColorBurn {
     static float term(int B, int L)
     {
         const float s = static_cast<float>(L) / 255.0f;
-        float r = 0.0f;
-        if (s > 1.1920929e-7f)
-            r = 1.0f - (static_cast<float>(B) / -255.0f + 1.0f) / s;
+        const bool burn = s > 1.1920929e-7f;
+        const float divisor = select(burn, s, 1.0f);
+        const float burnt = 1.0f - (static_cast<float>(B) / -255.0f + 1.0f) / divisor;
+        const float r = select(burn, burnt, 0.0f);
         return r * 255.0f;
     }
 };
@@ -118,13 +131,25 @@ public:
     {
         unsigned char* b = m_pSrc + static_cast<long>(index) * m_iSrcChannels;
         const unsigned char* l = m_pDst + static_cast<long>(index) * m_iDstChannels;
-        for (int c = 0; c < m_iChannels; ++c) {
-            const int B = b[c];
-            const float t = Mode::term(B, l[c]);
-            const float p1 = t * m_fOpacity;
-            const float p2 = static_cast<float>(B) * m_fInverseOpacity;
-            b[c] = blend::clampToByte(p1 + p2);
-        }
+        if (m_iChannels == 3)  // the usual case, with a count the compiler can unroll
+            blendChannels<3>(b, l);
+        else
+            for (int c = 0; c < m_iChannels; ++c) blendChannel(b, l, c);
+    }
+
+    template <int N>
+    void blendChannels(unsigned char* b, const unsigned char* l) const
+    {
+        for (int c = 0; c < N; ++c) blendChannel(b, l, c);
+    }
+
+    void blendChannel(unsigned char* b, const unsigned char* l, int c) const
+    {
+        const int B = b[c];
+        const float t = Mode::term(B, l[c]);
+        const float p1 = t * m_fOpacity;
+        const float p2 = static_cast<float>(B) * m_fInverseOpacity;
+        b[c] = blend::clampToByte(p1 + p2);
     }
 
     float m_fOpacity;

@@ -10,6 +10,7 @@
 #include "foundation/ParameterMapVector.h"
 #include "foundation/Vec.h"
 #include "layers/images/FilterFunctorBlend.h"
+#include "layers/images/LayerDescriptors.h"
 #include "layers/images/LayerText.h"
 #include "layers/images/RunSize.h"
 
@@ -18,8 +19,6 @@ namespace inkwave {
 std::vector<ParameterMap> LayerImage::m_parameterDescriptors;
 
 namespace {
-
-typedef std::vector<std::pair<std::string, std::string>> Choices;
 
 const char* const kBlendModes[] = {"normal", "overlay", "multiply", "add", "subtract",
                                    "difference", "hard_light", "screen", "color_burn"};
@@ -64,46 +63,18 @@ std::vector<ParameterMap>& LayerImage::getParameterDescriptors()
     if (!m_parameterDescriptors.empty())
         return m_parameterDescriptors;
     m_parameterDescriptors = Layer::getParameterDescriptors();
-    const nk::math::vec2<int> size(Layer::m_iParamDescriptorsWidth, -1);
 
-    Choices choices;
+    descriptors::Choices choices;
     const char* const labels[] = {"Normal", "Overlay", "Multiply", "Add", "Subtract",
                                   "Difference", "Hard light", "Screen", "Color burn"};
     for (int i = 0; i < 9; ++i)
         choices.emplace_back(layerText(labels[i]), kBlendModes[i]);
 
-    ParameterMap d;
-    d["name"] = layerText("Blend mode");
-    d["bind"] = std::string("blend_mode");
-    d["type"] = std::string("choice");
-    d["default"] = std::string("normal");
-    d["choices"] = choices;
-    m_parameterDescriptors.push_back(d);
-
-    d.clear();
-    d["name"] = layerText("Opacity");
-    d["bind"] = std::string("opacity");
-    d["type"] = std::string("float");
-    d["default"] = 0.5f;
-    d["min"] = 0.0f;
-    d["max"] = 1.0f;
-    d["control_type"] = std::string("slider");
-    d["size"] = size;
-    d["slider_size"] = Layer::m_iParamDescriptorsSliderWidth;
-    m_parameterDescriptors.push_back(d);
-
-    const char* const switches[][2] = {{"depth_as_mask", "Use depth as mask"},
-                                       {"invert_mask", "Invert mask"},
-                                       {"smooth_mask", "Smooth mask"}};
-    for (const auto& s : switches) {
-        d.clear();
-        d["name"] = layerText(s[1]);
-        d["bind"] = std::string(s[0]);
-        d["type"] = std::string("bool");
-        d["default"] = false;
-        d["size"] = size;
-        m_parameterDescriptors.push_back(d);
-    }
+    m_parameterDescriptors.push_back(descriptors::choice("blend_mode", "Blend mode", "normal", choices));
+    m_parameterDescriptors.push_back(descriptors::number("opacity", "Opacity", 0.5f, 0.0f, 1.0f, true));
+    m_parameterDescriptors.push_back(descriptors::boolean("depth_as_mask", "Use depth as mask", false));
+    m_parameterDescriptors.push_back(descriptors::boolean("invert_mask", "Invert mask", false));
+    m_parameterDescriptors.push_back(descriptors::boolean("smooth_mask", "Smooth mask", false));
     return m_parameterDescriptors;
 }
 

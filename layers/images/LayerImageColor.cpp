@@ -5,6 +5,7 @@
 #include "foundation/ParameterDescriptors.h"
 #include "foundation/ParameterMapVector.h"
 #include "foundation/Vec.h"
+#include "layers/images/LayerDescriptors.h"
 #include "layers/images/LayerText.h"
 
 namespace inkwave {
@@ -22,10 +23,7 @@ std::vector<ParameterMap>& LayerImageColor::getParameterDescriptors()
     if (!m_parameterDescriptors.empty())
         return m_parameterDescriptors;
     m_parameterDescriptors = LayerImage::getParameterDescriptors();
-    ParameterMap d;
-    d["name"] = layerText("Color");
-    d["bind"] = std::string("color");
-    d["type"] = std::string("color");
+    ParameterMap d = descriptors::make("color", "Color", "color");
     d["default"] = nk::math::vec4<float>(1.0f, 1.0f, 1.0f, 1.0f);
     m_parameterDescriptors.push_back(d);
     return m_parameterDescriptors;

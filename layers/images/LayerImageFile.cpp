@@ -5,6 +5,7 @@
 #include "foundation/ParameterDescriptors.h"
 #include "foundation/ParameterMapVector.h"
 #include "foundation/Vec.h"
+#include "layers/images/LayerDescriptors.h"
 #include "layers/images/LayerText.h"
 
 namespace inkwave {
@@ -22,25 +23,13 @@ std::vector<ParameterMap>& LayerImageFile::getParameterDescriptors()
     if (!m_parameterDescriptors.empty())
         return m_parameterDescriptors;
     m_parameterDescriptors = LayerImage::getParameterDescriptors();
-    const nk::math::vec2<int> size(Layer::m_iParamDescriptorsWidth, -1);
-
-    ParameterMap d;
-    d["name"] = layerText("File name");
-    d["bind"] = std::string("file_name");
-    d["type"] = std::string("file");
+    ParameterMap d = descriptors::make("file_name", "File name", "file");
     d["default"] = std::string();
     d["callback_button"] = layerText(">");
-    d["size"] = size;
+    d["size"] = descriptors::fieldSize();
     d["span"] = nk::math::vec2<int>(1, 5);
     m_parameterDescriptors.push_back(d);
-
-    d.clear();
-    d["name"] = layerText("Preserve proportion");
-    d["bind"] = std::string("preserve_proportion");
-    d["type"] = std::string("bool");
-    d["default"] = false;
-    d["size"] = size;
-    m_parameterDescriptors.push_back(d);
+    m_parameterDescriptors.push_back(descriptors::boolean("preserve_proportion", "Preserve proportion", false));
     return m_parameterDescriptors;
 }
 

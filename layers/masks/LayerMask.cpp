@@ -6,6 +6,7 @@
 #include "foundation/ParameterDescriptors.h"
 #include "foundation/ParameterMapVector.h"
 #include "foundation/Vec.h"
+#include "layers/images/LayerDescriptors.h"
 #include "layers/images/LayerText.h"
 
 namespace inkwave {
@@ -23,22 +24,10 @@ std::vector<ParameterMap>& LayerMask::getParameterDescriptors()
         return m_parameterDescriptors;
     m_parameterDescriptors = Layer::getParameterDescriptors();
 
-    ParameterMap d;
-    d["name"] = layerText("Invert mask");
-    d["bind"] = std::string("invert_mask");
-    d["type"] = std::string("bool");
-    d["default"] = false;
-    d["size"] = nk::math::vec2<int>(Layer::m_iParamDescriptorsWidth, -1);
-    m_parameterDescriptors.push_back(d);
-
-    d.clear();
-    d["name"] = layerText("Mask operation");
-    d["bind"] = std::string("operation");
-    d["type"] = std::string("choice");
-    d["default"] = std::string("intersect");
-    d["choices"] = std::vector<std::pair<std::string, std::string>>{
-        {layerText("Intersect"), "intersect"}, {layerText("Add"), "add"}, {layerText("Subtract"), "subtract"}};
-    m_parameterDescriptors.push_back(d);
+    m_parameterDescriptors.push_back(descriptors::boolean("invert_mask", "Invert mask", false));
+    m_parameterDescriptors.push_back(descriptors::choice(
+        "operation", "Mask operation", "intersect",
+        {{layerText("Intersect"), "intersect"}, {layerText("Add"), "add"}, {layerText("Subtract"), "subtract"}}));
     return m_parameterDescriptors;
 }
 

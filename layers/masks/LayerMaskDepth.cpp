@@ -6,6 +6,7 @@
 #include "foundation/ParameterMapVector.h"
 #include "foundation/Vec.h"
 #include "layers/effects/DepthRange.h"
+#include "layers/images/LayerDescriptors.h"
 #include "layers/images/LayerText.h"
 #include "layers/images/RunSize.h"
 #include "layers/masks/FilterFunctorMaskDepth.h"
@@ -30,19 +31,6 @@ private:
     ParameterMap m_saved;
 };
 
-ParameterMap number(const char* bind, const char* label, float def)
-{
-    ParameterMap d;
-    d["name"] = layerText(label);
-    d["bind"] = std::string(bind);
-    d["type"] = std::string("float");
-    d["default"] = def;
-    d["min"] = 0.0f;
-    d["max"] = 10000000.0f;
-    d["size"] = nk::math::vec2<int>(Layer::m_iParamDescriptorsWidth, -1);
-    return d;
-}
-
 }  // namespace
 
 LayerMaskDepth::LayerMaskDepth(int id) : LayerMask(id)
@@ -56,15 +44,9 @@ std::vector<ParameterMap>& LayerMaskDepth::getParameterDescriptors()
     if (!m_parameterDescriptors.empty())
         return m_parameterDescriptors;
     m_parameterDescriptors = LayerMask::getParameterDescriptors();
-    m_parameterDescriptors.push_back(number("start", "Start", 0.2f));
-    m_parameterDescriptors.push_back(number("end", "End", 1.0f));
-    ParameterMap d;
-    d["name"] = layerText("Normalize");
-    d["bind"] = std::string("normalize");
-    d["type"] = std::string("bool");
-    d["default"] = true;
-    d["size"] = nk::math::vec2<int>(Layer::m_iParamDescriptorsWidth, -1);
-    m_parameterDescriptors.push_back(d);
+    m_parameterDescriptors.push_back(descriptors::number("start", "Start", 0.2f, 0.0f, 10000000.0f, false));
+    m_parameterDescriptors.push_back(descriptors::number("end", "End", 1.0f, 0.0f, 10000000.0f, false));
+    m_parameterDescriptors.push_back(descriptors::boolean("normalize", "Normalize", true));
     return m_parameterDescriptors;
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/ParameterDescriptors.h"
 #include "foundation/ParameterMapVector.h"
 #include "foundation/Vec.h"
+#include "layers/images/LayerDescriptors.h"
 #include "layers/images/LayerText.h"
 #include "layers/masks/FilterFunctorMaskImage.h"
 
@@ -23,24 +24,12 @@ std::vector<ParameterMap>& LayerMaskImage::getParameterDescriptors()
     if (!m_parameterDescriptors.empty())
         return m_parameterDescriptors;
     m_parameterDescriptors = LayerMask::getParameterDescriptors();
-    const nk::math::vec2<int> size(Layer::m_iParamDescriptorsWidth, -1);
-
-    ParameterMap d;
-    d["name"] = layerText("File name");
-    d["bind"] = std::string("file_name");
-    d["type"] = std::string("file");
+    ParameterMap d = descriptors::make("file_name", "File name", "file");
     d["default"] = std::string();
-    d["size"] = size;
+    d["size"] = descriptors::fieldSize();
     d["span"] = nk::math::vec2<int>(1, 5);
     m_parameterDescriptors.push_back(d);
-
-    d.clear();
-    d["name"] = layerText("Use transparency as mask");
-    d["bind"] = std::string("alpha_as_mask");
-    d["type"] = std::string("bool");
-    d["default"] = false;
-    d["size"] = size;
-    m_parameterDescriptors.push_back(d);
+    m_parameterDescriptors.push_back(descriptors::boolean("alpha_as_mask", "Use transparency as mask", false));
     return m_parameterDescriptors;
 }
 

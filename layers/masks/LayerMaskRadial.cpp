@@ -5,31 +5,13 @@
 #include "foundation/ParameterDescriptors.h"
 #include "foundation/ParameterMapVector.h"
 #include "foundation/Vec.h"
+#include "layers/images/LayerDescriptors.h"
 #include "layers/images/LayerText.h"
 #include "layers/masks/FilterFunctorMaskRadial.h"
 
 namespace inkwave {
 
 std::vector<ParameterMap> LayerMaskRadial::m_parameterDescriptors;
-
-namespace {
-
-ParameterMap slider(const char* bind, const char* label, float def, float min, float max)
-{
-    ParameterMap d;
-    d["name"] = layerText(label);
-    d["bind"] = std::string(bind);
-    d["type"] = std::string("float");
-    d["default"] = def;
-    d["min"] = min;
-    d["max"] = max;
-    d["control_type"] = std::string("slider");
-    d["slider_size"] = Layer::m_iParamDescriptorsSliderWidth;
-    d["size"] = nk::math::vec2<int>(Layer::m_iParamDescriptorsWidth, -1);
-    return d;
-}
-
-}  // namespace
 
 LayerMaskRadial::LayerMaskRadial(int id) : LayerMask(id)
 {
@@ -47,11 +29,11 @@ std::vector<ParameterMap>& LayerMaskRadial::getParameterDescriptors()
     if (!m_parameterDescriptors.empty())
         return m_parameterDescriptors;
     m_parameterDescriptors = LayerMask::getParameterDescriptors();
-    m_parameterDescriptors.push_back(slider("center_x", "Center X", 0.5f, 0.0f, 1.0f));
-    m_parameterDescriptors.push_back(slider("center_y", "Center Y", 0.5f, 0.0f, 1.0f));
-    m_parameterDescriptors.push_back(slider("start_r", "Start radius", 0.2f, 0.0f, 2.0f));
-    m_parameterDescriptors.push_back(slider("end_r", "End radius", 0.5f, 0.0f, 2.0f));
-    m_parameterDescriptors.push_back(slider("aspect", "Aspect", 1.0f, 0.1f, 5.0f));
+    m_parameterDescriptors.push_back(descriptors::number("center_x", "Center X", 0.5f, 0.0f, 1.0f, true));
+    m_parameterDescriptors.push_back(descriptors::number("center_y", "Center Y", 0.5f, 0.0f, 1.0f, true));
+    m_parameterDescriptors.push_back(descriptors::number("start_r", "Start radius", 0.2f, 0.0f, 2.0f, true));
+    m_parameterDescriptors.push_back(descriptors::number("end_r", "End radius", 0.5f, 0.0f, 2.0f, true));
+    m_parameterDescriptors.push_back(descriptors::number("aspect", "Aspect", 1.0f, 0.1f, 5.0f, true));
     return m_parameterDescriptors;
 }
 

@@ -115,7 +115,9 @@ void GlViewport::beginFrame(int width, int height, const float background[3]) {
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glDrawBuffer(GL_BACK);
+  GLint fbo = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
+  glDrawBuffer(fbo ? GL_COLOR_ATTACHMENT0 : GL_BACK);
   glClearColor(background[0], background[1], background[2], 1.0f);
   glClearDepth(1.0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -195,10 +197,8 @@ void GlViewport::setPolygonOffset(float factor, float units) {
   }
 }
 
-std::vector<unsigned char> GlViewport::read(int x, int y, int w, int h, int kind) {
+void GlViewport::readInto(int x, int y, int w, int h, int kind, void* out) {
   if (w < 1 || h < 1) throw std::runtime_error("read size must be positive");
-  size_t per = kind == 0 ? 3 : 4;
-  std::vector<unsigned char> out(static_cast<size_t>(w) * static_cast<size_t>(h) * per);
   GLint fbo = 0;
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &fbo);
   glReadBuffer(fbo ? GL_COLOR_ATTACHMENT0 : GL_BACK);
@@ -208,10 +208,79 @@ std::vector<unsigned char> GlViewport::read(int x, int y, int w, int h, int kind
   glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
   glFinish();
   if (kind == 2)
-    glReadPixels(x, y, w, h, GL_DEPTH_COMPONENT, GL_FLOAT, out.data());
+    glReadPixels(x, y, w, h, GL_DEPTH_COMPONENT, GL_FLOAT, out);
   else
-    glReadPixels(x, y, w, h, kind == 0 ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-  return out;
+    glReadPixels(x, y, w, h, kind == 0 ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE, out);
+}
+
+namespace {
+
+const char* kVertexShader = R"GLSL(
+#version 120
+uniform mat4 u_ModelViewProjectionMatrix;
+uniform mat4 u_ModelViewMatrix;
+void main() {
+  gl_Position = u_ModelViewProjectionMatrix * gl_Vertex;
+  gl_FogFragCoord = abs((u_ModelViewMatrix * gl_Vertex).z);
+  gl_FrontColor = gl_Color;
+  gl_TexCoord[0] = gl_MultiTexCoord0;
+}
+)GLSL";
+
+const char* kFragmentShader = R"GLSL(
+#version 120
+void main() {
+  // Reads the eye distance so that u_ModelViewMatrix stays in the program.
+  gl_FragColor = gl_FogFragCoord < -1.0 ? vec4(0.0) : gl_Color;
+}
+)GLSL";
+
+GLuint compile(GLenum kind, const char* text) {
+  GLuint s = glCreateShader(kind);
+  glShaderSource(s, 1, &text, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) throw std::runtime_error("cannot compile the host's shader");
+  return s;
+}
+
+void multiply(const GLfloat a[16], const GLfloat b[16], GLfloat out[16]) {
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) {
+      GLfloat v = 0;
+      for (int k = 0; k < 4; ++k) v += a[k * 4 + r] * b[c * 4 + k];
+      out[c * 4 + r] = v;
+    }
+}
+
+}  // namespace
+
+void GlViewport::useHostProgram(bool on) {
+  if (!on) {
+    glUseProgram(0);
+    return;
+  }
+  if (!m_program) {
+    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    m_program = glCreateProgram();
+    glAttachShader(m_program, vs);
+    glAttachShader(m_program, fs);
+    glLinkProgram(m_program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(m_program, GL_LINK_STATUS, &ok);
+    if (!ok) throw std::runtime_error("cannot link the host's shader program");
+  }
+  GLfloat projection[16], modelView[16], mvp[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, projection);
+  glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+  multiply(projection, modelView, mvp);
+  glUseProgram(m_program);
+  glUniformMatrix4fv(glGetUniformLocation(m_program, "u_ModelViewProjectionMatrix"), 1, GL_FALSE, mvp);
+  glUniformMatrix4fv(glGetUniformLocation(m_program, "u_ModelViewMatrix"), 1, GL_FALSE, modelView);
 }
 
 void GlViewport::beginOffscreen(int width, int height) {
@@ -222,6 +291,8 @@ void GlViewport::beginOffscreen(int width, int height) {
   Offscreen o;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &o.drawBinding);
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &o.readBinding);
+  glGetIntegerv(GL_CURRENT_PROGRAM, &o.program);
+  glUseProgram(0);
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
   glMatrixMode(GL_PROJECTION);
@@ -263,4 +334,5 @@ void GlViewport::endOffscreen() {
   glPopMatrix();
   glPopClientAttrib();
   glPopAttrib();
+  glUseProgram(static_cast<GLuint>(o.program));
 }

@@ -46,8 +46,13 @@ class GlViewport {
   static void setDepth(bool test, bool write);
   static void setBlend(bool on);
   static void setPolygonOffset(float factor, float units);
+  // Newer hosts draw with shader programs: binds a program whose uniforms
+  // "u_ModelViewProjectionMatrix" and "u_ModelViewMatrix" hold the current
+  // matrices (immediate-mode drawing still works through it); off unbinds.
+  void useHostProgram(bool on);
   // kind 0 RGB bytes, 1 RGBA bytes, 2 depth floats; rows bottom first.
-  static std::vector<unsigned char> read(int x, int y, int w, int h, int kind);
+  // Writes w * h * (3 or 4) bytes to out.
+  static void readInto(int x, int y, int w, int h, int kind, void* out);
 
   // Renders into an off-screen framebuffer of the given size until
   // endOffscreen, which restores the previous bindings and state.
@@ -62,9 +67,10 @@ class GlViewport {
   int m_width = 0;
   int m_height = 0;
 
+  unsigned int m_program = 0;
   struct Offscreen {
     unsigned int fbo = 0, colour = 0, depth = 0;
-    int drawBinding = 0, readBinding = 0;
+    int drawBinding = 0, readBinding = 0, program = 0;
   };
   std::vector<Offscreen> m_offscreen;
 };

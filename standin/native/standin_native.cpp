@@ -48,10 +48,6 @@ const double* doubles(VALUE str, size_t& count) {
   return reinterpret_cast<const double*>(RSTRING_PTR(str));
 }
 
-VALUE binaryString(const std::vector<unsigned char>& bytes) {
-  return rb_str_new(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
-}
-
 VALUE m_open(VALUE, VALUE w, VALUE h) {
   int iw = toInt(w), ih = toInt(h);
   return guarded([&] { g_viewport.open(iw, ih); return Qtrue; });
@@ -138,8 +134,13 @@ VALUE m_read(VALUE, VALUE x, VALUE y, VALUE w, VALUE h, VALUE kind) {
   int ix = toInt(x), iy = toInt(y), iw = toInt(w), ih = toInt(h), k = toInt(kind);
   if (k < 0 || k > 2) rb_raise(rb_eArgError, "kind must be 0 (rgb), 1 (rgba) or 2 (depth)");
   if (iw < 1 || ih < 1 || iw > 32768 || ih > 32768) rb_raise(rb_eArgError, "read size out of range");
-  VALUE out = Qnil;
-  guarded([&] { out = binaryString(GlViewport::read(ix, iy, iw, ih, k)); return Qnil; });
+  // Read straight into the Ruby string: nothing of C++ to unwind if Ruby
+  // cannot allocate it.
+  const long bytes = long(iw) * long(ih) * (k == 0 ? 3 : 4);
+  VALUE out = rb_str_new(nullptr, bytes);
+  char* dest = RSTRING_PTR(out);
+  guarded([&] { GlViewport::readInto(ix, iy, iw, ih, k, dest); return Qnil; });
+  RB_GC_GUARD(out);
   return out;
 }
 
@@ -148,6 +149,14 @@ VALUE m_gl_viewport(VALUE) {
   glGetIntegerv(GL_VIEWPORT, v);
   return rb_ary_new_from_args(4, INT2NUM(v[0]), INT2NUM(v[1]), INT2NUM(v[2]), INT2NUM(v[3]));
 }
+
+VALUE m_host_program(VALUE, VALUE on) {
+  bool b = RTEST(on);
+  return guarded([&] { g_viewport.useHostProgram(b); return Qnil; });
+}
+
+// The oldest pending GL error (0 when none); clears it.
+VALUE m_gl_error(VALUE) { return INT2NUM(static_cast<int>(glGetError())); }
 
 VALUE m_offscreen_begin(VALUE, VALUE w, VALUE h) {
   int iw = toInt(w), ih = toInt(h);
@@ -160,14 +169,18 @@ VALUE m_offscreen_end(VALUE) {
 }
 
 VALUE m_write_picture(VALUE, VALUE path, VALUE w, VALUE h, VALUE channels, VALUE pixels) {
-  std::string p = StringValueCStr(path);
+  StringValueCStr(path);
   int iw = toInt(w), ih = toInt(h), ic = toInt(channels);
   StringValue(pixels);
   if (iw < 1 || ih < 1 || (ic != 3 && ic != 4) ||
       static_cast<size_t>(RSTRING_LEN(pixels)) < size_t(iw) * size_t(ih) * size_t(ic))
     rb_raise(rb_eArgError, "pixel data does not match %dx%dx%d", iw, ih, ic);
+  const char* file = RSTRING_PTR(path);
   const unsigned char* data = reinterpret_cast<const unsigned char*>(RSTRING_PTR(pixels));
-  return guarded([&] { writePictureFile(p, iw, ih, ic, data); return Qtrue; });
+  VALUE result = guarded([&] { writePictureFile(file, iw, ih, ic, data); return Qtrue; });
+  RB_GC_GUARD(path);
+  RB_GC_GUARD(pixels);
+  return result;
 }
 
 // Iterates the default GLib main context until nothing is pending, at most
@@ -198,6 +211,8 @@ extern "C" __attribute__((visibility("default"))) void Init_standin_native() {
   rb_define_module_function(m, "polygon_offset", RUBY_METHOD_FUNC(m_polygon_offset), 2);
   rb_define_module_function(m, "read", RUBY_METHOD_FUNC(m_read), 5);
   rb_define_module_function(m, "gl_viewport", RUBY_METHOD_FUNC(m_gl_viewport), 0);
+  rb_define_module_function(m, "host_program", RUBY_METHOD_FUNC(m_host_program), 1);
+  rb_define_module_function(m, "gl_error", RUBY_METHOD_FUNC(m_gl_error), 0);
   rb_define_module_function(m, "offscreen_begin", RUBY_METHOD_FUNC(m_offscreen_begin), 2);
   rb_define_module_function(m, "offscreen_end", RUBY_METHOD_FUNC(m_offscreen_end), 0);
   rb_define_module_function(m, "write_picture", RUBY_METHOD_FUNC(m_write_picture), 5);

@@ -8,7 +8,9 @@
 #include <wx/init.h>
 #include <wx/timer.h>
 
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <atomic>
 #include <thread>
@@ -105,11 +107,37 @@ VALUE p_capture(VALUE) {
   return h;
 }
 
+// The current program's matrix uniforms, as a host after version 16 offers
+// them: nil without a program, else [mvp, mv, projection] (16 floats each).
+VALUE p_program_matrices(VALUE) {
+  GLint program = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+  if (!program) return Qnil;
+  GLint lmvp = glGetUniformLocation(program, "u_ModelViewProjectionMatrix");
+  GLint lmv = glGetUniformLocation(program, "u_ModelViewMatrix");
+  if (lmvp < 0 || lmv < 0) return Qfalse;
+  GLfloat mvp[16], mv[16], p[16];
+  glGetUniformfv(program, lmvp, mvp);
+  glGetUniformfv(program, lmv, mv);
+  glGetFloatv(GL_PROJECTION_MATRIX, p);
+  VALUE out = rb_ary_new();
+  for (const GLfloat* m : {mvp, mv, p}) {
+    VALUE a = rb_ary_new();
+    for (int i = 0; i < 16; ++i) rb_ary_push(a, DBL2NUM(m[i]));
+    rb_ary_push(out, a);
+  }
+  return out;
+}
+
 // A magenta square of 16 x 16 pixels in the lower left corner, drawn over
 // everything, the way an extension draws its picture over the view.
 VALUE p_draw_marker(VALUE) {
   GLint vp[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, vp);
+  // A newer host may have its own program current: fixed function here.
+  GLint program = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+  glUseProgram(0);
   glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT);
   glDisable(GL_DEPTH_TEST);
   glMatrixMode(GL_PROJECTION);
@@ -131,6 +159,7 @@ VALUE p_draw_marker(VALUE) {
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
   glPopAttrib();
+  glUseProgram(static_cast<GLuint>(program));
   return Qnil;
 }
 
@@ -143,7 +172,7 @@ module StandinProbe
     def activate; @events << :activate; end
     def deactivate(view); @events << :deactivate; end
     def draw(view)
-      @captures << StandinProbe.capture
+      @captures << StandinProbe.capture.merge('program' => StandinProbe.program_matrices)
       StandinProbe.draw_marker
       view.draw_lines(Geom::Point3d.new(0, 0, 0), Geom::Point3d.new(1, 1, 1))
     end
@@ -187,6 +216,7 @@ extern "C" __attribute__((visibility("default"))) void Init_standin_probe() {
   rb_define_module_function(m, "on_init_thread?", RUBY_METHOD_FUNC(p_on_init_thread), 0);
   rb_define_module_function(m, "viewport_through_ruby", RUBY_METHOD_FUNC(p_viewport_through_ruby), 0);
   rb_define_module_function(m, "capture", RUBY_METHOD_FUNC(p_capture), 0);
+  rb_define_module_function(m, "program_matrices", RUBY_METHOD_FUNC(p_program_matrices), 0);
   rb_define_module_function(m, "draw_marker", RUBY_METHOD_FUNC(p_draw_marker), 0);
   rb_eval_string(kScript);
 }

@@ -9,7 +9,7 @@ module StandinHost
   # A Ruby error raised inside a host callback (timer, observer, tool).
   class CallbackError < Error; end
 
-  ROOT = File.expand_path('..', __dir__)
+  ROOT = File.expand_path('..', __dir__).dup.force_encoding(Encoding::UTF_8)
 
   # Repeating and one-shot timers of UI.start_timer; they fire only on the
   # main thread, between other work of the run loop.
@@ -70,6 +70,7 @@ module StandinHost
 
     def resources_folder; File.join(ROOT, 'sketchup'); end
     def viewport_size; @config[:size]; end
+    def host_major; @config[:version].to_s[/\d+/].to_i; end
     def drawing?; @drawing; end
     def models; @models.dup; end
 
@@ -105,7 +106,7 @@ module StandinHost
     rescue Exception => e # rubocop:disable Lint/RescueException
       raise if e.is_a?(SystemExit) || e.is_a?(Interrupt)
       @errors << [where, e]
-      warn "Ruby error in #{where}: #{e.class}: #{e.message}"
+      warn "Ruby error in #{where}: #{e.class}: #{message_of(e)}"
       (e.backtrace || []).first(12).each { |l| warn "    #{l}" }
       nil
     end
@@ -113,7 +114,15 @@ module StandinHost
     def check_errors!
       return if @errors.empty?
       where, e = @errors.first
-      raise CallbackError, "#{where}: #{e.class}: #{e.message}"
+      raise CallbackError, "#{where}: #{e.class}: #{message_of(e)}"
+    end
+
+    # The error's message; Ruby 3.1's error highlighting fails on code that
+    # was evaluated from a string, so fall back to the plain message.
+    def message_of(error)
+      error.message
+    rescue StandardError
+      error.respond_to?(:original_message) ? error.original_message : error.class.name
     end
 
     # --- models -------------------------------------------------------------
@@ -194,7 +203,12 @@ module StandinHost
         view.instance_variable_set(:@dirty, false)
         protect('drawing the model') { Renderer.draw(model, w, h) }
         tool = model.tools.active_tool
+        # Hosts after version 16 draw with shader programs: the tool finds
+        # the matrices in the current program's uniforms.
+        shaders = host_major > 16
+        protect('binding the host program') { StandinNative.host_program(true) } if shaders
         protect("#{tool.class}#draw") { tool.draw(view) } if tool.respond_to?(:draw)
+        StandinNative.host_program(false) if shaders
         StandinNative.depth(true, true)
       ensure
         @drawing = false
@@ -248,7 +262,7 @@ module StandinHost
     # extension lives there), and a redraw when the view was invalidated.
     def turn
       @run_loop.fire_due_timers
-      StandinNative.pump_glib(10_000)
+      StandinNative.pump_glib(1000)
       view = @active_model&.active_view
       redraw if view&.dirty?
       check_errors!

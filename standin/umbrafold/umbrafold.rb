@@ -56,13 +56,22 @@ module UmbrafoldStandIn
 
   # Behaviour shared by every edition.
   module AddOn
-    attr_accessor :reports, :start_result
+    attr_accessor :reports
+    attr_reader :start_result
+
+    # Makes renderFrameStart answer this value (nil included) without
+    # queueing a render, until reset.
+    def start_result=(value)
+      @start_result = value
+      @start_overridden = true
+    end
     attr_reader :log, :jobs, :clients
 
     def setup(edition, reports)
       @edition = edition
       @reports = reports
       @start_result = nil
+      @start_overridden = false
       @log = []
       @jobs = []
       @clients = []
@@ -81,7 +90,7 @@ module UmbrafoldStandIn
 
     def renderFrameStart(path, options, callback, id)
       @log << [:renderFrameStart, path, options, id]
-      return @start_result unless @start_result.nil?
+      return @start_result if @start_overridden
       return false unless path.is_a?(String) && !path.empty? && options.is_a?(Hash)
       return -1 unless callback.respond_to?(:call) && id.is_a?(Integer)
       return -2 unless UmbrafoldStandIn.resolution(options)
@@ -109,6 +118,7 @@ module UmbrafoldStandIn
       @log.clear
       @jobs.clear
       @start_result = nil
+      @start_overridden = false
     end
 
     private
@@ -163,7 +173,8 @@ module UmbrafoldStandIn
   def self.register_with_host(list_name)
     return unless defined?(::Sketchup) && ::Sketchup.respond_to?(:register_extension)
     return unless defined?(::SketchupExtension)
-    ::Sketchup.register_extension(::SketchupExtension.new(list_name, __FILE__), true)
+    # Already loaded: the entry has no loader file to run again.
+    ::Sketchup.register_extension(::SketchupExtension.new(list_name, ""), true)
   end
 
   # [width, height] from the options, or nil when they are missing or unusable.

@@ -9,6 +9,9 @@
 
 #include <ruby.h>
 
+// The interpreter keeps its heap until the process ends; that is not ours to report.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libruby\n"; }
+
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     RUBY_INIT_STACK;

@@ -123,8 +123,8 @@ TEST(BitmapFilters, RoundCornersClearsFrameAndCutsCorners) {
             int expected = 255;
             if (x == 0 || y == 0 || x == 19 || y == 19) expected = 0;
             const bool corner = (x == 1 || x == 18) && (y == 1 || y == 18);
-            const bool nextToCorner = ((x == 2 || x == 17) && (y == 1 || y == 18)) ||
-                                      ((y == 2 || y == 17) && (x == 1 || x == 18));
+            const bool nextToCorner =
+                ((x == 2 || x == 17) && (y == 1 || y == 18)) || ((y == 2 || y == 17) && (x == 1 || x == 18));
             if (corner) expected = 0;
             if (nextToCorner) expected = 128;
             ASSERT_EQ(image.GetAlpha(x, y), expected) << x << "," << y;

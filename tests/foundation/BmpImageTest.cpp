@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
-#include <wx/image.h>
-
 #include <unistd.h>
+#include <wx/image.h>
 #include <zlib.h>
 
 #include <atomic>
@@ -72,9 +71,8 @@ Bytes makePng(int width, int height, int colorType, int bitDepth, const std::vec
         return Bytes();
     }
     png_set_write_fn(png, &out, Sink::write, Sink::flush);
-    png_set_IHDR(png, info, width, height, bitDepth, colorType,
-                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, bitDepth, colorType, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     std::vector<png_bytep> pointers;
     for (const Bytes& r : rows) pointers.push_back(const_cast<png_bytep>(r.data()));
@@ -88,8 +86,8 @@ class BmpImageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         static std::atomic<int> counter{0};
-        m_dir = fs::temp_directory_path() /
-                ("inkwave-bmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        m_dir =
+            fs::temp_directory_path() / ("inkwave-bmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fs::create_directories(m_dir);
     }
     void TearDown() override {
@@ -105,6 +103,17 @@ protected:
     }
     fs::path m_dir;
 };
+
+// The message of the std::runtime_error that fn throws; empty when it throws none.
+template <class Fn>
+std::string runtimeErrorOf(Fn fn) {
+    try {
+        fn();
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return std::string();
+}
 
 bmp_image makeImage(int format, int width, int height) {
     bmp_image img;
@@ -167,29 +176,19 @@ TEST(BmpImageSet, StoresSizeAndCopiesBytes) {
 TEST(BmpImageSet, RejectsUnsupportedFormatAndType) {
     const unsigned char data[4] = {};
     bmp_image img;
-    try {
-        img.set(4, 1, 1, 1, data);
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "bmp_image::set - unsupported format");
-    }
+    EXPECT_EQ(runtimeErrorOf([&] { img.set(4, 1, 1, 1, data); }), "bmp_image::set - unsupported format");
     // The numbers are stored before the checks.
     EXPECT_EQ(img.m_iWidth, 1);
     EXPECT_EQ(static_cast<int>(img.m_format), 4);
-    try {
-        img.set(1, 2, 1, 1, data);
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "bmp_image::set - unsupported type");
-    }
+    EXPECT_EQ(runtimeErrorOf([&] { img.set(1, 2, 1, 1, data); }), "bmp_image::set - unsupported type");
     EXPECT_THROW(img.set(1, 1, -1, 5, data), std::runtime_error);
 }
 
 TEST(BmpImageResample, ShrinkAveragesBlocksAndEnlargeRepeats) {
-    const unsigned char grey[16] = {0, 1, 10, 20,  //
-                                    3, 5, 30, 41,  //
-                                    100, 100, 7, 7, //
-                                    101, 100, 7, 8};
+    const unsigned char grey[16] = {0,   1,   10, 20,  //
+                                    3,   5,   30, 41,  //
+                                    100, 100, 7,  7,   //
+                                    101, 100, 7,  8};
     bmp_image src;
     src.set(3, 1, 4, 4, grey);
 
@@ -201,8 +200,7 @@ TEST(BmpImageResample, ShrinkAveragesBlocksAndEnlargeRepeats) {
     bmp_image twice(src, 8, 8);
     ASSERT_EQ(twice.m_pixels.size(), 64u);
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            ASSERT_EQ(twice.m_pixels[y * 8 + x], grey[(y / 2) * 4 + x / 2]) << x << "," << y;
+        for (int x = 0; x < 8; ++x) ASSERT_EQ(twice.m_pixels[y * 8 + x], grey[(y / 2) * 4 + x / 2]) << x << "," << y;
 
     // Uneven ratios stay inside the source.
     bmp_image rgb = makeImage(1, 7, 5);
@@ -214,20 +212,10 @@ TEST(BmpImageResample, ShrinkAveragesBlocksAndEnlargeRepeats) {
 
 TEST(BmpImageResample, RejectsUnsupportedSource) {
     bmp_image empty;
-    try {
-        bmp_image copy(empty, 2, 2);
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "bmp_image::bmp_image - unsupported format");
-    }
+    EXPECT_EQ(runtimeErrorOf([&] { bmp_image copy(empty, 2, 2); }), "bmp_image::bmp_image - unsupported format");
     bmp_image floats = makeImage(1, 2, 2);
     floats.m_type = bmp_image::TypeFloat;
-    try {
-        bmp_image copy(floats, 2, 2);
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "bmp_image::bmp_image - unsupported type");
-    }
+    EXPECT_EQ(runtimeErrorOf([&] { bmp_image copy(floats, 2, 2); }), "bmp_image::bmp_image - unsupported type");
 }
 
 TEST(BmpImagePixels, TransparentColourAndPixelAccess) {
@@ -294,7 +282,7 @@ TEST_F(BmpImageTest, PngRowsAreStoredBottomFirst) {
 
     // What we write reads the same way in another reader.
     ASSERT_TRUE(img.savePNG(path("again.png")));
-    wxImage::AddHandler(new wxPNGHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     wxImage check;
     ASSERT_TRUE(check.LoadFile(wxString(path("again.png")), wxBITMAP_TYPE_PNG));
     EXPECT_EQ(check.GetRed(0, 0), 255);
@@ -361,6 +349,24 @@ TEST_F(BmpImageTest, PngHeaderPromisingHugeImageIsRejectedBeforeAllocation) {
     bmp_image img;
     EXPECT_FALSE(img.loadPNG(write("huge.png", png)));
     EXPECT_LT(img.m_pixels.capacity(), 1u << 20);
+}
+
+TEST_F(BmpImageTest, PngChunkClaimingGigabytesFailsWithoutItsBuffer) {
+    // A tEXt chunk whose length field says 1 GB, in a file of 60 bytes.
+    Bytes png = makePng(1, 1, PNG_COLOR_TYPE_RGB, 8, {{1, 2, 3}});
+    const Bytes text = {0x40, 0x00, 0x00, 0x0C, 't', 'E', 'X', 't', 'C', 'o', 0, 's', ']', 'e', 'd'};
+    png.insert(png.begin() + 33, text.begin(), text.end());
+    png.resize(33 + text.size());
+    bmp_image img;
+    EXPECT_FALSE(img.loadPNG(write("claim.png", png)));
+
+    // Wide rows still fit what libpng may allocate.
+    const int wide = 70000;
+    Bytes row(static_cast<size_t>(wide) * 6);
+    for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<unsigned char>(i);
+    ASSERT_TRUE(img.loadPNG(write("wide.png", makePng(wide, 1, PNG_COLOR_TYPE_RGB, 16, {row}))));
+    EXPECT_EQ(img.m_iWidth, wide);
+    EXPECT_EQ(img.m_pixels[3], row[6]);
 }
 
 TEST_F(BmpImageTest, Bmp24BitRowsWithPaddingDoNotDrift) {

@@ -52,7 +52,9 @@ TEST(ClientData, ValuesWrittenThroughTheMap) {
     ClientData data;
     data.parameters()["wide"] = std::wstring(L"\u00B0C");
     data.parameters()["number"] = 5;
-    EXPECT_EQ(data.value("wide"), "\xC2\xB0" "C");
+    EXPECT_EQ(data.value("wide"),
+              "\xC2\xB0"
+              "C");
     EXPECT_EQ(data.value("number"), "");
 }
 

@@ -38,7 +38,7 @@ public:
     }
     std::size_t read(void* buffer, std::size_t length) override {
         const std::size_t n = std::min(length, data.size() - pos);
-        std::memcpy(buffer, data.data() + pos, n);
+        if (n) std::memcpy(buffer, data.data() + pos, n);
         pos += n;
         return n;
     }

@@ -154,15 +154,16 @@ TEST(UnitsManager, FormatTimeChoosesTheUnitByRange) {
 }
 
 TEST(UnitsManager, FormatTimeNamesTheMonthForLongRanges) {
-    nk::Translation::setTranslatorC([](const char* key, std::wstring& out) { out = L"<" + std::wstring(key, key + std::strlen(key)) + L">"; });
+    nk::Translation::setTranslatorC(
+        [](const char* key, std::wstring& out) { out = L"<" + std::wstring(key, key + std::strlen(key)) + L">"; });
     const double day = 86400.0, range = 200 * day;
     struct Case {
         double seconds;
         const wchar_t* month;
     };
-    const Case cases[] = {{40 * day, L"<February>"}, {31 * day, L"<February>"}, {30 * day, L"<January>"},
-                          {0, L"<January>"},         {-5 * day, L"<January>"}, {334 * day, L"<December>"},
-                          {365 * day + 59 * day, L"<March>"}};
+    const Case cases[] = {
+        {40 * day, L"<February>"}, {31 * day, L"<February>"},  {30 * day, L"<January>"},          {0, L"<January>"},
+        {-5 * day, L"<January>"},  {334 * day, L"<December>"}, {365 * day + 59 * day, L"<March>"}};
     for (const Case& c : cases) {
         std::wstring out;
         UnitsManager::formatTime(c.seconds, out, range, L"%g");

@@ -49,8 +49,8 @@ TEST(YuvConversion, ChromaShiftRoundsTowardMinusInfinity) {
 }
 
 TEST(YuvConversion, ChromaComesFromTopLeftPixelOfEachBlock) {
-    const unsigned char rgb[12] = {255, 0, 0, 0, 255, 0,  // top row: red, green
-                                   0, 0, 255, 255, 255, 255};  // blue, white
+    const unsigned char rgb[12] = {255, 0, 0,   0,   255, 0,     // top row: red, green
+                                   0,   0, 255, 255, 255, 255};  // blue, white
     unsigned char y[4], u[1], v[1];
     const int two = 2;
     RGB24ToYuv420p(y, 2, u, 1, v, 1, rgb, two, two);

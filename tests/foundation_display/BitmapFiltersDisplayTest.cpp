@@ -40,7 +40,6 @@ class BitmapFiltersDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("INKWAVE_NO_GUI")) GTEST_SKIP() << "no display";
-        wxImage::AddHandler(new wxPNGHandler);
         m_frame = new wxFrame(nullptr, wxID_ANY, "filters");
     }
     void TearDown() override {
@@ -130,8 +129,8 @@ TEST_F(BitmapFiltersDisplay, ButtonAlphaBuildsStatePictures) {
     other->SetBitmap(makeIcon(10, 20, 30, 128));
     wxColour flat(0, 0, 0);
     if (flat == other->GetBackgroundColour()) flat = wxColour(1, 1, 1);
-    filterBitmapButtonAlpha(other, wxColour(200, 200, 200), flat, wxNullColour, flat, wxNullColour, flat,
-                            wxNullColour, 0, 0, 1.0f, 127, 0);
+    filterBitmapButtonAlpha(other, wxColour(200, 200, 200), flat, wxNullColour, flat, wxNullColour, flat, wxNullColour,
+                            0, 0, 1.0f, 127, 0);
     const Probe flattened = probe(other->GetBitmap());
     EXPECT_NEAR(flattened.r, 100, 1);
     EXPECT_EQ(flattened.cornerAlpha, 255);

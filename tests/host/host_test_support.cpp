@@ -222,24 +222,4 @@ std::string percent_decode(const std::string& s)
     return out;
 }
 
-std::string base64_decode(const std::string& s)
-{
-    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    unsigned v = 0;
-    int bits = 0;
-    for (char c : s) {
-        const size_t k = alphabet.find(c);
-        if (k == std::string::npos)
-            break;
-        v = (v << 6) | static_cast<unsigned>(k);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((v >> bits) & 0xFF);
-        }
-    }
-    return out;
-}
-
 }  // namespace host_test

@@ -77,6 +77,5 @@ private:
 
 // Decodes "%XX" escapes.
 std::string percent_decode(const std::string& s);
-std::string base64_decode(const std::string& s);
 
 }  // namespace host_test

@@ -9,7 +9,11 @@ int main(int argc, char** argv)
 {
     RUBY_INIT_STACK;
     ruby_init();
-    ruby_init_loadpath();
+    // Full start-up as the ruby command does it (core methods written in
+    // Ruby, the load path), without running a script.
+    static char arg0[] = "ruby", arg1[] = "--disable-gems", arg2[] = "-e", arg3[] = "";
+    char* options[] = {arg0, arg1, arg2, arg3};
+    ruby_options(4, options);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

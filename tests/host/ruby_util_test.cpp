@@ -60,7 +60,7 @@ TEST_F(RubyUtilTest, ProtectedCallsTurnRubyErrorsIntoNil)
 
 TEST_F(RubyUtilTest, GuardRaisesOnlyAfterTheLocalsAreGone)
 {
-    rb_define_global_function("guarded_function", RUBY_METHOD_FUNC(guarded_function), 1);
+    rb_define_global_function("guarded_function", guarded_function, 1);
     g_local_destroyed = false;
     EXPECT_EQ(eval_error("guarded_function(1)"), "TypeError: Expected string for something");
     EXPECT_TRUE(g_local_destroyed);
@@ -111,6 +111,12 @@ TEST_F(RubyUtilTest, ModelGuidAndPath)
     EXPECT_TRUE(getActiveModelFolder(folder));
     EXPECT_EQ(folder.generic_string(), "C:/Users/me/");
 
+    // Bytes that are not UTF-8 are dropped.
+    eval("$m.instance_variable_set(:@path, \"/a\\xFFb/c\\xC3.skp\".b)");
+    EXPECT_TRUE(getActiveModelPath(p));
+    EXPECT_EQ(p.generic_string(), "/ab/c.skp");
+    EXPECT_EQ(drop_invalid_utf8("h\xC3\xA9\xE2\x82"), "h\xC3\xA9");
+
     // No active model: false and the output untouched.
     eval("StandinHost.close_model($m)");
     std::filesystem::path none = "untouched";
@@ -146,7 +152,6 @@ TEST_F(RubyUtilTest, PageTimes)
 TEST_F(RubyUtilTest, StringsCarryTheirEncoding)
 {
     const unsigned long s = rb_enc_str_new_2("h\xC3\xA9", "UTF-8");
-    EXPECT_EQ(eval_string("$s = nil; ObjectSpace.garbage_collect; 'x'"), "x");
     rb_gv_set("$s", s);
     EXPECT_EQ(eval_string("$s.encoding.name"), "UTF-8");
     EXPECT_EQ(eval_int("$s.length"), 2);

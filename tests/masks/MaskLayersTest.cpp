@@ -12,6 +12,7 @@
 #include <wx/image.h>
 
 #include "engine/HostView.h"
+#include "images/TestSupport.h"
 #include "engine/Image.h"
 #include "engine/Layer.h"
 #include "layers/masks/FilterFunctorMask.h"
@@ -55,53 +56,6 @@ std::shared_ptr<Image> runMask(L& layer, std::shared_ptr<Image> image)
     EXPECT_EQ(layer.process(image, 0), 1) << layer.m_error;
     return image;
 }
-
-// A host view that hands out a fixed grey picture.
-class FixedView : public HostView {
-public:
-    bool viewportSize(int& w, int& h) override
-    {
-        w = 8;
-        h = 6;
-        return true;
-    }
-    bool readColour(int w, int h, unsigned char* rgb) override
-    {
-        for (int i = 0; i < w * h * 3; ++i) rgb[i] = 77;
-        return true;
-    }
-    bool readDepth(int, int, unsigned char*) override { return false; }
-    bool readDepthFloat(int, int, float*) override { return false; }
-    void logReadState() override {}
-    void viewSize(int& w, int& h) override { viewportSize(w, h); }
-    void writeImage(const std::string&, int, int) override {}
-    int selectedPage() override { return -1; }
-    float pageTime(int, bool) override { return -1.0f; }
-    std::string selectedStyle() override { return std::string(); }
-    int styleIndex(const std::string&) override { return -1; }
-    bool displayingShadows() override { return false; }
-    bool displaying(const std::string&) override { return false; }
-};
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char name[64];
-        std::snprintf(name, sizeof(name), "inkwave-masks-%d", static_cast<int>(::getpid()));
-        m_path = std::filesystem::temp_directory_path() / name;
-        std::filesystem::create_directories(m_path);
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
 
 }  // namespace
 
@@ -237,7 +191,7 @@ TEST(LinearMask, MissingAngleMeansZero)
 
 TEST(Masks, EmptyImagePointerCapturesTheViewFirst)
 {
-    setHostView(std::make_shared<FixedView>());
+    setHostView(std::make_shared<testsupport::FixedView>(8, 6, 77));
     Layer::setScreenSizeGL(0, 0);
     LayerMaskLinear layer(1);
     std::shared_ptr<Image> image;
@@ -303,7 +257,7 @@ void writePng(const std::string& file, int w, int h, const std::vector<unsigned 
 
 TEST(ImageMask, MeanOfColourChannels)
 {
-    TempFolder folder;
+    testsupport::TempFolder folder("masks");
     const std::string file = folder.file("mean.png");
     // Top row: white, black; bottom row: red, grey 128.
     writePng(file, 2, 2, {255, 255, 255, 0, 0, 0, 255, 0, 0, 128, 128, 128});
@@ -322,7 +276,7 @@ TEST(ImageMask, MeanOfColourChannels)
 
 TEST(ImageMask, TransparencyAsMask)
 {
-    TempFolder folder;
+    testsupport::TempFolder folder("masks");
     const std::string file = folder.file("alpha.png");
     // R + G + B = 450 everywhere, alpha 128.
     writePng(file, 1, 1, {150, 150, 150}, {128});
@@ -356,7 +310,7 @@ TEST(ImageMask, TransparencyAsMask)
 
 TEST(ImageMask, PictureIsStretchedToTheImage)
 {
-    TempFolder folder;
+    testsupport::TempFolder folder("masks");
     const std::string file = folder.file("one.png");
     writePng(file, 1, 1, {0, 0, 0});
     LayerMaskImage layer(1);
@@ -384,7 +338,7 @@ TEST(ImageMask, MissingOrUnnamedPicture)
     EXPECT_EQ(missing.m_error, "Unable to load image \"no-such-picture-4711.png\"");
     EXPECT_EQ(image->m_iChannels, 3);
 
-    TempFolder folder;
+    testsupport::TempFolder folder("masks");
     const std::string notAPicture = folder.file("empty.png");
     std::FILE* f = std::fopen(notAPicture.c_str(), "wb");
     ASSERT_TRUE(f);

@@ -26,6 +26,21 @@ module Sketchup
     end
   end
 
+  # A list of named items found by position or by name.
+  module NamedList
+    include Enumerable
+
+    def [](key)
+      return (key.negative? ? nil : @list[key]) if key.is_a?(Integer)
+      @list.find { |item| item.name == key.to_s }
+    end
+
+    def each(&block); @list.each(&block); end
+    def length; @list.length; end
+    alias size length
+    alias count length
+  end
+
   class Entity
     @@next_id = 1000
 
@@ -38,6 +53,8 @@ module Sketchup
     def valid?; @valid; end
     def deleted?; !@valid; end
     def typename; self.class.name.split('::').last; end
+    def inspect; "#<#{self.class.name} #{@entity_id}#{respond_to?(:name) ? " #{name.inspect}" : ''}>"; end
+    alias to_s inspect
 
     def attribute_dictionaries
       @attribute_dictionaries = nil if @attribute_dictionaries && @attribute_dictionaries.count.zero?
@@ -210,7 +227,7 @@ module Sketchup
   end
 
   class Materials < Entity
-    include Enumerable
+    include NamedList
     include Observable
 
     def initialize(model)
@@ -228,11 +245,6 @@ module Sketchup
       m
     end
 
-    def [](key); key.is_a?(Integer) ? @list[key] : @list.find { |m| m.name == key.to_s }; end
-    def each(&block); @list.each(&block); end
-    def length; @list.length; end
-    alias size length
-    alias count length
 
     def changed(material)
       notify_observers(:onMaterialChange, self, material)
@@ -261,7 +273,7 @@ module Sketchup
   end
 
   class Layers < Entity
-    include Enumerable
+    include NamedList
     include Observable
 
     def initialize(model)
@@ -274,11 +286,6 @@ module Sketchup
       self[name] || (@list << Layer.new(self, name.to_s, true)).last
     end
 
-    def [](key); key.is_a?(Integer) ? @list[key] : @list.find { |l| l.name == key.to_s }; end
-    def each(&block); @list.each(&block); end
-    def length; @list.length; end
-    alias size length
-    alias count length
 
     def changed(layer)
       notify_observers(:onLayerChanged, self, layer)
@@ -314,6 +321,14 @@ module Sketchup
       d
     end
 
+    def self.point(data, key)
+      pt = data[key]
+      unless pt.is_a?(Array) && pt.length == 3 && pt.all? { |v| v.is_a?(Numeric) }
+        raise ModelFileError, "#{data['type']}: \"#{key}\" must be a point [x, y, z]"
+      end
+      pt.map(&:to_f)
+    end
+
     def self.points(data, key, count = nil)
       pts = data[key]
       ok = pts.is_a?(Array) && pts.all? { |p| p.is_a?(Array) && p.length == 3 && p.all? { |v| v.is_a?(Numeric) } }
@@ -336,8 +351,8 @@ module Sketchup
   class Group < Drawingelement
     def initialize(model, data)
       super
-      lo = Drawingelement.points({ 'p' => [data['min']], 'type' => 'box' }, 'p', 1).first
-      hi = Drawingelement.points({ 'p' => [data['max']], 'type' => 'box' }, 'p', 1).first
+      lo = Drawingelement.point(data, 'min')
+      hi = Drawingelement.point(data, 'max')
       @min = lo.zip(hi).map(&:min)
       @max = lo.zip(hi).map(&:max)
     end
@@ -371,7 +386,7 @@ module Sketchup
   class ConstructionLine < Drawingelement
     def initialize(model, data)
       super
-      @ends = Drawingelement.points({ 'type' => 'guide', 'p' => [data['start'], data['end']] }, 'p', 2)
+      @ends = [Drawingelement.point(data, 'start'), Drawingelement.point(data, 'end')]
     end
 
     def lines; [@ends]; end
@@ -379,6 +394,7 @@ module Sketchup
 
   class Entities
     include Enumerable
+    def inspect; "#<Sketchup::Entities #{@list.length}>"; end
 
     TYPES = { 'box' => Group, 'face' => Face, 'plane' => Face, 'guide' => ConstructionLine }.freeze
 

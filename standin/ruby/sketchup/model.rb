@@ -9,6 +9,7 @@ module Sketchup
     SELECTION_TOOL = ['SelectionTool', 21_048].freeze
 
     attr_reader :active_tool
+    def inspect; "#<Sketchup::Tools #{active_tool_name}>"; end
 
     def initialize(model)
       @model = model
@@ -60,6 +61,8 @@ module Sketchup
     end
 
     def guid; @guid; end
+    def inspect; "#<Sketchup::Model #{@title.inspect} #{@guid}>"; end
+    alias to_s inspect
     def valid?; @valid; end
     def path; @path.dup; end
     def title; @title.dup; end
@@ -179,7 +182,7 @@ module Sketchup
         from_data(data)
       rescue ModelFileError => e
         raise ModelFileError, "model #{path}: #{e.message}"
-      rescue TypeError, ArgumentError, NoMethodError => e
+      rescue TypeError, ArgumentError, NoMethodError, IndexError => e
         raise ModelFileError, "model #{path}: damaged content (#{e.message})"
       end
       @path = path

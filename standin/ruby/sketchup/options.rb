@@ -11,6 +11,7 @@ module Sketchup
       @values = values
     end
 
+    def inspect; "#<Sketchup::OptionsProvider #{@name}>"; end
     def [](key); @values[key.to_s]; end
     def []=(key, value); @values[key.to_s] = value; end
     def keys; @values.keys; end
@@ -40,6 +41,7 @@ module Sketchup
       DEFAULTS.each { |n, v| @providers[n] = OptionsProvider.new(n, v.merge(data.fetch(n, {}))) }
     end
 
+    def inspect; '#<Sketchup::OptionsManager>'; end
     def [](key); key.is_a?(Integer) ? @providers.values[key] : @providers[key.to_s]; end
     def keys; @providers.keys; end
     def each(&block); @providers.values.each(&block); end
@@ -49,65 +51,55 @@ module Sketchup
     def to_data; @providers.transform_values(&:to_data); end
   end
 
-  # Shadow settings; a change redraws the view and tells the observers.
-  class ShadowInfo < Entity
+  # Display settings of a model; a real change redraws the view and tells
+  # the observers through the subclass's callback.
+  class ObservedSettings < Entity
     include Observable
 
-    DEFAULTS = { 'DisplayShadows' => false, 'UseSunForAllShading' => false, 'Light' => 80, 'Dark' => 45,
-                 'DisplayOnGroundPlane' => true, 'SunDirection' => nil }.freeze
-
-    def initialize(model, data = {})
+    def initialize(model, values)
       super()
       @model = model
-      @values = DEFAULTS.merge(data || {})
-      @values['SunDirection'] ||= [0.4, -0.6, 0.7]
+      @values = values
     end
 
     def [](key); @values[key.to_s]; end
     def keys; @values.keys; end
     def each(&block); @values.each(&block); end
+    def to_data; @values.dup; end
 
     def []=(key, value)
       key = key.to_s
       return value if @values[key] == value
       @values[key] = value
       @model.active_view.invalidate
-      notify_observers(:onShadowInfoChanged, self, key == 'DisplayShadows' ? 0 : 1)
+      notify_observers(self.class::CALLBACK, self, change_code(key))
       value
     end
-
-    def to_data; @values.dup; end
   end
 
-  class RenderingOptions < Entity
-    include Observable
+  class ShadowInfo < ObservedSettings
+    CALLBACK = :onShadowInfoChanged
+    DEFAULTS = { 'DisplayShadows' => false, 'UseSunForAllShading' => false, 'Light' => 80, 'Dark' => 45,
+                 'DisplayOnGroundPlane' => true, 'SunDirection' => [0.4, -0.6, 0.7] }.freeze
 
+    def initialize(model, data = {})
+      super(model, DEFAULTS.merge(data || {}))
+    end
+
+    def change_code(key); key == 'DisplayShadows' ? 0 : 1; end
+  end
+
+  class RenderingOptions < ObservedSettings
+    CALLBACK = :onRenderingOptionsChanged
     DEFAULTS = { 'DisplaySketchAxes' => false, 'HideConstructionGeometry' => false, 'DisplaySectionCuts' => true,
                  'DisplaySectionPlanes' => true, 'DrawSilhouettes' => false }.freeze
-
-    # The change codes observers receive.
     CODES = { 'DisplaySketchAxes' => 8, 'HideConstructionGeometry' => 6, 'DisplaySectionCuts' => 25,
               'DisplaySectionPlanes' => 10, 'DrawSilhouettes' => 12 }.freeze
 
     def initialize(model, data = {})
-      super()
-      @model = model
-      @values = DEFAULTS.merge(data || {})
+      super(model, DEFAULTS.merge(data || {}))
     end
 
-    def [](key); @values[key.to_s]; end
-    def keys; @values.keys; end
-    def each(&block); @values.each(&block); end
-
-    def []=(key, value)
-      key = key.to_s
-      return value if @values[key] == value
-      @values[key] = value
-      @model.active_view.invalidate
-      notify_observers(:onRenderingOptionsChanged, self, CODES.fetch(key, 0))
-      value
-    end
-
-    def to_data; @values.dup; end
+    def change_code(key); CODES.fetch(key, 0); end
   end
 end

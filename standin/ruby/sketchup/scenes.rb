@@ -17,6 +17,7 @@ module Sketchup
       self
     end
 
+    def inspect; "#<Sketchup::Camera eye #{@eye.to_a} target #{@target.to_a}>"; end
     def eye; @eye.clone; end
     def target; @target.clone; end
     def up; @up.clone; end
@@ -39,7 +40,7 @@ module Sketchup
 
     def self.from_data(d)
       raise ModelFileError, 'a camera must be an object' unless d.is_a?(Hash)
-      pt = ->(k, dflt) { d.key?(k) ? Drawingelement.points({ 'type' => 'camera', 'p' => [d[k]] }, 'p', 1).first : dflt }
+      pt = ->(k, dflt) { d.key?(k) ? Drawingelement.point(d.merge('type' => 'camera'), k) : dflt }
       c = new(pt.call('eye', [0, -10, 5]), pt.call('target', [0, 0, 0]), pt.call('up', [0, 0, 1]),
               d.fetch('perspective', true), d.fetch('fov', 35.0))
       c.height = d['height'] if d['height']
@@ -100,7 +101,7 @@ module Sketchup
   end
 
   class Pages < Entity
-    include Enumerable
+    include NamedList
     include Observable
     attr_reader :selected_page
 
@@ -123,11 +124,6 @@ module Sketchup
     def add_loaded(page); @list << page; end
     def select_loaded(page); @selected_page = page; end
 
-    def [](key); key.is_a?(Integer) ? (key.negative? ? nil : @list[key]) : @list.find { |p| p.name == key.to_s }; end
-    def each(&block); @list.each(&block); end
-    def length; @list.length; end
-    alias size length
-    alias count length
 
     # Selecting a page shows it at once (no transition).
     def selected_page=(page)

@@ -15,14 +15,9 @@ module Sketchup
 
   # The host's list of extensions, looked up by name.
   class ExtensionsManager
-    include Enumerable
+    include NamedList
 
     def initialize; @list = []; end
-    def [](key); key.is_a?(Integer) ? @list[key] : @list.find { |e| e.name == key.to_s }; end
-    def each(&block); @list.each(&block); end
-    def length; @list.length; end
-    alias size length
-    alias count length
     def keys; @list.map(&:name); end
     def add(ext); @list.delete_if { |e| e.name == ext.name } << ext; end
   end

@@ -54,7 +54,7 @@ module Sketchup
   end
 
   class Styles < Entity
-    include Enumerable
+    include NamedList
     include Observable
     attr_reader :selected_style
 
@@ -71,11 +71,6 @@ module Sketchup
       style
     end
 
-    def [](key); key.is_a?(Integer) ? (key.negative? ? nil : @list[key]) : @list.find { |s| s.name == key.to_s }; end
-    def each(&block); @list.each(&block); end
-    def length; @list.length; end
-    alias size length
-    alias count length
     def active_style; @selected_style; end
     def active_style_changed; false; end
 

@@ -13,6 +13,7 @@ module Sketchup
       @in_draw = false
     end
 
+    def inspect; "#<Sketchup::View of #{@model.inspect}>"; end
     def vpwidth; StandinHost.viewport_size[0]; end
     def vpheight; StandinHost.viewport_size[1]; end
     def center; [vpwidth / 2, vpheight / 2]; end

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/FilterFunctor.h"
+#include "engine/LayerFilter.h"
+#include "layers/effects/RowRing.h"
+#include "layers/effects/ScratchBuffer.h"
+
+namespace inkwave {
+
+// Adds to every pixel the square of the distance-weighted mean of its
+// neighbours within a disc (in the 0..1 range), times the brightness. The
+// neighbours' sums run row by row of the disc over zero-padded rows, or, for
+// a large disc, through a sum of a few separable kernels (the leading terms
+// of the disc's eigen-decomposition) that gives the same bytes at a fraction
+// of the work. The weight sum of a disc cut by the picture's edge comes from
+// a summed-area table of the disc's weights.
+class FilterFunctorBloom : public FilterFunctor {
+public:
+    FilterFunctorBloom(unsigned char* src, int srcChannels, unsigned char* dst, int dstChannels, int radius,
+                       float brightness, float gain);
+
+    // Builds the per-image tables and hands whole rows to the per-row call
+    // (only column 0 is left to the Filter).
+    void setSize(int width, int height) override;
+    void operator()(int x, int y, int index);
+
+    // Weight of a neighbour at squared distance d2 (< radius^2).
+    static float falloff(int d2, int radius);
+
+    int m_iChannels;
+    int m_iRadius;
+    int m_iRadius2;
+    float m_fBrightness;
+    float m_fGain;
+    // Shared by the band copies, read only during the pass.
+    std::shared_ptr<const std::vector<float>> m_weights;  // by squared distance
+    std::shared_ptr<const std::vector<int>> m_chords;      // half width of the disc row at |dy|, -1 when empty
+    std::shared_ptr<const std::vector<double>> m_table;    // summed-area table of the disc's weights
+
+    // The disc as sum over k of factor[k] x profile_k(dy) x profile_k(dx);
+    // the profiles are even, so each holds the values for |d| = 0..radius.
+    struct Separable {
+        int terms = 0;
+        std::vector<float> factors;
+        std::vector<float> profiles;  // terms x (radius + 1)
+    };
+    std::shared_ptr<const Separable> m_separable;  // empty: the disc row by row
+
+    // The leading terms of the disc, enough for a relative error under 1e-6;
+    // empty when that many terms cost more than the disc itself.
+    static std::shared_ptr<const Separable> separate(int radius, const std::vector<int>& chords);
+
+private:
+    double discWeight(int x0, int x1, int y0, int y1) const;
+    void sumSeparable(int y, float* sums, const float* const* pairRows);
+
+    RowRing m_ring;  // rows as floats, padded with zeros
+    ScratchBuffer<float, 2> m_sums;
+    ScratchBuffer<float, 3> m_pairs;
+    ScratchBuffer<float, 4> m_columns;
+    std::vector<const float*> m_pairRows;
+};
+
+class LayerBloom : public LayerFilter {
+public:
+    explicit LayerBloom(int id);
+
+    ProcessResult process(std::shared_ptr<Image>& image, int step) override;
+    std::vector<ParameterMap>& getParameterDescriptors() override;
+
+    static std::vector<ParameterMap> m_parameterDescriptors;
+};
+
+}  // namespace inkwave

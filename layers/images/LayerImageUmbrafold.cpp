@@ -1,0 +1,485 @@
+#include "layers/images/LayerImageUmbrafold.h"
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/log.h>
+
+#include "animation/ao_render_settings.h"
+#include "foundation/DescriptorLookup.h"
+#include "foundation/ParameterDescriptors.h"
+#include "foundation/ParameterMapVector.h"
+#include "foundation/Vec.h"
+#include "host/SketchUpExtension.h"
+#include "host/ruby_util.h"
+#include "layers/images/LayerDescriptors.h"
+#include "layers/images/LayerText.h"
+
+namespace fs = std::filesystem;
+
+namespace inkwave {
+
+std::vector<ParameterMap> LayerImageUmbrafold::m_parameterDescriptors;
+std::map<int, LayerImageUmbrafold*> LayerImageUmbrafold::m_renderersMap;
+int LayerImageUmbrafold::m_iNextRendererID = 0;
+
+namespace {
+
+using descriptors::Choices;
+
+struct Edition {
+    const char* listName;
+    const char* moduleName;
+    int value;
+};
+
+const Edition kEditions[] = {
+    {"Umbrafold Ex", "UmbrafoldEx", 2},
+    {"Umbrafold Pro", "UmbrafoldPro", 1},
+    {"Umbrafold Lite", "UmbrafoldLite", 0},
+};
+
+const char* const kClientName = "Inkwave";
+
+std::string utf8(const wxString& text)
+{
+    return std::string(text.utf8_str());
+}
+
+std::string extensionModuleName()
+{
+    if (SketchUpExtension::m_instance && !SketchUpExtension::m_instance->m_module_name.empty())
+        return SketchUpExtension::m_instance->m_module_name;
+    return "InkwaveEx";
+}
+
+bool respondsTo(unsigned long module, const char* method)
+{
+    return rb_is_true(rb_pcall(module, "respond_to?", rb_utf8(method)));
+}
+
+// A new name in the temporary folder: four groups of four hex digits.
+fs::path uniqueTemporaryFile(const std::string& extension)
+{
+    static std::mt19937 random{std::random_device{}()};
+    std::error_code ec;
+    fs::path folder = fs::temp_directory_path(ec);
+    if (ec)
+        folder = "/tmp";
+    static const char digits[] = "0123456789abcdef";
+    for (;;) {
+        std::string name;
+        for (int group = 0; group < 4; ++group) {
+            if (group)
+                name += '-';
+            for (int i = 0; i < 4; ++i) name += digits[random() & 15];
+        }
+        fs::path candidate = folder / (name + extension);
+        if (!fs::exists(candidate, ec))
+            return candidate;
+    }
+}
+
+// A copy of `source` scaled to width x height (alpha kept).
+std::shared_ptr<Image> scaledCopy(const Image& source, int width, int height)
+{
+    const int w = source.m_iWidth, h = source.m_iHeight, c = source.m_iChannels;
+    if (w <= 0 || h <= 0 || (c != 3 && c != 4) || width <= 0 || height <= 0)
+        return std::shared_ptr<Image>();
+    wxImage picture(w, h, false);
+    unsigned char* rgb = picture.GetData();
+    unsigned char* alpha = nullptr;
+    if (c == 4) {
+        picture.SetAlpha();
+        alpha = picture.GetAlpha();
+    }
+    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+    for (size_t i = 0; i < n; ++i) {
+        std::memcpy(rgb + i * 3, source.m_pData + i * c, 3);
+        if (alpha)
+            alpha[i] = source.m_pData[i * c + 3];
+    }
+    picture.Rescale(width, height, wxIMAGE_QUALITY_HIGH);
+    auto out = std::make_shared<Image>(width, height, c);
+    const unsigned char* srgb = picture.GetData();
+    const unsigned char* salpha = picture.HasAlpha() ? picture.GetAlpha() : nullptr;
+    const size_t m = static_cast<size_t>(width) * static_cast<size_t>(height);
+    for (size_t i = 0; i < m; ++i) {
+        std::memcpy(out->m_pData + i * c, srgb + i * 3, 3);
+        if (c == 4)
+            out->m_pData[i * c + 3] = salpha ? salpha[i] : 255;
+    }
+    return out;
+}
+
+// The add-on's presets, after the entry for none.
+Choices presetChoices()
+{
+    Choices presets{{layerText("None"), "none"}};
+    std::string moduleName;
+    if (LayerImageUmbrafold::umbrafoldVersionInstalled(moduleName) < 0)
+        return presets;
+    const unsigned long module = rb_const_protected(0, moduleName.c_str());
+    if (rb_is_nil(module) || !respondsTo(module, "getPresets"))
+        return presets;
+    const unsigned long list = rb_pcall(module, "getPresets");
+    long long count = 0;
+    if (rb_is_nil(list) || !rb_to_long_long(rb_pcall(list, "count"), count))
+        return presets;
+    for (long long i = 0; i < count && i < 100000; ++i) {
+        std::string value;
+        if (!rb_to_std_string(rb_pcall(list, "at", rb_int(i)), value))
+            continue;
+        const std::string label = utf8(wxFileName(wxString::FromUTF8(value.c_str())).GetName());
+        presets.emplace_back(label, value);
+    }
+    return presets;
+}
+
+void hashSet(unsigned long hash, const char* key, unsigned long value)
+{
+    rb_pcall(hash, "[]=", rb_utf8(key), value);
+}
+
+float floatParameter(const ParameterMap& parameters, const char* key, float fallback)
+{
+    nk::get_param(key, parameters, fallback);
+    return fallback;
+}
+
+bool boolParameter(const ParameterMap& parameters, const char* key, bool fallback)
+{
+    nk::get_param(key, parameters, fallback);
+    return fallback;
+}
+
+}  // namespace
+
+LayerImageUmbrafold::LayerImageUmbrafold(int id)
+    : LayerImage(id), m_iStepsReached(0), m_iLastStepsReached(0), m_iRendererID(-1)
+{
+    m_iType = 20;
+    std::vector<ParameterMap>& own = LayerImageUmbrafold::getParameterDescriptors();
+    // Without the add-on the list is empty; the layer still has the settings
+    // every image layer has.
+    if (own.empty())
+        nk::makeDefault(m_parameters, nk::ParameterMapVector(LayerImage::getParameterDescriptors()), false, true);
+    else
+        nk::makeDefault(m_parameters, nk::ParameterMapVector(own), false, true);
+}
+
+LayerImageUmbrafold::~LayerImageUmbrafold()
+{
+    stopRendering();
+    removeOutputFile();
+    m_renderedImage.reset();
+}
+
+void LayerImageUmbrafold::removeOutputFile()
+{
+    if (m_outputFileName.empty())
+        return;
+    std::error_code ec;
+    fs::remove(fs::u8path(m_outputFileName), ec);
+}
+
+int LayerImageUmbrafold::umbrafoldVersionInstalled(std::string& moduleName, bool*)
+{
+    const unsigned long sketchup = rb_const_protected(0, "Sketchup");
+    if (rb_is_nil(sketchup))
+        return -1;
+    const unsigned long extensions = rb_pcall(sketchup, "extensions");
+    if (rb_is_nil(extensions))
+        return -1;
+    for (const Edition& edition : kEditions) {
+        if (rb_is_nil(rb_pcall(extensions, "[]", rb_utf8(edition.listName))))
+            continue;
+        const unsigned long module = rb_const_protected(0, edition.moduleName);
+        if (rb_is_nil(module) || !respondsTo(module, "initializeAPI"))
+            continue;
+        rb_pcall(module, "initializeAPI", rb_utf8(kClientName), rb_nil_value);
+        moduleName = edition.moduleName;
+        return edition.value;
+    }
+    return -1;
+}
+
+bool LayerImageUmbrafold::umbrafoldInstalled()
+{
+    std::string moduleName;
+    return umbrafoldVersionInstalled(moduleName) >= 0;
+}
+
+LayerImageUmbrafold* LayerImageUmbrafold::getLayer(int rendererId)
+{
+    const auto it = m_renderersMap.find(rendererId);
+    return it == m_renderersMap.end() ? nullptr : it->second;
+}
+
+void LayerImageUmbrafold::stopRendering()
+{
+    m_iRendererID = -1;
+    for (auto it = m_renderersMap.begin(); it != m_renderersMap.end();) {
+        if (it->second == this)
+            it = m_renderersMap.erase(it);
+        else
+            ++it;
+    }
+}
+
+bool LayerImageUmbrafold::progressCallback(float progress, int rendererId)
+{
+    if (m_renderersMap.find(rendererId) == m_renderersMap.end())
+        return false;
+    float steps = static_cast<float>(getRequiredSteps()) * progress;
+    // A report that is no number, or far beyond completion, must not overflow.
+    if (!(steps >= 0.0f))
+        steps = 0.0f;
+    if (steps > 1.0e6f)
+        steps = 1.0e6f;
+    m_iStepsReached = static_cast<int>(steps);
+    return m_iRendererID == rendererId;
+}
+
+std::vector<ParameterMap>& LayerImageUmbrafold::getParameterDescriptors()
+{
+    const Choices presets = presetChoices();
+    if (!m_parameterDescriptors.empty()) {
+        const int index = nk::getDescriptorByBind("preset", m_parameterDescriptors);
+        if (index >= 0)
+            nk::set_param("choices", m_parameterDescriptors[index], presets);
+        return m_parameterDescriptors;
+    }
+    std::string moduleName;
+    if (umbrafoldVersionInstalled(moduleName) < 0)
+        return m_parameterDescriptors;
+    m_parameterDescriptors = LayerImage::getParameterDescriptors();
+    const int edition = umbrafoldVersionInstalled(moduleName);
+
+    Choices modes{{layerText("Set in Umbrafold"), "umbrafold_default"}};
+    for (size_t i = 0; i < g_render_modes.size(); ++i) {
+        std::string label = utf8(g_render_modes[i]);
+        if (edition == 0 && i > 0)
+            label += layerText(" - ") + layerText("Umbrafold Pro and Ex only)");
+        modes.emplace_back(label, utf8(g_render_modes[i]));
+    }
+    Choices qualities;
+    for (const quality_t& q : g_qualities) qualities.emplace_back(utf8(q.label), utf8(q.label));
+
+    ParameterMap d = descriptors::make("preset", "Preset", "choice");
+    d["default"] = std::string("none");
+    d["choices"] = presets;
+    m_parameterDescriptors.push_back(d);
+    m_parameterDescriptors.push_back(descriptors::boolean("override_preset_parameters", "Override next parameters", false, false));
+    d = descriptors::make("render_mode", "Color mode", "choice");
+    d["default"] = std::string("umbrafold_default");
+    d["choices"] = modes;
+    m_parameterDescriptors.push_back(d);
+    d = descriptors::make("quality", "Quality", "choice");
+    d["default"] = qualities.empty() ? std::string() : qualities.front().second;
+    d["choices"] = qualities;
+    m_parameterDescriptors.push_back(d);
+    m_parameterDescriptors.push_back(descriptors::number("gain", "Gain", 1.0f, 0.1f, 5.0f, true));
+    d = descriptors::number("occlusion_distance", "Occlusion distance", 1000000.0f, 0.0f, 1000000.0f, false);
+    d["format"] = layerText("%.2g");
+    m_parameterDescriptors.push_back(d);
+    m_parameterDescriptors.push_back(descriptors::number("lens_radius", "Lens radius", 0.0f, 0.0f, 10.0f, false));
+    m_parameterDescriptors.push_back(descriptors::number("bump_scale", "Bump scale", 1.0f, 0.0f, 100.0f, true));
+    m_parameterDescriptors.push_back(descriptors::boolean("cuts_enabled", "Section cuts", true, false));
+    m_parameterDescriptors.push_back(descriptors::boolean("shadow_enabled", "Shadow enabled", true, false));
+    m_parameterDescriptors.push_back(descriptors::number("shadow_contrast", "Shadow Contrast", 0.3f, 0.0f, 1.0f, true));
+    m_parameterDescriptors.push_back(descriptors::number("shadow_softness", "Shadow Softness", 0.0f, 0.0f, 1.0f, true));
+    m_parameterDescriptors.push_back(descriptors::number("ao_opacity", "AO Opacity", 1.0f, 0.0f, 1.0f, true));
+    d = descriptors::make("background_color", "Background color", "color");
+    d["default"] = nk::math::vec4<float>(1.0f, 1.0f, 1.0f, 1.0f);
+    m_parameterDescriptors.push_back(d);
+    return m_parameterDescriptors;
+}
+
+int LayerImageUmbrafold::process(std::shared_ptr<Image>&, int)
+{
+    return 2;
+}
+
+int LayerImageUmbrafold::process(std::shared_ptr<Image>& image, int step, int& stepsDone)
+{
+    m_error.clear();
+    std::string moduleName;
+    if (umbrafoldVersionInstalled(moduleName) < 0) {
+        m_error = layerText("Umbrafold not installed");
+        return 2;
+    }
+    if (!image)
+        Layer::initImageFromViewport(image, false, false, false);
+    if (step == 0)
+        return startRender(image, stepsDone);
+    return poll(image, stepsDone);
+}
+
+bool LayerImageUmbrafold::makeOptions(unsigned long module, int edition, const Image& image, unsigned long& options)
+{
+    options = rb_pcall(rb_const_protected(0, "Hash"), "new");
+    const unsigned long resolution = rb_new_array(2);
+    rb_array_push(resolution, rb_int(image.m_iWidth));
+    rb_array_push(resolution, rb_int(image.m_iHeight));
+    hashSet(options, "resolution", resolution);
+
+    std::string preset;
+    nk::get_param("preset", m_parameters, preset);
+    const bool override = boolParameter(m_parameters, "override_preset_parameters", false);
+    const bool presetNone = preset == "none";
+    if (!preset.empty() && !presetNone) {
+        if (!respondsTo(module, "getPresets")) {
+            m_error = layerText("Umbrafold 2.0 or higher is required to use presets");
+            return false;
+        }
+        hashSet(options, "preset", rb_utf8(preset));
+    }
+    if (!override && !presetNone)
+        return true;
+
+    std::string mode;
+    nk::get_param("render_mode", m_parameters, mode);
+    if (mode == "Ambient Occlusion (Colored)")
+        mode = "Colored";
+    else if (mode == "Ambient Occlusion")
+        mode = "Black and White";
+    int modeIndex = -1;
+    for (size_t i = 0; i < g_render_modes.size(); ++i)
+        if (utf8(g_render_modes[i]) == mode) {
+            modeIndex = static_cast<int>(i);
+            break;
+        }
+    if (edition == 0)
+        modeIndex = 0;
+    if (modeIndex != -1)
+        hashSet(options, "render_mode", rb_int(modeIndex));
+
+    hashSet(options, "occlusion_distance", rb_float(floatParameter(m_parameters, "occlusion_distance", 0.0f)));
+    hashSet(options, "lens_radius", rb_float(floatParameter(m_parameters, "lens_radius", 0.0f)));
+    hashSet(options, "bump_scale", rb_float(floatParameter(m_parameters, "bump_scale", 0.0f)));
+    nk::math::vec4<float> colour(1.0f, 1.0f, 1.0f, 1.0f);
+    nk::get_param("background_color", m_parameters, colour);
+    const unsigned long background = rb_new_array(3);
+    rb_array_push(background, rb_float(colour.x));
+    rb_array_push(background, rb_float(colour.y));
+    rb_array_push(background, rb_float(colour.z));
+    hashSet(options, "background_color", background);
+    std::string quality;
+    nk::get_param("quality", m_parameters, quality);
+    int qualityIndex = 0;
+    for (size_t i = 0; i < g_qualities.size(); ++i)
+        if (utf8(g_qualities[i].label) == quality) {
+            qualityIndex = static_cast<int>(i);
+            break;
+        }
+    hashSet(options, "quality", rb_int(qualityIndex));
+    hashSet(options, "shadow_enabled", rb_int(boolParameter(m_parameters, "shadow_enabled", true) ? 1 : 0));
+    hashSet(options, "shadow_contrast", rb_float(floatParameter(m_parameters, "shadow_contrast", 0.0f)));
+    hashSet(options, "shadow_softness", rb_float(floatParameter(m_parameters, "shadow_softness", 0.0f)));
+    hashSet(options, "opacity", rb_float(floatParameter(m_parameters, "ao_opacity", 0.0f)));
+    hashSet(options, "gain", rb_float(floatParameter(m_parameters, "gain", 0.0f)));
+    hashSet(options, "cuts_enabled", rb_int(boolParameter(m_parameters, "cuts_enabled", true) ? 1 : 0));
+    return true;
+}
+
+int LayerImageUmbrafold::startRender(std::shared_ptr<Image>& image, int& stepsDone)
+{
+    std::string moduleName;
+    const int edition = umbrafoldVersionInstalled(moduleName);
+    const unsigned long module = edition < 0 ? rb_nil_value : rb_const_protected(0, moduleName.c_str());
+    if (rb_is_nil(module)) {
+        m_error = layerText("Unable to run Umbrafold");
+        return 2;
+    }
+    if (m_bBlendOnly) {
+        m_iStepsReached = getRequiredSteps();
+        return poll(image, stepsDone);
+    }
+    if (!image || !image->isOk()) {
+        m_error = layerText("Invalid image");
+        return 2;
+    }
+
+    const bool depthAsMask = boolParameter(m_parameters, "depth_as_mask", false);
+    const bool invert = boolParameter(m_parameters, "invert_mask", false);
+    // The file of an earlier render is not needed any more.
+    removeOutputFile();
+    m_outputFileName = uniqueTemporaryFile(depthAsMask && !invert ? ".png" : ".bmp").u8string();
+    const unsigned long path = rb_enc_str_new_2(m_outputFileName.c_str(), "UTF-8");
+
+    unsigned long options = rb_nil_value;
+    if (!makeOptions(module, edition, *image, options))
+        return 2;
+
+    stopRendering();
+    const int id = m_iNextRendererID++;
+    m_iRendererID = id;
+    m_renderersMap[id] = this;
+
+    // The module body's value is the Method object it stores.
+    unsigned long handle = rb_nil_value;
+    const std::string script = "module ::" + extensionModuleName() + "\n" +
+                               "@@AORenderProgressCallbackHandle = method(:AOProgressCallback) \n" + "end";
+    rb_eval_protected(script, &handle);
+
+    rb_pcall(module, "initializeAPI", rb_utf8(kClientName), rb_nil_value);
+    const unsigned long result = rb_pcall(module, "renderFrameStart", path, options, handle, rb_int(id));
+    long long started = 0;
+    if (rb_is_false(result) || !rb_is_integer(result) || !rb_to_long_long(result, started)) {
+        // false, and anything else that is not a number, means no render.
+        m_error = layerText("Unable to run Umbrafold 3");
+        return 2;
+    }
+    if (started < 0) {
+        m_error = layerText("Unable to run Umbrafold 4");
+        return 2;
+    }
+    m_iStepsReached = 0;
+    m_iLastStepsReached = 0;
+    stepsDone = 1;
+    return 3;
+}
+
+int LayerImageUmbrafold::poll(std::shared_ptr<Image>& image, int& stepsDone)
+{
+    if (m_bBlendOnly && m_renderedImage) {
+        m_bBlendOnly = false;
+    } else {
+        stepsDone = m_iStepsReached - m_iLastStepsReached;
+        m_iLastStepsReached = m_iStepsReached;
+        if (m_iStepsReached < getRequiredSteps())
+            return 3;
+        m_iRendererID = -1;
+        stopRendering();
+        {
+            wxLogNull quiet;
+            m_renderedImage = std::make_shared<Image>(wxString::FromUTF8(m_outputFileName.c_str()), -1, -1,
+                                                      nullptr, false);
+        }
+        // The picture is kept in memory; its file is not needed any more.
+        removeOutputFile();
+    }
+
+    // The children work on a copy: the kept picture stays as the add-on made it.
+    std::shared_ptr<Image> copy;
+    if (m_renderedImage && m_renderedImage->isOk()) {
+        if (image && image->isOk() &&
+            (m_renderedImage->m_iWidth != image->m_iWidth || m_renderedImage->m_iHeight != image->m_iHeight)) {
+            // A picture of another size than asked for is fitted to the working image.
+            copy = scaledCopy(*m_renderedImage, image->m_iWidth, image->m_iHeight);
+        } else {
+            copy = std::make_shared<Image>(*m_renderedImage);
+        }
+    }
+    return combineImage(image, copy);
+}
+
+}  // namespace inkwave

@@ -1,0 +1,198 @@
+// Bloom, paint and radial blur: against their literal per-pixel loops, with
+// the Part's worked values and the guards for sizes the panel never offers.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "layers/effects/LayerBloom.h"
+#include "layers/effects/LayerPaint.h"
+#include "layers/effects/LayerRadialBlur.h"
+#include "tests/effects/EffectTestSupport.h"
+
+using namespace inkwave;
+
+namespace {
+
+oracle::Picture flat(int w, int h, unsigned char v)
+{
+    oracle::Picture p;
+    p.width = w;
+    p.height = h;
+    p.pixels.assign(static_cast<size_t>(w) * h * 3, v);
+    return p;
+}
+
+int pixelsOf(float thousandths, const oracle::Picture& p, const char* key = "size")
+{
+    auto image = effecttest::toImage(p);
+    ParameterMap m;
+    nk::set_param(key, m, thousandths);
+    return Layer::getRelativeDimension(key, m, image, 0);
+}
+
+}  // namespace
+
+TEST(BloomLayer, WithinOneOfTheDiscMean)
+{
+    struct Case {
+        int width, height, channels;
+        float size, brightness;
+    } cases[] = {{160, 90, 3, 30, 1},   {120, 77, 4, 60, 2.5f}, {110, 45, 3, 55, 10}, {50, 39, 3, 1000, 1},
+                 // Radius 42: the disc runs as a sum of separable kernels.
+                 {700, 24, 3, 60, 10},  {700, 45, 4, 100, 2}};
+    for (const Case& c : cases) {
+        const oracle::Picture in = effecttest::makePicture(c.width, c.height, c.channels, 13);
+        LayerBloom layer(7);
+        nk::set_param("size", layer.m_parameters, c.size);
+        nk::set_param("brightness", layer.m_parameters, c.brightness);
+        // A stored size beyond the panel's 60 counts as 60.
+        const int r = pixelsOf(std::min(c.size, 60.0f), in);
+        const oracle::Picture expected = oracle::bloom(in, r, c.brightness);
+        const oracle::Picture many = effecttest::run(layer, in, 8);
+        EXPECT_LE(effecttest::maxDifference(expected, many), 1) << c.width << " r " << r;
+        EXPECT_EQ(effecttest::run(layer, in, 1).pixels, many.pixels);
+        EXPECT_TRUE(effecttest::alphaKept(in, many));
+    }
+}
+
+TEST(BloomLayer, LargeDiscsRunSeparable)
+{
+    FilterFunctorBloom small(nullptr, 3, nullptr, 3, 19, 1.0f, 1.0f);
+    small.setSize(1920, 1080);
+    EXPECT_FALSE(small.m_separable);
+    FilterFunctorBloom large(nullptr, 3, nullptr, 3, 42, 1.0f, 1.0f);
+    large.setSize(700, 45);
+    ASSERT_TRUE(large.m_separable);
+    EXPECT_LT(large.m_separable->terms, 20);
+}
+
+TEST(BloomLayer, WorkedValuesAndZeroWeightSum)
+{
+    LayerBloom one(7);
+    nk::set_param("size", one.m_parameters, 100.0f);  // r = 10 on 100 pixels
+    EXPECT_EQ(effecttest::run(one, flat(100, 60, 128), 8).at(50, 30, 0), 192);
+    nk::set_param("brightness", one.m_parameters, 2.0f);
+    EXPECT_EQ(effecttest::run(one, flat(100, 60, 128), 8).at(50, 30, 0), 255);
+    nk::set_param("brightness", one.m_parameters, 0.0f);
+    const oracle::Picture in = effecttest::makePicture(100, 60, 3, 1);
+    EXPECT_EQ(effecttest::run(one, in, 8).pixels, in.pixels);
+
+    // Black surroundings add nothing.
+    oracle::Picture dot = flat(30, 30, 0);
+    dot.at(15, 15, 0) = 200;
+    LayerBloom dark(7);
+    nk::set_param("size", dark.m_parameters, 200.0f);
+    EXPECT_EQ(effecttest::run(dark, dot, 1).at(15, 15, 0), 200);
+
+    // "size" 3 under 500 pixels gives r 1 or 0: no neighbour, no glow, no NaN.
+    for (auto size : {std::pair<int, int>{300, 200}, {1, 1}, {2, 2}}) {
+        const oracle::Picture small = effecttest::makePicture(size.first, size.second, 3, 2);
+        LayerBloom layer(7);
+        nk::set_param("size", layer.m_parameters, 3.0f);
+        EXPECT_EQ(effecttest::run(layer, small, 8).pixels, small.pixels);
+    }
+    // "size" 10 on 1920 pixels: r = 19.2, rounded to 19.
+    EXPECT_EQ(pixelsOf(10, flat(1920, 10, 0)), 19);
+}
+
+TEST(PaintLayer, MatchesTheHistogramRule)
+{
+    struct Case {
+        int width, height, channels;
+        float radius;
+        int intensity;
+    } cases[] = {{90, 61, 3, 30, 20}, {77, 50, 4, 60, 250}, {64, 41, 3, 10, 0}, {40, 39, 3, 200, 7}, {3, 2, 3, 1000, 20}};
+    for (const Case& c : cases) {
+        const oracle::Picture in = effecttest::makePicture(c.width, c.height, c.channels, 17);
+        LayerPaint layer(9);
+        nk::set_param("radius", layer.m_parameters, c.radius);
+        nk::set_param("intensity", layer.m_parameters, c.intensity);
+        const int R = pixelsOf(c.radius, in, "radius");
+        const oracle::Picture expected = oracle::paint(in, R, c.intensity);
+        const oracle::Picture many = effecttest::run(layer, in, 8);
+        EXPECT_EQ(effecttest::maxDifference(expected, many), 0) << c.width << " R " << R << " i " << c.intensity;
+        EXPECT_TRUE(effecttest::alphaKept(in, many));
+    }
+}
+
+TEST(PaintLayer, TiesGoToTheLevelThatReachedTheCountFirst)
+{
+    // Two levels, two samples each, in a 2 x 2 picture with the whole of it
+    // in every window: dark, bright / bright, dark in visiting order.
+    oracle::Picture p;
+    p.width = 2;
+    p.height = 2;
+    p.pixels = {10, 10, 10, 250, 250, 250, 240, 240, 240, 20, 20, 20};
+    LayerPaint layer(9);
+    nk::set_param("radius", layer.m_parameters, 1000.0f);
+    nk::set_param("intensity", layer.m_parameters, 10);
+    const oracle::Picture out = effecttest::run(layer, p, 1);
+    // Bright reaches 2 at the third sample, dark only at the fourth.
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(out.pixels[i * 3], 245) << i;
+    EXPECT_EQ(out.pixels, oracle::paint(p, 2, 10).pixels);
+}
+
+TEST(PaintLayer, GuardsAndWindowSize)
+{
+    EXPECT_EQ(pixelsOf(3, flat(1920, 1080, 0), "radius"), 6);
+    EXPECT_EQ(pixelsOf(3.9f, flat(1920, 1080, 0), "radius"), 6);
+    const oracle::Picture in = effecttest::makePicture(50, 45, 3, 4);
+    // A negative intensity puts every sample at level 0: the window's mean.
+    LayerPaint negative(9);
+    nk::set_param("intensity", negative.m_parameters, -40);
+    nk::set_param("radius", negative.m_parameters, 40.0f);
+    EXPECT_EQ(effecttest::run(negative, in, 8).pixels, oracle::paint(in, 2, 0).pixels);
+    // A one-colour window keeps its colour.
+    LayerPaint same(9);
+    EXPECT_EQ(effecttest::run(same, flat(20, 20, 77), 1).pixels, flat(20, 20, 77).pixels);
+}
+
+TEST(RadialBlurLayer, WithinOneOfTheRaySamples)
+{
+    struct Case {
+        int width, height, channels;
+        float size, cx, cy, start, aspect;
+        int steps;
+    } cases[] = {{120, 80, 3, 5, 0.5f, 0.5f, 0.1f, 1, 8},  {101, 67, 4, 10, 0.2f, 0.9f, 0, 3, 20},
+                 {64, 40, 3, 0.1f, 1, 0, 2, 0.1f, 1},      {80, 50, 3, 3, 0.5f, 0.5f, 0.05f, 1, 10}};
+    for (const Case& c : cases) {
+        const oracle::Picture in = effecttest::makePicture(c.width, c.height, c.channels, 29);
+        LayerRadialBlur layer(6);
+        nk::set_param("size", layer.m_parameters, c.size);
+        nk::set_param("center_x", layer.m_parameters, c.cx);
+        nk::set_param("center_y", layer.m_parameters, c.cy);
+        nk::set_param("start_radius", layer.m_parameters, c.start);
+        nk::set_param("aspect_ratio", layer.m_parameters, c.aspect);
+        nk::set_param("steps", layer.m_parameters, c.steps);
+        const oracle::Picture expected = oracle::radialBlur(in, c.size, c.cx, c.cy, c.start, c.aspect, c.steps);
+        const oracle::Picture many = effecttest::run(layer, in, 8);
+        EXPECT_LE(effecttest::maxDifference(expected, many), 1) << c.width;
+        EXPECT_EQ(effecttest::run(layer, in, 1).pixels, many.pixels);
+        EXPECT_TRUE(effecttest::alphaKept(in, many));
+    }
+}
+
+TEST(RadialBlurLayer, CentreAndStartEllipseAndOddSettings)
+{
+    const oracle::Picture in = effecttest::makePicture(60, 40, 3, 6);
+    LayerRadialBlur sharp(6);
+    nk::set_param("start_radius", sharp.m_parameters, 2.0f);  // every ray has length 0
+    EXPECT_EQ(effecttest::run(sharp, in, 1).pixels, in.pixels);
+
+    LayerRadialBlur tenSteps(6);
+    nk::set_param("start_radius", tenSteps.m_parameters, 2.0f);
+    nk::set_param("steps", tenSteps.m_parameters, 10);
+    oracle::Picture three = flat(4, 4, 3);
+    EXPECT_EQ(effecttest::run(tenSteps, three, 1).at(0, 0, 0), 2);  // ten parts of 0.3 fall short of 3
+
+    // No steps: black except the centre pixel; zero aspect and huge steps stay defined.
+    LayerRadialBlur none(6);
+    nk::set_param("steps", none.m_parameters, 0);
+    const oracle::Picture out = effecttest::run(none, in, 8);
+    EXPECT_EQ(out.at(30, 20, 1), in.at(30, 20, 1));
+    EXPECT_EQ(out.at(3, 3, 1), 0);
+    LayerRadialBlur odd(6);
+    nk::set_param("aspect_ratio", odd.m_parameters, 0.0f);
+    nk::set_param("steps", odd.m_parameters, std::numeric_limits<int>::max());
+    effecttest::run(odd, in, 8);
+}

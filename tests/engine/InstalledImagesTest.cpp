@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/image.h>
+
+#include "engine/InstalledImages.h"
+#include "host/Extension.h"
+
+namespace fs = std::filesystem;
+
+namespace inkwave {
+namespace {
+
+class InstalledImagesTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = fs::temp_directory_path() / ("inkwave-installed-" + std::to_string(::getpid()));
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "ext" / "Images" / "folder.png");
+        fs::create_directories(m_root / "tmp");
+        m_previous = SketchUpExtension::m_instance;
+        SketchUpExtension::m_instance = std::make_shared<Extension>();
+        SketchUpExtension::m_instance->m_extension_folder = (m_root / "ext").string();
+        SketchUpExtension::m_instance->m_tmp_folder = (m_root / "tmp").string();
+    }
+    void TearDown() override
+    {
+        SketchUpExtension::m_instance = m_previous;
+        fs::remove_all(m_root);
+    }
+
+    fs::path m_root;
+    std::shared_ptr<SketchUpExtension> m_previous;
+};
+
+TEST_F(InstalledImagesTest, ListsFilesButNotFolders)
+{
+    std::ofstream(m_root / "ext" / "Images" / "paper.jpg") << "x";
+    std::ofstream(m_root / "ext" / "Images" / "canvas.png") << "x";
+    std::vector<fs::path> paths{"kept"};
+    getInstalledImagesPaths(paths);
+    ASSERT_EQ(paths.size(), 3u);
+    EXPECT_EQ(paths[0], "kept");
+    for (size_t i = 1; i < paths.size(); ++i) {
+        EXPECT_EQ(paths[i].parent_path(), getInstalledImagesPath());
+        EXPECT_NE(paths[i].filename(), "folder.png");
+    }
+}
+
+TEST_F(InstalledImagesTest, ThumbnailIsMadeOnceAndThenTakenFromTheCache)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "bitmaps need a display";
+    const fs::path source = m_root / "photo.png";
+    wxImage picture(40, 20);
+    ASSERT_TRUE(picture.SaveFile(source.string(), wxBITMAP_TYPE_PNG));
+    wxBitmap bitmap;
+    ASSERT_TRUE(getImageThumbnail(source, 96, 64, bitmap));
+    EXPECT_EQ(bitmap.GetWidth(), 96);
+    EXPECT_EQ(bitmap.GetHeight(), 64);
+    EXPECT_TRUE(fs::exists(m_root / "tmp" / "Thumbnails" / "photo_96x64.png"));
+    fs::remove(source);
+    wxBitmap again;
+    EXPECT_TRUE(getImageThumbnail(source, 96, 64, again)) << "the cached thumbnail is used";
+    wxBitmap missing;
+    EXPECT_FALSE(getImageThumbnail(source, 32, 32, missing));
+    EXPECT_FALSE(missing.IsOk());
+}
+
+}  // namespace
+}  // namespace inkwave

@@ -1,0 +1,578 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <wx/image.h>
+
+#include "FakeHostView.h"
+#include "engine/Image.h"
+#include "engine/Layer.h"
+#include "engine/LayerProcessor.h"
+#include "engine/LayerStack.h"
+
+namespace inkwave {
+namespace {
+
+using test::FakeHostView;
+
+// Captures the view when there is no working image yet, then adds to red.
+class AddLayer : public Layer {
+public:
+    AddLayer(int id, int add) : Layer(id), m_add(add) { m_iType = 1; }
+    ProcessResult process(std::shared_ptr<Image>& image, int step) override
+    {
+        m_steps.push_back(step);
+        if (!image || !image->isOk()) initImageFromViewport(image, false, false, false);
+        if (!image || !image->isOk()) {
+            m_error = "no view";
+            return ProcessError;
+        }
+        for (int i = 0; i < image->m_iWidth * image->m_iHeight; ++i)
+            image->m_pData[i * image->m_iChannels] += static_cast<unsigned char>(m_add);
+        return ProcessDone;
+    }
+    int m_add;
+    std::vector<int> m_steps;
+};
+
+// Asks for a scene time on step 0 and takes the view on step 1.
+class SceneLikeLayer : public Layer {
+public:
+    SceneLikeLayer(int id, float time) : Layer(id), m_time(time) { m_iType = 12; }
+    int getRequiredSteps() const override { return 2; }
+    ProcessResult process(std::shared_ptr<Image>& image, int step) override
+    {
+        m_steps.push_back(step);
+        if (!image || !image->isOk()) initImageFromViewport(image, false, false, false);
+        if (step == 0) {
+            m_fFrameTime = m_time;
+            return ProcessNotFinished;
+        }
+        return ProcessDone;
+    }
+    float m_time;
+    std::vector<int> m_steps;
+};
+
+// Asks for the host style at index 1 with shadows on.
+class StyleLikeLayer : public Layer {
+public:
+    explicit StyleLikeLayer(int id, bool keep = false) : Layer(id), m_keep(keep)
+    {
+        m_iType = 14;
+        m_parameters["shadows"] = true;
+        m_parameters["guides"] = true;
+    }
+    int getRequiredSteps() const override { return 2; }
+    bool keepAfter() const override { return m_keep; }
+    ProcessResult process(std::shared_ptr<Image>& image, int step) override
+    {
+        if (!image || !image->isOk()) initImageFromViewport(image, false, false, false);
+        if (step == 0) {
+            m_iStyle = 1;
+            return ProcessNotFinished;
+        }
+        m_iStyle = -1;
+        return ProcessDone;
+    }
+    bool m_keep;
+};
+
+class ErrorLayer : public Layer {
+public:
+    explicit ErrorLayer(int id) : Layer(id)
+    {
+        m_iType = 5;
+        m_parameters["name"] = std::string("Broken");
+    }
+    ProcessResult process(std::shared_ptr<Image>&, int) override
+    {
+        m_error = "out of paint";
+        return ProcessError;
+    }
+};
+
+// Replaces the picture by one of its own size, bottom row marked red.
+class SizedLayer : public Layer {
+public:
+    SizedLayer(int id, int w, int h) : Layer(id), m_w(w), m_h(h) { m_iType = 15; }
+    ProcessResult process(std::shared_ptr<Image>& image, int) override
+    {
+        image = std::make_shared<Image>(m_w, m_h, 3);
+        for (int i = 0; i < m_w * m_h * 3; ++i) image->m_pData[i] = 0;
+        for (int x = 0; x < m_w; ++x) image->m_pData[x * 3] = 255;
+        return ProcessDone;
+    }
+    int m_w, m_h;
+};
+
+class LayerProcessorTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_view = std::make_shared<FakeHostView>(40, 30);
+        setHostView(m_view);
+        m_stack = std::make_shared<LayerStack>();
+        m_processor.m_statusCallback = [this](int percent, const std::string& text) {
+            m_status.emplace_back(percent, text);
+        };
+    }
+    void TearDown() override
+    {
+        setHostView(nullptr);
+        Layer::setScreenSizeGL(0, 0);
+        for (const std::string& f : m_files) std::remove(f.c_str());
+    }
+
+    template <class L>
+    std::shared_ptr<L> add(std::shared_ptr<L> layer)
+    {
+        m_stack->m_layers.push_back(layer);
+        m_stack->m_layersByID[layer->m_iID] = layer;
+        return layer;
+    }
+
+    // What the host tool does on every redraw before the step.
+    int draw()
+    {
+        m_processor.updateGLResolution();
+        return m_processor.doWork();
+    }
+
+    void startInteractive()
+    {
+        m_processor.updateGLResolution();
+        m_processor.start(m_stack, ParameterMap());
+    }
+
+    std::string outputFile(const char* name)
+    {
+        const std::string f = (std::filesystem::temp_directory_path() / name).string();
+        std::remove(f.c_str());
+        m_files.push_back(f);
+        return f;
+    }
+
+    void startBatch(const std::string& file, int width)
+    {
+        ParameterMap run;
+        run["output_image_file_name"] = file;
+        run["resolution_x"] = width;
+        run["resolution_y"] = width;
+        m_processor.updateGLResolution();
+        m_processor.start(m_stack, run);
+    }
+
+    std::shared_ptr<FakeHostView> m_view;
+    std::shared_ptr<LayerStack> m_stack;
+    LayerProcessor m_processor;
+    std::vector<std::pair<int, std::string>> m_status;
+    std::vector<std::string> m_files;
+};
+
+TEST_F(LayerProcessorTest, OneStepStackFinishesInOneCall)
+{
+    auto a = add(std::make_shared<AddLayer>(0, 5));
+    auto b = add(std::make_shared<AddLayer>(1, 7));
+    startInteractive();
+    EXPECT_EQ(m_processor.getState(), Started);
+    EXPECT_EQ(draw(), Finished);
+    std::shared_ptr<Image> image = m_processor.getImage();
+    ASSERT_TRUE(image && image->isOk());
+    EXPECT_EQ(image->m_iWidth, 40);
+    EXPECT_EQ(image->m_iHeight, 30);
+    EXPECT_EQ(image->m_pData[0], 112);
+    EXPECT_FLOAT_EQ(m_processor.getProgress(), 1.0f);
+    ASSERT_FALSE(m_status.empty());
+    EXPECT_EQ(m_status.back(), std::make_pair(100, std::string("Done")));
+    EXPECT_FALSE(m_processor.runFailed());
+    EXPECT_EQ(draw(), Finished);
+    EXPECT_EQ(a->m_steps.size(), 1u);
+
+    // An unchanged stack runs again from the cache; a changed layer runs anew.
+    m_stack->clearNextCache(b, true);
+    startInteractive();
+    EXPECT_EQ(draw(), Finished);
+    EXPECT_EQ(a->m_steps.size(), 1u);
+    EXPECT_EQ(b->m_steps.size(), 2u);
+    EXPECT_EQ(m_processor.getImage()->m_pData[0], 112);
+}
+
+TEST_F(LayerProcessorTest, InvisibleLayersCountProgressButLeaveNoPicture)
+{
+    auto a = add(std::make_shared<AddLayer>(0, 5));
+    a->m_parameters["visible"] = false;
+    startInteractive();
+    EXPECT_EQ(draw(), Restoring);
+    EXPECT_TRUE(a->m_steps.empty());
+    EXPECT_FLOAT_EQ(m_processor.getProgress(), 1.0f);
+    EXPECT_EQ(draw(), Finished);
+    EXPECT_FALSE(m_processor.getImage());
+}
+
+TEST_F(LayerProcessorTest, EmptyStackRestoresThenFinishesWithoutPicture)
+{
+    startInteractive();
+    EXPECT_EQ(draw(), Restoring);
+    EXPECT_EQ(draw(), Finished);
+    EXPECT_FALSE(m_processor.getImage());
+}
+
+TEST_F(LayerProcessorTest, SceneLayerWaitsForTheHostAndRestoresTheStartScene)
+{
+    m_view->m_pageTimes = {0.0f, 2.0f, 4.0f};
+    m_view->m_selectedPage = 0;
+    auto filter = add(std::make_shared<AddLayer>(0, 1));
+    auto scene = add(std::make_shared<SceneLikeLayer>(1, 4.0f));
+    auto after = add(std::make_shared<AddLayer>(2, 1));
+    startInteractive();
+    EXPECT_TRUE(m_processor.multiPass());
+
+    EXPECT_EQ(draw(), WaitingForHost);
+    EXPECT_TRUE(m_processor.m_bTimeChangePending);
+    EXPECT_TRUE(m_processor.stoppable());
+    // Meanwhile there is a picture to show: the view as it was at the start.
+    ASSERT_TRUE(m_processor.getImage() && m_processor.getImage()->isOk());
+    EXPECT_EQ(m_processor.getImage()->m_pData[0], 100);
+    EXPECT_TRUE(m_view->m_writes.empty()) << "an interactive run reads the viewport itself";
+    EXPECT_FLOAT_EQ(m_processor.getFrameTime(), 4.0f);
+    // The host has not shown the time yet: no work.
+    EXPECT_EQ(draw(), WaitingForHost);
+    EXPECT_EQ(scene->m_steps, std::vector<int>({0}));
+
+    m_view->showTime(m_processor.getFrameTime());
+    m_processor.m_bTimeChangePending = false;
+    EXPECT_EQ(draw(), Restoring);
+    EXPECT_EQ(scene->m_steps, std::vector<int>({0, 1}));
+    EXPECT_EQ(after->m_steps.size(), 1u);
+    EXPECT_FLOAT_EQ(m_processor.getProgress(), 1.0f);
+    // Restoring asks for the start scene's time and waits for it.
+    EXPECT_FLOAT_EQ(m_processor.getFrameTime(), 0.0f);
+    EXPECT_EQ(draw(), Restoring);
+    m_view->showTime(0.0f);
+    EXPECT_EQ(draw(), Finished);
+    EXPECT_TRUE(m_processor.getImage());
+    EXPECT_FALSE(m_processor.runFailed());
+}
+
+// A second run of the same layer after its cache was dropped must ask the
+// host again, although the layer asks for the very time it asked before.
+TEST_F(LayerProcessorTest, FirstStepOfALayerIsAlwaysAFreshRequest)
+{
+    m_view->m_pageTimes = {0.0f, 4.0f};
+    m_view->m_selectedPage = 0;
+    auto scene = add(std::make_shared<SceneLikeLayer>(0, 4.0f));
+    for (int run = 0; run < 2; ++run) {
+        m_stack->clearCache();
+        startInteractive();
+        EXPECT_EQ(draw(), WaitingForHost) << "run " << run;
+        EXPECT_TRUE(m_processor.m_bTimeChangePending) << "run " << run;
+        const size_t calls = scene->m_steps.size();
+        EXPECT_EQ(draw(), WaitingForHost);
+        EXPECT_EQ(scene->m_steps.size(), calls) << "step 1 ran before the host showed the scene";
+        m_view->showTime(m_processor.getFrameTime());
+        m_processor.m_bTimeChangePending = false;
+        EXPECT_EQ(draw(), Restoring);
+        m_view->showTime(m_processor.getFrameTime());
+        EXPECT_EQ(draw(), Finished);
+    }
+}
+
+TEST_F(LayerProcessorTest, LayerErrorStopsTheRunAndWritesNoOutput)
+{
+    const std::string file = outputFile("inkwave-processor-error.png");
+    add(std::make_shared<AddLayer>(0, 1));
+    add(std::make_shared<ErrorLayer>(1));
+    auto never = add(std::make_shared<AddLayer>(2, 1));
+    startBatch(file, 100);
+    EXPECT_EQ(draw(), Restoring);
+    EXPECT_TRUE(m_processor.runFailed());
+    EXPECT_EQ(m_processor.m_errorText, "Error on Broken: out of paint");
+    ASSERT_FALSE(m_status.empty());
+    EXPECT_EQ(m_status.back(), std::make_pair(0, std::string("Error on Broken: out of paint")));
+    EXPECT_TRUE(never->m_steps.empty());
+    EXPECT_EQ(m_processor.m_iCurrentLayer, -1);
+    EXPECT_EQ(draw(), Finished);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(m_processor.runFailed());
+    // No progress text after the error.
+    EXPECT_EQ(m_status.back().first, 0);
+}
+
+TEST_F(LayerProcessorTest, BatchRunWritesAnEvenSizedUprightPicture)
+{
+    const std::string file = outputFile("inkwave-processor-batch.png");
+    add(std::make_shared<SizedLayer>(0, 641, 481));
+    startBatch(file, 200);
+    EXPECT_TRUE(m_processor.usingAPI());
+    EXPECT_TRUE(m_processor.customResolution());
+    EXPECT_EQ(draw(), Finished);
+    EXPECT_TRUE(m_status.empty()) << "a batch run reports no progress texts";
+    EXPECT_FALSE(m_processor.usingAPI());
+    wxImage out;
+    ASSERT_TRUE(out.LoadFile(file));
+    EXPECT_EQ(out.GetWidth(), 640);
+    EXPECT_EQ(out.GetHeight(), 480);
+    // The bottom row of the picture (buffer row 0) is at the bottom of the file.
+    EXPECT_EQ(out.GetRed(5, 479), 255);
+    EXPECT_EQ(out.GetRed(5, 0), 0);
+}
+
+TEST_F(LayerProcessorTest, BatchRunCapturesAtTheAskedSize)
+{
+    const std::string file = outputFile("inkwave-processor-size.png");
+    m_view->resize(80, 50);
+    add(std::make_shared<AddLayer>(0, 1));
+    startBatch(file, 100);
+    EXPECT_EQ(draw(), Finished);
+    ASSERT_EQ(m_view->m_writes.size(), 1u);
+    EXPECT_EQ(m_view->m_writes[0], std::make_pair(100, 62));
+    wxImage out;
+    ASSERT_TRUE(out.LoadFile(file));
+    EXPECT_EQ(out.GetWidth(), 100);
+    EXPECT_EQ(out.GetHeight(), 62);
+}
+
+TEST_F(LayerProcessorTest, StopBeforeTheEndWritesNothing)
+{
+    const std::string file = outputFile("inkwave-processor-stop.png");
+    add(std::make_shared<AddLayer>(0, 1));
+    startBatch(file, 100);
+    m_processor.stop();
+    EXPECT_EQ(m_processor.getState(), Finished);
+    EXPECT_TRUE(m_processor.runFailed());
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(LayerProcessorTest, StopWhileWaitingRestoresAndStaysRestoringUntilTheHostIsBack)
+{
+    m_view->m_pageTimes = {0.0f, 4.0f};
+    m_view->m_selectedPage = 0;
+    add(std::make_shared<SceneLikeLayer>(0, 4.0f));
+    startInteractive();
+    EXPECT_EQ(draw(), WaitingForHost);
+    m_view->showTime(4.0f);
+    m_processor.stop();
+    EXPECT_EQ(m_processor.getState(), Restoring);
+    m_processor.stop();
+    EXPECT_EQ(m_processor.getState(), Restoring);
+    EXPECT_EQ(draw(), Restoring);
+    m_view->showTime(m_processor.getFrameTime());
+    EXPECT_EQ(draw(), Finished);
+    EXPECT_TRUE(m_processor.runFailed());
+}
+
+TEST_F(LayerProcessorTest, ResizedViewEndsTheRunUntilTheNextStart)
+{
+    auto a = add(std::make_shared<AddLayer>(0, 1));
+    startInteractive();
+    EXPECT_EQ(draw(), Finished);
+    startInteractive();
+    m_view->resize(50, 30);
+    EXPECT_EQ(draw(), Idle);
+    EXPECT_TRUE(m_processor.runFailed());
+    EXPECT_EQ(draw(), Idle);
+    EXPECT_EQ(a->m_steps.size(), 1u);
+    startInteractive();  // clears every cache
+    EXPECT_EQ(draw(), Finished);
+    EXPECT_EQ(a->m_steps.size(), 2u);
+    EXPECT_EQ(m_processor.getImage()->m_iWidth, 50);
+}
+
+TEST_F(LayerProcessorTest, ProgressTextsAndFractions)
+{
+    m_processor.m_iTotalSteps = 7;
+    m_processor.m_iStepsDone = 3;
+    m_processor.updateProgressStatus();
+    m_processor.m_iStepsDone = 7;
+    m_processor.updateProgressStatus();
+    ASSERT_EQ(m_status.size(), 2u);
+    EXPECT_EQ(m_status[0], std::make_pair(42, std::string("Processing: 42%")));
+    EXPECT_EQ(m_status[1], std::make_pair(100, std::string("Done")));
+    m_processor.m_iTotalSteps = 0;
+    EXPECT_FLOAT_EQ(m_processor.getProgress(), 1.0f);
+}
+
+TEST_F(LayerProcessorTest, MissingDepthEndsTheRunWithAMessage)
+{
+    add(std::make_shared<AddLayer>(0, 1));
+    m_view->resize(0, 0);
+    startInteractive();
+    EXPECT_EQ(draw(), Restoring);
+    ASSERT_GE(m_status.size(), 2u);
+    EXPECT_EQ(m_status[m_status.size() - 2], std::make_pair(0, std::string("Unable to create viewport depth")));
+    EXPECT_EQ(m_status.back(), std::make_pair(0, std::string("Unable to create viewport depth float")));
+    EXPECT_TRUE(m_processor.runFailed());
+}
+
+TEST_F(LayerProcessorTest, StyleLayerOptionsAreRestoredAfterTheRun)
+{
+    m_view->m_options = {{"DisplayShadows", false},
+                         {"DisplaySketchAxes", true},
+                         {"HideConstructionGeometry", true},
+                         {"DisplaySectionCuts", false}};
+    add(std::make_shared<AddLayer>(0, 1));
+    add(std::make_shared<StyleLikeLayer>(1));
+    startInteractive();
+    EXPECT_EQ(draw(), WaitingForHost);
+    EXPECT_TRUE(m_processor.m_bStyleChangePending);
+    EXPECT_EQ(m_processor.getStyle(), 1);
+    EXPECT_TRUE(m_processor.hasDisplayOption("axes"));
+    EXPECT_TRUE(m_processor.getDisplayOption("shadows"));
+    EXPECT_TRUE(m_processor.getDisplayOption("guides"));
+    EXPECT_FALSE(m_processor.getDisplayOption("axes"));
+
+    // The host applies the style and the options.
+    m_view->m_selectedStyle = "Sketchy";
+    m_view->m_options["DisplayShadows"] = true;
+    m_view->m_options["HideConstructionGeometry"] = false;
+    m_processor.styleChanged();
+    EXPECT_EQ(draw(), Restoring);
+
+    EXPECT_EQ(m_processor.getStyle(), 0);
+    EXPECT_FALSE(m_processor.getDisplayOption("shadows"));
+    EXPECT_TRUE(m_processor.getDisplayOption("axes"));
+    EXPECT_FALSE(m_processor.getDisplayOption("guides")) << "guides were hidden at the start";
+    EXPECT_FALSE(m_processor.hasDisplayOption("display_section_planes"));
+    EXPECT_EQ(draw(), Restoring);
+    m_view->m_selectedStyle = "Default";
+    EXPECT_EQ(draw(), Finished);
+}
+
+TEST_F(LayerProcessorTest, KeepAfterMakesTheAppliedStyleTheOneKept)
+{
+    add(std::make_shared<StyleLikeLayer>(0, true));
+    startInteractive();
+    EXPECT_EQ(draw(), WaitingForHost);
+    m_view->m_selectedStyle = "Sketchy";
+    m_view->m_options["DisplayShadows"] = true;
+    m_processor.styleChanged();
+    EXPECT_EQ(m_processor.m_startStyle, "Sketchy");
+    EXPECT_EQ(draw(), Restoring);
+    EXPECT_TRUE(m_processor.getDisplayOption("shadows"));
+    EXPECT_EQ(draw(), Finished);
+}
+
+// Restoring ends once the host cannot show the start state any more.
+TEST_F(LayerProcessorTest, RestoringDoesNotWaitForAStyleThatIsGone)
+{
+    add(std::make_shared<StyleLikeLayer>(0));
+    startInteractive();
+    EXPECT_EQ(draw(), WaitingForHost);
+    m_view->m_selectedStyle = "Sketchy";
+    m_processor.styleChanged();
+    EXPECT_EQ(draw(), Restoring);
+    m_view->m_styles = {"Sketchy"};  // the user deleted the start style
+    EXPECT_EQ(m_processor.getStyle(), -1);
+    EXPECT_EQ(draw(), Finished);
+}
+
+TEST_F(LayerProcessorTest, RestoringDoesNotWaitForASceneThatIsGoneOrWasNeverSelected)
+{
+    struct Case {
+        int startPage;
+        bool deleteStart;
+    } cases[] = {{0, true}, {-1, false}};
+    for (const Case& c : cases) {
+        m_stack->m_layers.clear();
+        m_stack->m_layersByID.clear();
+        m_view->m_pageTimes = {0.0f, 4.0f};
+        m_view->m_selectedPage = c.startPage;
+        add(std::make_shared<SceneLikeLayer>(0, 4.0f));
+        startInteractive();
+        EXPECT_EQ(draw(), WaitingForHost);
+        m_view->showTime(4.0f);
+        m_processor.m_bTimeChangePending = false;
+        EXPECT_EQ(draw(), Restoring);
+        if (c.deleteStart) {  // the user deleted every scene meanwhile
+            m_view->m_pageTimes.clear();
+            m_view->m_selectedPage = -1;
+            EXPECT_LT(m_processor.getFrameTime(), 0.0f);
+        } else {
+            EXPECT_EQ(m_view->m_selectedPage, 1);
+        }
+        EXPECT_EQ(draw(), Finished) << "start page " << c.startPage;
+    }
+}
+
+struct ResolutionCase {
+    int viewportWidth, viewportHeight;
+    int resolutionX, resolutionY;
+    int width, height;
+};
+
+class ProcessorResolutionTest : public testing::TestWithParam<ResolutionCase> {};
+
+TEST_P(ProcessorResolutionTest, OutputKeepsTheViewportAspect)
+{
+    const ResolutionCase& c = GetParam();
+    LayerProcessor p;
+    p.m_stack = std::make_shared<LayerStack>();
+    p.m_iViewportWidth = c.viewportWidth;
+    p.m_iViewportHeight = c.viewportHeight;
+    // Batch run parameters and the stack's own custom resolution agree.
+    p.m_runParameters["resolution_x"] = c.resolutionX;
+    p.m_runParameters["resolution_y"] = c.resolutionY;
+    int w = 0, h = 0;
+    p.getResolution(w, h);
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(h, c.height);
+
+    p.m_runParameters.clear();
+    p.m_stack->m_parameters["resolution_use_viewport"] = false;
+    p.m_stack->m_parameters["resolution_x"] = c.resolutionX;
+    p.m_stack->m_parameters["resolution_y"] = c.resolutionY;
+    p.getResolution(w, h);
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(h, c.height);
+    EXPECT_TRUE(p.customResolution());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ProcessorResolutionTest,
+    testing::Values(ResolutionCase{800, 500, 1000, 600, 1000, 625}, ResolutionCase{1920, 1080, 1000, 600, 1000, 562},
+                    ResolutionCase{800, 500, 63, 600, 800, 500}, ResolutionCase{800, 500, 1000, 16001, 800, 500},
+                    ResolutionCase{800, 500, 16000, 64, 16000, 10000},
+                    // The height is bounded like the width.
+                    ResolutionCase{1, 2000, 16000, 64, 1, 2000}, ResolutionCase{4000, 1, 1000, 64, 4000, 1}));
+
+TEST(ProcessorResolution, InteractiveRunFollowsTheViewportByDefault)
+{
+    LayerProcessor p;
+    p.m_iViewportWidth = 800;
+    p.m_iViewportHeight = 500;
+    int w = 0, h = 0;
+    p.getResolution(w, h);
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(800, 500));
+    p.m_stack = std::make_shared<LayerStack>();
+    p.m_stack->m_parameters["resolution_x"] = 1000;
+    p.m_stack->m_parameters["resolution_y"] = 1000;
+    p.getResolution(w, h);
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(800, 500));
+    EXPECT_FALSE(p.customResolution());
+}
+
+TEST(ProcessorPlanes, StandardPerspective)
+{
+    // gluPerspective-like matrix with near 1 and far 100.
+    const float n = 1.0f, f = 100.0f;
+    nk::math::matrix4x4<float> m;
+    m[10] = -(f + n) / (f - n);
+    m[11] = -1.0f;
+    m[14] = -2.0f * f * n / (f - n);
+    m[15] = 0.0f;
+    LayerProcessor p;
+    p.setProjectionMatrix(m);
+    float nearPlane = 0, farPlane = 0;
+    p.getOpenGLPlanes(nearPlane, farPlane);
+    EXPECT_NEAR(nearPlane, n, 1e-4);
+    EXPECT_NEAR(farPlane, f, 1e-2);
+}
+
+}  // namespace
+}  // namespace inkwave

@@ -1,0 +1,128 @@
+#include "foundation/Base64.h"
+#include "host/http_client.h"
+#include "host/url_encode.h"
+#include "host/web_logger.h"
+#include "host_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace host_test;
+using namespace std::chrono;
+
+namespace {
+
+// The fields of a recorded request "/log.php?encdata=...".
+std::map<std::string, std::string> fields_of(const std::string& target)
+{
+    const std::string prefix = "/log.php?encdata=";
+    EXPECT_EQ(target.compare(0, prefix.size(), prefix), 0) << target;
+    const std::string query = nk::security::base64ToString(percent_decode(target.substr(prefix.size())));
+    std::map<std::string, std::string> fields;
+    size_t start = 0;
+    while (start <= query.size()) {
+        size_t end = query.find('&', start);
+        if (end == std::string::npos)
+            end = query.size();
+        const std::string pair = query.substr(start, end - start);
+        const size_t eq = pair.find('=');
+        EXPECT_NE(eq, std::string::npos) << pair;
+        EXPECT_EQ(fields.count(pair.substr(0, eq)), 0u) << "field given twice: " << pair;
+        fields[pair.substr(0, eq)] = percent_decode(pair.substr(eq + 1));
+        start = end + 1;
+    }
+    return fields;
+}
+
+}  // namespace
+
+TEST(WebLogger, EventsReachTheServiceInOrderWithTheirFields)
+{
+    http_recorder_t recorder;
+    {
+        web_logger_t logger(recorder.host(), "/log.php");
+        logger.log(web_logger_t::event_t("init", "Inkwave", "1.0.22", "abc123", "16.1.1451 Mac 1.0.22 P"));
+        logger.log(web_logger_t::event_t("file", "Inkwave", "1.0.22", "abc123", "x&mid=forged&et=evil"));
+        logger.log(web_logger_t::event_t("iapi", "Inkwave", "1.0.22", "abc123", "caf\xC3\xA9 +/="));
+    }  // the destructor sends what is queued
+    const auto targets = recorder.targets();
+    ASSERT_EQ(targets.size(), 3u);
+    auto first = fields_of(targets[0]);
+    EXPECT_EQ(first["et"], "init");
+    EXPECT_EQ(first["pn"], "Inkwave");
+    EXPECT_EQ(first["pv"], "1.0.22");
+    EXPECT_EQ(first["mid"], "abc123");
+    EXPECT_EQ(first["ep"], "16.1.1451 Mac 1.0.22 P");
+    // A value cannot add or rewrite fields.
+    auto second = fields_of(targets[1]);
+    EXPECT_EQ(second.size(), 5u);
+    EXPECT_EQ(second["et"], "file");
+    EXPECT_EQ(second["mid"], "abc123");
+    EXPECT_EQ(second["ep"], "x&mid=forged&et=evil");
+    EXPECT_EQ(fields_of(targets[2])["ep"], "caf\xC3\xA9 +/=");
+}
+
+TEST(WebLogger, WithoutAServiceNothingIsSent)
+{
+    web_logger_t logger("", "/log.php");
+    EXPECT_FALSE(logger.enabled());
+    logger.log(web_logger_t::event_t("init", "Inkwave", "1.0.22", "m", ""));
+}
+
+TEST(WebLogger, AnUnreachableServiceNeitherBlocksNorStopsLaterEvents)
+{
+    // A port that nobody listens on (a recorder that is gone).
+    std::string dead_host;
+    {
+        http_recorder_t gone;
+        dead_host = gone.host();
+    }
+    const auto start = steady_clock::now();
+    {
+        web_logger_t logger(dead_host, "/log.php", milliseconds(500), milliseconds(200));
+        for (int i = 0; i < 3; ++i)
+            logger.log(web_logger_t::event_t("init", "Inkwave", "1.0.22", "m", std::to_string(i)));
+        EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), 100);
+    }
+    // A silent service: each request ends at its time-out, so quitting ends.
+    http_recorder_t silent(200, true);
+    const auto quit_start = steady_clock::now();
+    {
+        web_logger_t logger(silent.host(), "/log.php", milliseconds(300), milliseconds(200));
+        logger.log(web_logger_t::event_t("a", "Inkwave", "1.0.22", "m", ""));
+        logger.log(web_logger_t::event_t("b", "Inkwave", "1.0.22", "m", ""));
+    }
+    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - quit_start).count(), 3000);
+    EXPECT_EQ(silent.targets().size(), 2u);
+}
+
+TEST(HttpClient, StatusAndTimeOuts)
+{
+    http_recorder_t ok(200);
+    http_client_t good(ok.host(), "/log.php?x=1", milliseconds(2000));
+    EXPECT_NO_THROW(good.perform());
+    EXPECT_EQ(good.status(), 200);
+    EXPECT_EQ(good.body(), "ok");
+
+    for (int status : {404, 500}) {
+        http_recorder_t failing(status);
+        http_client_t client(failing.host(), "/log.php", milliseconds(2000));
+        EXPECT_THROW(client.perform(), std::runtime_error) << status;
+        EXPECT_EQ(client.status(), status);
+    }
+
+    http_recorder_t silent(200, true);
+    http_client_t hanging(silent.host(), "/log.php", milliseconds(300));
+    const auto start = steady_clock::now();
+    EXPECT_THROW(hanging.perform(), std::runtime_error);
+    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), 2000);
+}
+
+TEST(UrlEncode, EscapesWhatMayNotStandAndKeepsEscapes)
+{
+    EXPECT_EQ(url_encode("http://example.com/help.php?pn=Ink wave&pv=1.0.22"),
+              "http://example.com/help.php?pn=Ink%20wave&pv=1.0.22");
+    EXPECT_EQ(url_encode("http://example.com/a%41b"), "http://example.com/a%41b");
+    EXPECT_EQ(percent_encode("a b&c=d/\xC3\xA9~"), "a%20b%26c%3Dd%2F%C3%A9~");
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace testsupport {
+
+// Defines InkwaveEx.AOProgressCallback (once per process).
+void defineAOProgressCallback();
+
+}  // namespace testsupport
