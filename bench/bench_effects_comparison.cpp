@@ -1,7 +1,8 @@
-// The blur and paint layers side by side with what a user would pick
-// instead: OpenCV's GaussianBlur at the same kernel and sigma, OpenCV's
-// xphoto::oilPainting and ImageMagick's oil paint at the same window, all in
-// one run on the same picture, beside the plain read-and-write pass.
+// The layers' speed targets in one run on one full-HD picture: the per-pixel
+// layers beside the plain read-and-write pass, the blur and paint layers
+// beside what a user would pick instead (OpenCV's GaussianBlur at the same
+// kernel and sigma, OpenCV's xphoto::oilPainting and ImageMagick's oil paint
+// at the same window), and bloom and depth of field at their defaults.
 
 #include <benchmark/benchmark.h>
 
@@ -33,9 +34,15 @@ void layerBench(benchmark::State& state, int type, float size, float weight, int
 {
     LayerStack stack;
     std::shared_ptr<Layer> layer = stack.createLayer(type, 1);
-    nk::set_param(sizeKey, layer->m_parameters, size);
+    if (sizeKey) nk::set_param(sizeKey, layer->m_parameters, size);
     if (weightKey) nk::set_param(weightKey, layer->m_parameters, weight);
     effectsbench::runLayer(state, *layer, kWidth, kHeight, threads);
+}
+
+// A layer at its descriptor defaults.
+void defaultBench(benchmark::State& state, int type, int threads)
+{
+    layerBench(state, type, 0, 0, threads, nullptr, nullptr);
 }
 
 #ifdef INKWAVE_BENCH_OPENCV
@@ -94,6 +101,15 @@ void registerAll()
             benchmark::RegisterBenchmark((name + t).c_str(), fn)->Unit(benchmark::kMillisecond)->UseRealTime();
         };
         reg("PlainPass/1920x1080", [=](benchmark::State& s) { effectsbench::runPlainPass(s, kWidth, kHeight, threads); });
+        const std::pair<const char*, int> perPixel[] = {{"HSV", 1},    {"BrightnessContrast", 2},
+                                                        {"GammaExposure", 3}, {"ColorTemperatureTint", 21},
+                                                        {"Vignette", 8}, {"Fog", 10}};
+        for (const auto& layer : perPixel) {
+            const int type = layer.second;
+            reg(std::string(layer.first) + "/default", [=](benchmark::State& s) { defaultBench(s, type, threads); });
+        }
+        reg("Bloom/default", [=](benchmark::State& s) { defaultBench(s, 7, threads); });
+        reg("DOF/default", [=](benchmark::State& s) { defaultBench(s, 4, threads); });
         // Blur at its defaults: "size" 3 is 6 pixels on 1920, a 7 x 7 kernel, sigma 3.
         reg("Blur/default/7x7/sigma3", [=](benchmark::State& s) { layerBench(s, 5, 3.0f, 3.0f, threads, "size", "weight"); });
         // Blur at its largest: "size" 60 is 115 pixels, a 115 x 115 kernel, sigma 10.

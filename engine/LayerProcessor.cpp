@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include <wx/image.h>
 #include <wx/intl.h>
@@ -267,7 +268,12 @@ int LayerProcessor::doWork()
 
         int steps = layer->getRequiredSteps();
         int r = 1;
-        if (layer->visible()) r = layer->processCached(m_workingImage, m_iPass, steps);
+        if (layer->visible()) {
+            // A cached result that the next layer's cached result replaces at
+            // once is not copied out: the run's picture is the same.
+            if (!(m_iPass == 0 && cacheServes(*layer) && nextLayerFromCache()))
+                r = layer->processCached(m_workingImage, m_iPass, steps);
+        }
 
         const float t1 = getFrameTime();
         const std::string f1 = layer->m_styleFile;
@@ -321,6 +327,24 @@ int LayerProcessor::doWork()
         m_iState = WaitingForHost;
     }
     return m_iState;
+}
+
+bool LayerProcessor::cacheServes(const Layer& layer)
+{
+    return layer.m_cache && !layer.m_bBlendOnly;
+}
+
+// Whether the next layer that touches the working image (a visible root that
+// is not a mask, masks without a parent leave it alone) comes from its cache.
+bool LayerProcessor::nextLayerFromCache() const
+{
+    const std::vector<std::shared_ptr<Layer>>& layers = m_stack->m_layers;
+    for (size_t i = static_cast<size_t>(m_iCurrentLayer) + 1; i < layers.size(); ++i) {
+        const std::shared_ptr<Layer>& l = layers[i];
+        if (!l || !l->m_parent.expired() || !l->visible() || l->isMask()) continue;
+        return cacheServes(*l);
+    }
+    return false;
 }
 
 // The run is over: the picture goes to the batch output file (only when the

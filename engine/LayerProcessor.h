@@ -109,6 +109,8 @@ private:
     std::shared_ptr<Layer> currentLayer() const;
     void reportError(const std::string& text);
     bool restored() const;
+    static bool cacheServes(const Layer& layer);
+    bool nextLayerFromCache() const;
     void finishRun();
 };
 

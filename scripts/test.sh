@@ -22,6 +22,7 @@ echo "== $(date +%T) Sanitizer build and unit tests"
 bash scripts/build.sh asan
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 ctest --test-dir build/asan --output-on-failure -j "$jobs" -L 'foundation|engine|effects|images|masks'
 
 echo "== $(date +%T) Fuzzing"

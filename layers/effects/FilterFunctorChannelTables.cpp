@@ -1,6 +1,7 @@
 #include "layers/effects/FilterFunctorChannelTables.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace inkwave {
 
@@ -23,21 +24,22 @@ void FilterFunctorChannelTables::operator()(int, int y, int)
 {
     const int ch = m_iSrcChannels;
     if (ch <= 0 || m_iColourChannels <= 0) return;
+    // Local tables: the row's bytes cannot alias them, so the loop need not
+    // reload the functor's fields after every store.
+    unsigned char tables[3][256];
+    std::memcpy(tables, m_tables, sizeof tables);
     unsigned char* p = m_pSrc + static_cast<size_t>(y) * m_iWidth * ch;
     const int n = m_iWidth;
-    const unsigned char* t0 = m_tables[0];
-    const unsigned char* t1 = m_tables[1];
-    const unsigned char* t2 = m_tables[2];
     if (m_iColourChannels == 3) {
         for (int x = 0; x < n; ++x, p += ch) {
-            p[0] = t0[p[0]];
-            p[1] = t1[p[1]];
-            p[2] = t2[p[2]];
+            p[0] = tables[0][p[0]];
+            p[1] = tables[1][p[1]];
+            p[2] = tables[2][p[2]];
         }
     } else {
         const int cc = m_iColourChannels;
         for (int x = 0; x < n; ++x, p += ch)
-            for (int c = 0; c < cc; ++c) p[c] = m_tables[c][p[c]];
+            for (int c = 0; c < cc; ++c) p[c] = tables[c][p[c]];
     }
 }
 

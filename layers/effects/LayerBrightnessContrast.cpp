@@ -28,15 +28,19 @@ void FilterFunctorGetAverage::operator()(int, int y, int)
     const unsigned char* p = m_pSrc + static_cast<size_t>(y) * m_iWidth * ch;
     const int n = m_iWidth;
     if (ch == 3) {
-        uint64_t s0 = 0, s1 = 0, s2 = 0;
-        for (int x = 0; x < n; ++x, p += 3) {
-            s0 += p[0];
-            s1 += p[1];
-            s2 += p[2];
+        // 48 bytes are 16 whole pixels: per-position sums over blocks of 48
+        // vectorise, and position j belongs to channel j % 3. A block adds at
+        // most 255 per position, so 32-bit sums hold 16 million blocks.
+        uint32_t lanes[48] = {};
+        const int blocks = n / 16;
+        for (int b = 0; b < blocks; ++b, p += 48)
+            for (int j = 0; j < 48; ++j) lanes[j] += p[j];
+        for (int j = 0; j < 48; ++j) m_sums[static_cast<size_t>(j % 3)] += lanes[j];
+        for (int x = blocks * 16; x < n; ++x, p += 3) {
+            m_sums[0] += p[0];
+            m_sums[1] += p[1];
+            m_sums[2] += p[2];
         }
-        m_sums[0] += s0;
-        m_sums[1] += s1;
-        m_sums[2] += s2;
     } else {
         for (int x = 0; x < n; ++x, p += ch)
             for (int c = 0; c < ch; ++c) m_sums[c] += p[c];

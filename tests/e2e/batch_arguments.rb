@@ -28,6 +28,7 @@ begin
 rescue TypeError
   nil
 end
+E2E.check_type_error('Expected hash for options') { InkwaveEx.renderFrameStart(out, [640, 480], cb, nil) }
 E2E.check_equal(false, InkwaveEx.renderFrameStart(out, nil, cb, nil), 'nil options')
 E2E.check_equal(false, InkwaveEx.renderFrameStart(out, { 'size' => [640, 480] }, cb, nil), 'no resolution')
 E2E.check(Sketchup.active_model.tools.active_tool.nil?, 'nothing started')

@@ -203,6 +203,29 @@ TEST_F(LayerProcessorTest, OneStepStackFinishesInOneCall)
     EXPECT_EQ(m_processor.getImage()->m_pData[0], 112);
 }
 
+TEST_F(LayerProcessorTest, CachedLayersGiveTheSamePictureAsARun)
+{
+    auto a = add(std::make_shared<AddLayer>(0, 1));
+    auto hidden = add(std::make_shared<AddLayer>(1, 50));
+    hidden->m_parameters["visible"] = false;
+    auto b = add(std::make_shared<AddLayer>(2, 2));
+    auto c = add(std::make_shared<AddLayer>(3, 4));
+    startInteractive();
+    EXPECT_EQ(draw(), Finished);
+    EXPECT_EQ(m_processor.getImage()->m_pData[0], 107);
+    for (int changed = 0; changed < 3; ++changed) {
+        m_stack->clearNextCache(m_stack->m_layers[changed == 0 ? 0 : changed + 1], true);
+        startInteractive();
+        EXPECT_EQ(draw(), Finished);
+        EXPECT_EQ(m_processor.getImage()->m_pData[0], 107) << "changed layer " << changed;
+        EXPECT_EQ(m_processor.m_iStepsDone, 4);
+    }
+    EXPECT_EQ(a->m_steps.size(), 2u);
+    EXPECT_EQ(b->m_steps.size(), 3u);
+    EXPECT_EQ(c->m_steps.size(), 4u);
+    EXPECT_TRUE(hidden->m_steps.empty());
+}
+
 TEST_F(LayerProcessorTest, InvisibleLayersCountProgressButLeaveNoPicture)
 {
     auto a = add(std::make_shared<AddLayer>(0, 5));
