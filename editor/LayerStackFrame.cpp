@@ -1,5 +1,6 @@
 #include "editor/LayerStackFrame.h"
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>

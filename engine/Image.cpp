@@ -24,6 +24,17 @@ unsigned char toByte(float c) {
     return static_cast<unsigned char>(v);
 }
 
+// A new RGBA buffer of `pixels` from packed RGB, with alphaOf(i) as pixel i's alpha.
+template <class AlphaOf>
+unsigned char* rgbaFrom(size_t pixels, const unsigned char* rgb, AlphaOf alphaOf) {
+    unsigned char* data = new unsigned char[pixels * 4];
+    unsigned char* p = data;
+    for (size_t i = 0; i < pixels; ++i, p += 4, rgb += 3) {
+        p[0] = rgb[0]; p[1] = rgb[1]; p[2] = rgb[2]; p[3] = alphaOf(i);
+    }
+    return data;
+}
+
 }  // namespace
 
 Image::Image() : m_iWidth(0), m_iHeight(0), m_iChannels(0), m_pData(nullptr) {}
@@ -87,31 +98,22 @@ Image::~Image() { delete[] m_pData; }
 
 void Image::init(int width, int height, const unsigned char* rgb, const unsigned char* alpha) {
     clear();
-    const size_t pixels = bufferSize(width, height, 1);
-    m_pData = new unsigned char[pixels * 4];
+    m_pData = rgbaFrom(bufferSize(width, height, 1), rgb, [alpha](size_t i) { return alpha[i]; });
     m_iWidth = width;
     m_iHeight = height;
     m_iChannels = 4;
-    unsigned char* p = m_pData;
-    for (size_t i = 0; i < pixels; ++i, p += 4, rgb += 3) {
-        p[0] = rgb[0]; p[1] = rgb[1]; p[2] = rgb[2]; p[3] = alpha[i];
-    }
 }
 
 void Image::init(int width, int height, const unsigned char* rgb, const unsigned char* alpha,
                  const unsigned char* mask) {
     clear();
-    const size_t pixels = bufferSize(width, height, 1);
-    m_pData = new unsigned char[pixels * 4];
+    m_pData = rgbaFrom(bufferSize(width, height, 1), rgb, [alpha, mask](size_t i) {
+        const float a = mask[i] * static_cast<float>(alpha[i]) / 255.0f;
+        return static_cast<unsigned char>(std::max(std::min(a, 255.0f), 0.0f));
+    });
     m_iWidth = width;
     m_iHeight = height;
     m_iChannels = 4;
-    unsigned char* p = m_pData;
-    for (size_t i = 0; i < pixels; ++i, p += 4, rgb += 3) {
-        p[0] = rgb[0]; p[1] = rgb[1]; p[2] = rgb[2];
-        const float a = mask[i] * static_cast<float>(alpha[i]) / 255.0f;
-        p[3] = static_cast<unsigned char>(std::max(std::min(a, 255.0f), 0.0f));
-    }
 }
 
 void Image::clear() {
@@ -152,17 +154,13 @@ void Image::loadFile(const wxString& file, int width, int height, const unsigned
         std::memcpy(m_pData, rgb, pixels * 3);
         m_iChannels = 3;
     } else {
-        m_pData = new unsigned char[pixels * 4];
-        m_iChannels = 4;
-        unsigned char* p = m_pData;
-        for (size_t i = 0; i < pixels; ++i, p += 4, rgb += 3) {
-            p[0] = rgb[0]; p[1] = rgb[1]; p[2] = rgb[2];
+        m_pData = rgbaFrom(pixels, rgb, [fileAlpha, alpha](size_t i) {
             if (fileAlpha && alpha)
-                p[3] = static_cast<unsigned char>(std::min(
-                    std::max(fileAlpha[i] * static_cast<float>(alpha[i]) / 255.0f, 0.0f), 255.0f));
-            else
-                p[3] = fileAlpha ? fileAlpha[i] : alpha[i];
-        }
+                return static_cast<unsigned char>(
+                    std::min(std::max(fileAlpha[i] * static_cast<float>(alpha[i]) / 255.0f, 0.0f), 255.0f));
+            return fileAlpha ? fileAlpha[i] : alpha[i];
+        });
+        m_iChannels = 4;
     }
     m_iWidth = w;
     m_iHeight = h;

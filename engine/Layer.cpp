@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <istream>
+#include <limits>
 #include <ostream>
 
 #include <wx/string.h>
@@ -176,7 +177,11 @@ int Layer::getRelativeDimension(const std::string& key, const ParameterMap& para
                                 std::shared_ptr<Image>& image, int fallback) {
     const float x = getRelativeDimension(key, parameters, image, static_cast<float>(fallback));
     const float whole = std::floor(x);
-    return static_cast<int>(x - whole > 0.5f ? whole + 1.0f : whole);
+    const float rounded = x - whole > 0.5f ? whole + 1.0f : whole;
+    // Stored sizes come from project files: keep huge ones inside int.
+    if (!(rounded > -2147483520.0f)) return std::numeric_limits<int>::min();
+    if (!(rounded < 2147483520.0f)) return std::numeric_limits<int>::max();
+    return static_cast<int>(rounded);
 }
 
 void Layer::save(std::ostream& out) const {

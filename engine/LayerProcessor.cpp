@@ -15,19 +15,13 @@
 #include "engine/Image.h"
 #include "engine/Layer.h"
 #include "engine/LayerStack.h"
+#include "engine/LayerTypes.h"
 #include "host/ruby_util.h"
-
-// The ambient-occlusion layer exists; included plainly so that build caches
-// see the dependency.
 #include "layers/images/LayerImageUmbrafold.h"
-#define INKWAVE_HAVE_UMBRAFOLD 1
 
 namespace inkwave {
 
 namespace {
-
-constexpr int kStyleLayerType = 14;
-constexpr int kUmbrafoldLayerType = 20;
 
 // Output sizes accepted from "resolution_x"/"resolution_y"; a derived height
 // outside [1, kMaxResolution] keeps the viewport size as well.
@@ -166,7 +160,7 @@ void LayerProcessor::reportError(const std::string& text)
 
 int LayerProcessor::doWork()
 {
-    // 1. A view resized since the start ends the run; a new start clears the caches.
+    // A view resized since the start ends the run; a new start clears the caches.
     int w = 0, h = 0;
     getResolution(w, h);
     if (w != m_iOutputWidth || h != m_iOutputHeight) {
@@ -179,7 +173,7 @@ int LayerProcessor::doWork()
         return Idle;
     }
 
-    // 2. Start of a run: a multi-step run keeps a picture to show meanwhile,
+    // Start of a run: a multi-step run keeps a picture to show meanwhile,
     // and the first visible layer captures the current view.
     if (m_iState == Started) {
         bool captured = false;
@@ -199,7 +193,8 @@ int LayerProcessor::doWork()
         if (!captured) m_workingImage.reset();
     }
 
-    // 3.
+    // Only a started run, or one whose host requests are answered, steps a
+    // layer; every other state answers at once.
     updateProgressStatus();
     switch (m_iState) {
     case Idle:
@@ -221,7 +216,7 @@ int LayerProcessor::doWork()
         break;
     }
 
-    // 4. Depth of this call, lent to every layer.
+    // Depth of this call, lent to every layer.
     std::shared_ptr<Layer> layer = currentLayer();
     bool error = false;
     std::unique_ptr<unsigned char[]> depth(Layer::createViewportDepth(m_iOutputWidth, m_iOutputHeight));
@@ -236,7 +231,7 @@ int LayerProcessor::doWork()
         error = true;
     }
 
-    // 5.
+    // Every layer works at the output size with this call's depth.
     if (!error && m_stack && !m_stack->m_layers.empty()) {
         float nearPlane = 0.0f, farPlane = 0.0f;
         getOpenGLPlanes(nearPlane, farPlane);
@@ -251,7 +246,7 @@ int LayerProcessor::doWork()
         }
     }
 
-    // 6. Run the root layers until one needs the host.
+    // Run the root layers until one needs the host.
     bool done = true;
     while (!error && layer) {
         if (!layer->m_parent.expired()) {  // its parent runs it
@@ -303,7 +298,7 @@ int LayerProcessor::doWork()
         updateProgressStatus();
     }
 
-    // 7.
+    // The depth was lent for this call only; then settle the run's state.
     depth.reset();
     depthFloat.reset();
     if (error || !m_workingImage) {
@@ -501,17 +496,14 @@ void LayerProcessor::saveOutputImage()
 
 void LayerProcessor::stopAO()
 {
-#ifdef INKWAVE_HAVE_UMBRAFOLD
     if (!m_stack) return;
     for (const std::shared_ptr<Layer>& l : m_stack->m_layers)
-        if (l && l->m_iType == kUmbrafoldLayerType)
+        if (l && l->m_iType == layertype::kImageUmbrafold)
             static_cast<LayerImageUmbrafold*>(l.get())->stopRendering();
-#endif
 }
 
 unsigned long LayerProcessor::AOProgressCallback(unsigned long progress, unsigned long rendererId)
 {
-#ifdef INKWAVE_HAVE_UMBRAFOLD
     long long id = 0;
     if (!rb_to_long_long(rendererId, id)) return rb_false_value;
     LayerImageUmbrafold* layer = LayerImageUmbrafold::getLayer(static_cast<int>(id));
@@ -519,22 +511,13 @@ unsigned long LayerProcessor::AOProgressCallback(unsigned long progress, unsigne
     double p = 0.0;
     rb_to_double(progress, p);
     return rb_bool(layer->progressCallback(static_cast<int>(id), static_cast<float>(p)));
-#else
-    (void)progress;
-    (void)rendererId;
-    return rb_false_value;
-#endif
 }
 
 bool LayerProcessor::AORunning() const
 {
-#ifdef INKWAVE_HAVE_UMBRAFOLD
     std::shared_ptr<Layer> l = currentLayer();
-    return l && l->m_iType == kUmbrafoldLayerType &&
+    return l && l->m_iType == layertype::kImageUmbrafold &&
            static_cast<LayerImageUmbrafold*>(l.get())->m_iRendererID != -1;
-#else
-    return false;
-#endif
 }
 
 // ---- host requests and the start record ------------------------------------
@@ -595,7 +578,7 @@ bool LayerProcessor::hasDisplayOption(const std::string& key) const
 {
     if (m_iState == Restoring) return m_startDisplayOptions.count(key) != 0;
     std::shared_ptr<Layer> l = currentLayer();
-    return l && l->m_iType == kStyleLayerType;
+    return l && l->m_iType == layertype::kImageStyle;
 }
 
 bool LayerProcessor::getDisplayOption(const std::string& key) const
@@ -607,7 +590,7 @@ bool LayerProcessor::getDisplayOption(const std::string& key) const
         return b && *b;
     }
     std::shared_ptr<Layer> l = currentLayer();
-    if (!l || l->m_iType != kStyleLayerType) return false;
+    if (!l || l->m_iType != layertype::kImageStyle) return false;
     // A style layer's option is the bool stored under the key in its parameters.
     auto it = l->m_parameters.find(key);
     if (it == l->m_parameters.end()) return false;

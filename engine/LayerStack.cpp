@@ -3,16 +3,9 @@
 #include <algorithm>
 #include <set>
 
+#include "engine/LayerTypes.h"
+
 namespace inkwave {
-
-namespace {
-
-constexpr int kTypeImageScene = 12;
-constexpr int kTypeImageSceneTransition = 13;
-constexpr int kTypeImageStyle = 14;
-constexpr int kTypeImageUmbrafold = 20;
-
-}  // namespace
 
 LayerStack::LayerStack() : m_bDirty(false) {}
 
@@ -225,20 +218,20 @@ bool LayerStack::multiPass() const {
 
 bool LayerStack::hasStyleLayers() const {
     for (const auto& layer : m_layers)
-        if (layer->m_iType == kTypeImageStyle) return true;
+        if (layer->m_iType == layertype::kImageStyle) return true;
     return false;
 }
 
 bool LayerStack::hasUmbrafold() const {
     for (const auto& layer : m_layers)
-        if (layer->m_iType == kTypeImageUmbrafold) return true;
+        if (layer->m_iType == layertype::kImageUmbrafold) return true;
     return false;
 }
 
 bool LayerStack::canModifyViewPosition() const {
     for (const auto& layer : m_layers)
         if (!hasLiveParent(*layer) && layer->visible() &&
-            (layer->m_iType == kTypeImageScene || layer->m_iType == kTypeImageSceneTransition))
+            (layer->m_iType == layertype::kImageScene || layer->m_iType == layertype::kImageSceneTransition))
             return true;
     return false;
 }

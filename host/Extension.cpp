@@ -11,11 +11,7 @@
 #include "host/ExtensionModel.h"
 #include "host/InkwaveTool.h"
 #include "host/ruby_util.h"
-
-// The ambient-occlusion layer exists; included plainly so that build caches
-// see the dependency.
 #include "layers/images/LayerImageUmbrafold.h"
-#define INKWAVE_HAVE_UMBRAFOLD 1
 
 namespace {
 
@@ -44,12 +40,11 @@ void Extension::init()
     register_tool(new InkwaveTool);
     define_module_function("applyEffect", reinterpret_cast<void*>(&Extension::applyEffect), 0);
     define_module_function("AOProgressCallback", reinterpret_cast<void*>(&Extension::AOProgressCallback), 2);
-    rb_eval_protected("module " + m_module_name + " \n" +
-                      " \t\t\t\t\t@@BatchCallbacks = Array.new \n \t\t\t\t\tend \n");
-#ifdef INKWAVE_HAVE_UMBRAFOLD
+    rb_eval_protected("module " + m_module_name + "\n  @@BatchCallbacks = Array.new\nend\n");
+    // Introduces the extension to an installed Umbrafold add-on (its API is
+    // initialised by the look-up).
     std::string edition;
     inkwave::LayerImageUmbrafold::umbrafoldVersionInstalled(edition, nullptr);
-#endif
     const std::string documents = user_documents_folder();
     m_videosFolder = (std::filesystem::u8path(documents) / (m_product_name + m_module_suffix) / "videos").u8string();
     std::filesystem::create_directories(std::filesystem::u8path(m_videosFolder));

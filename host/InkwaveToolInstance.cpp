@@ -24,8 +24,6 @@ using inkwave::LayerProcessor;
 
 namespace {
 
-enum { kIdle = 0, kStarted = 1, kWaiting = 2, kRestoring = 3, kFinished = 4, kDirty = 5 };
-
 bool contextCurrent() { return glXGetCurrentContext() != nullptr; }
 
 unsigned int hostMajorVersion()
@@ -194,10 +192,9 @@ void InkwaveToolInstance::on_draw(unsigned long)
     ExtensionModel* m = model();
     const std::shared_ptr<LayerProcessor> processor = m->m_layerProcessor;
 
-    // 1.
     if (!processor->updateGLResolution()) log("updateGLResolution failed");
 
-    // 2. One host line, so that the host keeps its drawing state for the tool.
+    // One host line, so that the host keeps its drawing state for the tool.
     const unsigned long activeModel = getActiveModel();
     if (!rb_is_nil(activeModel)) {
         const unsigned long view = rb_pcall(activeModel, "active_view");
@@ -216,10 +213,9 @@ void InkwaveToolInstance::on_draw(unsigned long)
         return;
     }
 
-    // 3, 4.
     initContext();
 
-    // 5. Projection of this draw.
+    // Projection of this draw.
     nk::math::matrix4x4<float> projection;
     if (hostMajorVersion() <= 16) {
         glGetFloatv(GL_PROJECTION_MATRIX, projection.data());
@@ -239,20 +235,21 @@ void InkwaveToolInstance::on_draw(unsigned long)
     }
     processor->setProjectionMatrix(projection);
 
-    // 6, 7, 15: saved now, restored on every path out of the hook.
+    // GL state: saved now, restored on every path out of the hook.
     DrawStateGuard guard(shadersAvailable());
 
-    // 8.
     const bool dirty = processor->isDirty();
     const bool multiPass = processor->multiPass();
     const int state = processor->getState();
-    const bool running = state == kStarted || state == kWaiting || state == kRestoring;
+    const bool running =
+        state == inkwave::Started || state == inkwave::WaitingForHost || state == inkwave::Restoring;
     // A start announced before somebody else started the run is void.
     if (running) m_bStartPending = false;
     const bool autoUpdate = autoUpdateSetting(m->m_layerStackFrame);
 
-    // 9. Start decision.
-    const bool considered = (dirty && !running) || (!dirty && !running && !multiPass);
+    // Start decision: a start is announced on one draw (status text) and
+    // made on the next.
+    const bool considered = !running && (dirty || !multiPass);
     if (considered) {
         const bool rendererIdle =
             !m->m_animationRenderer || m->m_animationRenderer->m_iState == inkwave::animation_renderer_t::StateIdle;
@@ -267,28 +264,25 @@ void InkwaveToolInstance::on_draw(unsigned long)
             }
         }
     }
-    // 10.
     m_bSkipAutoStart = false;
 
-    // 11.
+    // A custom-size run draws its last picture before stepping, a viewport run after.
     const bool custom = processor->customResolution();
     if (custom) drawStackImage();
 
-    // 12, 13.
     const int before = processor->getState();
     if (!m_bStartPending) {
         const int r = processor->doWork();
-        if (before == kWaiting) m_bProcessorMovedView = true;
-        if (r == kIdle) return;  // nothing drawn; the guard restores the state
-        if (r == kFinished) {
-            if (before != kFinished && processor->customResolution()) m_bSkipAutoStart = true;
+        if (before == inkwave::WaitingForHost) m_bProcessorMovedView = true;
+        if (r == inkwave::Idle) return;  // nothing drawn; the guard restores the state
+        if (r == inkwave::Finished) {
+            if (before != inkwave::Finished && processor->customResolution()) m_bSkipAutoStart = true;
             if (m_bRestartAfterRun) {
                 processor->clearCache();
                 processor->makeDirty();
             }
         }
     }
-    // 14.
     if (!custom) drawStackImage();
 }
 
@@ -414,7 +408,7 @@ void InkwaveToolInstance::on_timer()
     const std::shared_ptr<LayerProcessor> processor = m->m_layerProcessor;
     const std::shared_ptr<inkwave::animation_renderer_t> renderer = m->m_animationRenderer;
 
-    // 1. Animation frames.
+    // Animation frames.
     if (renderer) {
         if (renderer->m_iState == inkwave::animation_renderer_t::StateFrameShown) {
             processor->clearCache();
@@ -425,16 +419,16 @@ void InkwaveToolInstance::on_timer()
         renderer->doWork();
         if (renderer->m_iState == inkwave::animation_renderer_t::StateRendering) {
             switch (processor->getState()) {
-            case kIdle:
+            case inkwave::Idle:
                 renderer->stop();
                 break;
-            case kWaiting:
+            case inkwave::WaitingForHost:
                 renderer->renderingProgress(std::min(99, static_cast<int>(processor->getProgress() * 100.0f)));
                 break;
-            case kRestoring:
+            case inkwave::Restoring:
                 renderer->renderingProgress(99);
                 break;
-            case kFinished:
+            case inkwave::Finished:
                 renderer->renderingProgress(100);
                 renderer->setImage(processor->getImage());
                 break;
@@ -445,14 +439,14 @@ void InkwaveToolInstance::on_timer()
         }
     }
 
-    // 2. Host requests.
+    // Host requests.
     const int state = processor->getState();
-    if (state == kWaiting || state == kRestoring) {
+    if (state == inkwave::WaitingForHost || state == inkwave::Restoring) {
         applyHostRequests();
         return;
     }
-    // 3.
-    if (state == kDirty || state == kStarted || m_bStartPending || m_bSkipAutoStart) refreshViewport();
+    if (state == inkwave::Dirty || state == inkwave::Started || m_bStartPending || m_bSkipAutoStart)
+        refreshViewport();
 }
 
 void InkwaveToolInstance::applyHostRequests()
@@ -512,7 +506,7 @@ void InkwaveToolInstance::applyHostRequests()
     }
 
     // Unused styles go after a run with style layers, when the user asks so.
-    if (state == kRestoring && layerStack()->hasStyleLayers()) {
+    if (state == inkwave::Restoring && layerStack()->hasStyleLayers()) {
         bool purge = false;
         if (SketchUpExtension::m_instance)
             nk::get_param("purge_styles", SketchUpExtension::m_instance->m_settings, purge);

@@ -820,8 +820,14 @@ unsigned long SketchUpExtension::convert_xform(const sml::mat<double, 4, 4>& mat
 
 void SketchUpExtension::register_tool(SketchUpTool* tool)
 {
-    if (m_tool_registry.count(tool->m_name))
+    const auto registered = m_tool_registry.find(tool->m_name);
+    if (registered != m_tool_registry.end()) {
+        // The registry owns what it is handed: a refused tool is freed, unless
+        // it is the very one registered already.
+        if (registered->second.get() != tool)
+            delete tool;
         throw std::runtime_error("A tool with the same name has already been registered");
+    }
     m_tool_registry[tool->m_name] = std::shared_ptr<SketchUpTool>(tool);
 }
 

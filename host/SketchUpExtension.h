@@ -154,6 +154,8 @@ public:
     unsigned long convert_xform(const sml::mat<double, 4, 4>& matrix);
 
     // ---- tools ----
+    // Takes ownership of the tool; throws (and frees a new one) when a tool of
+    // that name is registered already.
     void register_tool(SketchUpTool* tool);
     void add_tool_instance(SketchUpToolInstance* instance);
     void remove_tool_instance(SketchUpToolInstance* instance);

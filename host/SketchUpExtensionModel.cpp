@@ -247,23 +247,18 @@ SketchUpToolInstance* SketchUpExtensionModel::tool_instance(const std::string& n
 void SketchUpExtensionModel::select_tool(const std::string& name)
 {
     SketchUpToolInstance* instance = tool_instance(name);
-    if (!instance) {
+    // An unknown name deselects; an active tool is deselected first so that
+    // it starts afresh.
+    if (!instance || instance->m_active)
         rb_pcall(m_sketchup_model, "select_tool", rb_nil_value);
-        return;
-    }
-    if (instance->m_active)
-        rb_pcall(m_sketchup_model, "select_tool", rb_nil_value);
-    rb_pcall(m_sketchup_model, "select_tool", instance->sketchup_tool());
+    if (instance)
+        rb_pcall(m_sketchup_model, "select_tool", instance->sketchup_tool());
 }
 
 void SketchUpExtensionModel::toggle_tool(const std::string& name)
 {
     SketchUpToolInstance* instance = tool_instance(name);
-    if (!instance) {
-        rb_pcall(m_sketchup_model, "select_tool", rb_nil_value);
-        return;
-    }
-    if (instance->m_active)
+    if (!instance || instance->m_active)
         rb_pcall(m_sketchup_model, "select_tool", rb_nil_value);
     else
         rb_pcall(m_sketchup_model, "select_tool", instance->sketchup_tool());

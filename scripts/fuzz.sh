@@ -26,4 +26,9 @@ run_one() {
   fi
 }
 export -f run_one; export build seconds
-printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one {}'
+failed=0
+printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one {}' || failed=1
+if [ "$failed" -ne 0 ]; then
+  echo "fuzz: some targets failed"; exit 1
+fi
+echo "fuzz: ${#targets[@]} passed, 0 failed"

@@ -168,11 +168,10 @@ struct FilterFunctorCopyRows : FilterFunctor {
 
 }  // namespace
 
-std::shared_ptr<Image> copyInBands(const Image& image)
+std::shared_ptr<Image> spareLike(const Image& image)
 {
-    if (!image.isOk()) return std::make_shared<Image>(image);
-    // The last copy is kept for the next layer: a fresh picture-sized block
-    // costs more in page faults than the copy itself.
+    // The last spare is kept for the next layer: a fresh picture-sized block
+    // costs more in page faults than a whole pass over it.
     static std::mutex keptMutex;
     static std::shared_ptr<Image> kept;
     std::shared_ptr<Image> copy;
@@ -187,6 +186,13 @@ std::shared_ptr<Image> copyInBands(const Image& image)
         std::lock_guard<std::mutex> lock(keptMutex);
         kept = copy;
     }
+    return copy;
+}
+
+std::shared_ptr<Image> copyInBands(const Image& image)
+{
+    if (!image.isOk()) return std::make_shared<Image>(image);
+    std::shared_ptr<Image> copy = spareLike(image);
     runPass(image.m_iWidth, image.m_iHeight, FilterFunctorCopyRows(image.m_pData, copy->m_pData, image.m_iChannels));
     return copy;
 }

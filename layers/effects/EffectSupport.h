@@ -57,6 +57,10 @@ int relativePixels(const ParameterMap& parameters, const char* key, std::shared_
 // size (the run's output size, or the measured viewport when none is set).
 bool depthFitsImage(const Layer& layer, const Image& image);
 
+// An image of the same size and channels, pixels undefined, reused from one
+// layer to the next while nobody else holds it.
+std::shared_ptr<Image> spareLike(const Image& image);
+
 // A deep copy of an image, its rows copied in bands on the Filter's threads:
 // the source that the neighbourhood passes read while they rewrite the image.
 std::shared_ptr<Image> copyInBands(const Image& image);

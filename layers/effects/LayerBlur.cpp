@@ -153,6 +153,8 @@ void FilterFunctorGaussianBlur::operator()(int, int y, int)
         const unsigned char* p = src + static_cast<size_t>(x) * m_iSrcChannels;
         unsigned char* q = dst + static_cast<size_t>(x) * m_iDstChannels;
         for (int c = 0; c < cc; ++c) q[c] = limitToByte(s[c] + static_cast<float>(p[c]) * outside);
+        // Channels past the colours (alpha) are carried over unchanged.
+        for (int c = cc; c < m_iDstChannels && c < m_iSrcChannels; ++c) q[c] = p[c];
     }
 }
 
@@ -184,10 +186,13 @@ ProcessResult LayerBlur::process(std::shared_ptr<Image>& image, int)
     // kernel, and a one-cell kernel changes nothing: the picture stays.
     if (FilterFunctorGaussianBlur(nullptr, image->m_iChannels, nullptr, image->m_iChannels, size, weight).isIdentity())
         return ProcessDone;
-    const std::shared_ptr<Image> source = copyInBands(*image);
-    FilterFunctorGaussianBlur blur(source->m_pData, source->m_iChannels, image->m_pData, image->m_iChannels, size,
+    // The blur reads the picture and writes a spare, whose pixels then take
+    // the picture's place: no copy of the picture is needed.
+    const std::shared_ptr<Image> output = spareLike(*image);
+    FilterFunctorGaussianBlur blur(image->m_pData, image->m_iChannels, output->m_pData, output->m_iChannels, size,
                                    weight);
     if (!runPass(image->m_iWidth, image->m_iHeight, blur)) return failWith(*this, failure);
+    std::swap(image->m_pData, output->m_pData);
     return ProcessDone;
 }
 

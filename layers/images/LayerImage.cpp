@@ -101,6 +101,18 @@ bool LayerImage::isBlendMode(const std::string& mode)
     return std::find(std::begin(kBlendModes), std::end(kBlendModes), mode) != std::end(kBlendModes);
 }
 
+bool LayerImage::prepareWorkingImage(std::shared_ptr<Image>& image)
+{
+    m_error.clear();
+    if (!image)
+        Layer::initImageFromViewport(image, false, false, false);
+    if (!image || !image->isOk()) {
+        m_error = layerText("Invalid image");
+        return false;
+    }
+    return true;
+}
+
 int LayerImage::combineImage(std::shared_ptr<Image>& image, std::shared_ptr<Image>& layerImage)
 {
     std::string mode;

@@ -42,6 +42,11 @@ public:
     static bool isBlendMode(const std::string& mode);
 
 protected:
+    // Start of a run for the layers that draw over whatever comes in: clears
+    // m_error and, without an incoming picture, captures the host view. False,
+    // with m_error set, when there is still no usable picture.
+    bool prepareWorkingImage(std::shared_ptr<Image>& image);
+
     typedef std::unique_ptr<unsigned char[]> DepthMask;
     // The depth mask for a picture of width x height: empty when
     // "depth_as_mask" is off. False, with m_error set, when the run's depth

@@ -31,13 +31,8 @@ std::vector<ParameterMap>& LayerImageColor::getParameterDescriptors()
 
 int LayerImageColor::process(std::shared_ptr<Image>& image, int)
 {
-    m_error.clear();
-    if (!image)
-        Layer::initImageFromViewport(image, false, false, false);
-    if (!image || !image->isOk()) {
-        m_error = layerText("Invalid image");
+    if (!prepareWorkingImage(image))
         return 2;
-    }
 
     nk::math::vec4<float> colour(1.0f, 1.0f, 1.0f, 1.0f);
     nk::get_param("color", m_parameters, colour);

@@ -35,13 +35,8 @@ std::vector<ParameterMap>& LayerImageFile::getParameterDescriptors()
 
 int LayerImageFile::process(std::shared_ptr<Image>& image, int)
 {
-    m_error.clear();
-    if (!image)
-        Layer::initImageFromViewport(image, false, false, false);
-    if (!image || !image->isOk()) {
-        m_error = layerText("Invalid image");
+    if (!prepareWorkingImage(image))
         return 2;
-    }
 
     DepthMask mask;
     if (!depthMaskFor(image->m_iWidth, image->m_iHeight, mask))

@@ -42,9 +42,8 @@ int LayerImageScene::process(std::shared_ptr<Image>& image, int step)
         Layer::initImageFromViewport(image, false, false, false);
 
     if (step == 0) {
-        // A new run asks afresh: the time left from an earlier run must not
-        // make this request look unchanged.
-        m_fFrameTime = -1.0f;
+        // A new run asks afresh (the time is always replaced): one left from
+        // an earlier run must not make this request look unchanged.
         int scene = 1;
         nk::get_param("scene", m_parameters, scene);
         m_fFrameTime = scene >= 1 ? getPageTime(scene - 1, true) : -1.0f;

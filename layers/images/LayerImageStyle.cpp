@@ -211,11 +211,13 @@ fs::path LayerImageStyle::resolveStylePath()
 int LayerImageStyle::process(std::shared_ptr<Image>& image, int step)
 {
     m_error.clear();
+    // Only a first step asks for a style, and always afresh: the file left
+    // from an earlier run must not make the request look unchanged.
+    m_styleFile.clear();
     if (!image)
         Layer::initImageFromViewport(image, false, false, false);
 
     if (step != 0) {
-        m_styleFile.clear();
         std::shared_ptr<Image> capture;
         initImageFromViewport(capture);
         if (capture && capture->isOk())
@@ -224,9 +226,6 @@ int LayerImageStyle::process(std::shared_ptr<Image>& image, int step)
         return 2;
     }
 
-    // A new run asks afresh: the file left from an earlier run must not make
-    // this request look unchanged.
-    m_styleFile.clear();
     std::string defaultStyle;
     nk::get_param("default_style", m_parameters, defaultStyle);
     const fs::path path = resolveStylePath();

@@ -43,32 +43,25 @@ struct FilterFunctorMaskOpSubtract {
     }
 };
 
+// The inverted operations apply the plain one to 1 - m.
 struct FilterFunctorMaskOpIntersectInv {
     static unsigned char apply(unsigned char alpha, float m)
     {
-        const float a = alpha;
-        const float k = 1.0f - m;
-        return maskop::toByte(k * a);
+        return FilterFunctorMaskOpIntersect::apply(alpha, 1.0f - m);
     }
 };
 
 struct FilterFunctorMaskOpAddInv {
     static unsigned char apply(unsigned char alpha, float m)
     {
-        const float a = alpha;
-        const float k = 1.0f - m;
-        const float t = k * 255.0f;
-        return maskop::toByte(a + t);
+        return FilterFunctorMaskOpAdd::apply(alpha, 1.0f - m);
     }
 };
 
 struct FilterFunctorMaskOpSubtractInv {
     static unsigned char apply(unsigned char alpha, float m)
     {
-        const float a = alpha;
-        const float k = 1.0f - m;
-        const float t = k * 255.0f;
-        return maskop::toByte(a - t);
+        return FilterFunctorMaskOpSubtract::apply(alpha, 1.0f - m);
     }
 };
 

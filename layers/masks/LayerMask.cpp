@@ -59,10 +59,10 @@ void LayerMask::ensureAlpha(std::shared_ptr<Image>& image)
     image = rgba;
 }
 
+// The message does not name the operation: it is the one every mask failure shows.
 int LayerMask::unknownOperation(const std::string&)
 {
-    m_error = layerText("Unable to apply mask");
-    return 2;
+    return passFailed();
 }
 
 int LayerMask::passFailed()

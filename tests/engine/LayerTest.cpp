@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -161,6 +162,11 @@ TEST(Layer, RelativeDimensionsCountThousandthsOfTheLargerSide) {
     p["size"] = std::string("9");
     EXPECT_FLOAT_EQ(Layer::getRelativeDimension("size", p, small, 10.0f), 1.0f);
     EXPECT_EQ(Layer::getRelativeDimension("missing", p, small, 10), 1);
+    // Sizes from a project file can be anything: huge ones stay inside int.
+    p["size"] = std::numeric_limits<int>::max();
+    EXPECT_EQ(Layer::getRelativeDimension("size", p, hd, 0), std::numeric_limits<int>::max());
+    p["size"] = std::numeric_limits<int>::min();
+    EXPECT_EQ(Layer::getRelativeDimension("size", p, hd, 0), std::numeric_limits<int>::min());
 }
 
 TEST(Layer, ChildrenMoveWithinTheirListAndKnowTheirParent) {

@@ -3,11 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/image.h>
 #include <wx/init.h>
-#include <wx/log.h>
 
-#include <ruby.h>
+#include "support/TestProgramStart.h"
 
 // The interpreter keeps its heap until the process ends; that is not ours to report.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libruby\n"; }
@@ -15,10 +13,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libruby\n"; 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     RUBY_INIT_STACK;
-    ruby_init();
-    ruby_init_loadpath();
+    inkwave_test::startRuby();
     wxInitializer wx;
-    wxInitAllImageHandlers();
-    wxLog::EnableLogging(false);
+    inkwave_test::startPictureLoaders();
     return RUN_ALL_TESTS();
 }

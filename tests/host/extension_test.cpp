@@ -440,6 +440,28 @@ TEST_F(ExtensionTest, ToolsAreSelectedToggledAndForgottenWithTheirRecord)
     EXPECT_TRUE(eval_bool("InkwaveEx.toolDraw($tool, $m.active_view) == false"));
 }
 
+TEST_F(ExtensionTest, RefusedToolIsFreedButTheRegisteredOneStays)
+{
+    static int freed = 0;
+    struct CountedTool : ProbeTool {
+        ~CountedTool() override { ++freed; }
+    };
+    ProbeExtension* e = start();
+    freed = 0;
+    EXPECT_THROW(e->register_tool(new CountedTool), std::runtime_error);
+    EXPECT_EQ(freed, 1);
+
+    // Handing in the registered tool itself again must not free it.
+    SketchUpTool* registered = e->m_tool_registry.at("Probe").get();
+    EXPECT_THROW(e->register_tool(registered), std::runtime_error);
+    EXPECT_EQ(e->m_tool_registry.at("Probe").get(), registered);
+    eval("$m = StandinHost.new_model");
+    SketchUpExtensionModel* record = e->find_model(eval("$m"));
+    ASSERT_NE(record, nullptr);
+    record->toggle_tool("Probe");
+    EXPECT_NE(record->m_active_tool, nullptr);
+}
+
 TEST_F(ExtensionTest, CrashFlagStopsTheTimerWork)
 {
     ProbeExtension* e = start();

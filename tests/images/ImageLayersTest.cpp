@@ -214,9 +214,7 @@ TEST(ColourLayer, ColourBytes)
 
 TEST(ColourLayer, EmptyWorkingImageIsCapturedFirst)
 {
-    auto view = std::make_shared<testsupport::FixedView>(6, 4, 50);
-    setHostView(view);
-    Layer::setScreenSizeGL(0, 0);
+    testsupport::HostViewInUse view(std::make_shared<testsupport::FixedView>(6, 4, 50));
     auto layer = colourLayer(1, 1, 1, "normal", 0.5f);
     std::shared_ptr<Image> work;
     ASSERT_EQ(layer->process(work, 0), 1) << layer->m_error;
@@ -224,8 +222,6 @@ TEST(ColourLayer, EmptyWorkingImageIsCapturedFirst)
     EXPECT_EQ(work->m_iWidth, 6);
     EXPECT_EQ(work->m_iHeight, 4);
     EXPECT_EQ(pixelAt(*work, 5, 3), (Bytes{152, 152, 152}));  // 127.5 + 25
-    setHostView(nullptr);
-    Layer::setScreenSizeGL(0, 0);
 }
 
 TEST(ColourLayer, DepthAsMask)
@@ -318,14 +314,13 @@ TEST(FileLayer, RelativeNameIsFoundBesideTheModel)
     ASSERT_TRUE(testsupport::writePng(folder.file("paper.png"), 4, 4, [](int, int) { return Bytes{10, 20, 30}; }));
     auto view = std::make_shared<testsupport::FixedView>(4, 4, 0);
     view->m_modelFolder = folder.path().string();
-    setHostView(view);
+    testsupport::HostViewInUse viewInUse(view);
     LayerImageFile layer(1);
     layer.m_parameters["file_name"] = std::string("paper.png");
     layer.m_parameters["opacity"] = 1.0f;
     std::shared_ptr<Image> work = solid(4, 4, 3, {0, 0, 0});
     EXPECT_EQ(layer.process(work, 0), 1) << layer.m_error;
     EXPECT_EQ(pixelAt(*work, 1, 1), (Bytes{10, 20, 30}));
-    setHostView(nullptr);
 }
 
 TEST(LayerImage, EveryModeNameSelectsItsBlend)

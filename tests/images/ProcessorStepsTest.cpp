@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,14 +33,8 @@ protected:
             m.pages << Sketchup::FakePage.new("B", 3.0, 1.0)
         )");
         m_view = std::make_shared<testsupport::FixedView>(8, 6, 90);
-        setHostView(m_view);
-        Layer::setScreenSizeGL(0, 0);
+        m_viewInUse.emplace(m_view);
         m_stack = std::make_shared<LayerStack>();
-    }
-    void TearDown() override
-    {
-        setHostView(nullptr);
-        Layer::setScreenSizeGL(0, 0);
     }
 
     int draw()
@@ -81,6 +76,8 @@ protected:
     LayerProcessor m_processor;
     std::vector<float> m_times;
     std::vector<int> m_styles;
+    // Last, so the view goes before the processor, as it did in TearDown.
+    std::optional<testsupport::HostViewInUse> m_viewInUse;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,16 +40,11 @@ protected:
             m.pages << Sketchup::FakePage.new("D", 1.0, 1.0, Sketchup::FakeStyle.new("unlisted"))
         )");
         m_view = std::make_shared<testsupport::FixedView>(4, 4, 90);
-        setHostView(m_view);
-        Layer::setScreenSizeGL(0, 0);
-    }
-    void TearDown() override
-    {
-        setHostView(nullptr);
-        Layer::setScreenSizeGL(0, 0);
+        m_viewInUse.emplace(m_view);
     }
 
     std::shared_ptr<testsupport::FixedView> m_view;
+    std::optional<testsupport::HostViewInUse> m_viewInUse;
 };
 
 struct Observed {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -87,15 +88,10 @@ protected:
     {
         ruby("Sketchup.model = Sketchup::FakeModel.new");
         m_view = std::make_shared<testsupport::FixedView>(4, 4, 200);
-        setHostView(m_view);
-        Layer::setScreenSizeGL(0, 0);
-    }
-    void TearDown() override
-    {
-        setHostView(nullptr);
-        Layer::setScreenSizeGL(0, 0);
+        m_viewInUse.emplace(m_view);
     }
     std::shared_ptr<testsupport::FixedView> m_view;
+    std::optional<testsupport::HostViewInUse> m_viewInUse;
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "engine/HostView.h"
 #include "engine/Image.h"
+#include "engine/Layer.h"
 
 namespace testsupport {
 
@@ -92,6 +93,25 @@ public:
     unsigned char m_grey;
     int m_captures = 0;
     bool m_fail = false;
+};
+
+// Makes `view` the host view for the object's lifetime, with the run size
+// taken afresh from it; on the way out (also when an assertion ends a test
+// early) no view is left behind for the next test.
+class HostViewInUse {
+public:
+    explicit HostViewInUse(std::shared_ptr<inkwave::HostView> view)
+    {
+        inkwave::setHostView(std::move(view));
+        inkwave::Layer::setScreenSizeGL(0, 0);
+    }
+    ~HostViewInUse()
+    {
+        inkwave::setHostView(nullptr);
+        inkwave::Layer::setScreenSizeGL(0, 0);
+    }
+    HostViewInUse(const HostViewInUse&) = delete;
+    HostViewInUse& operator=(const HostViewInUse&) = delete;
 };
 
 class TempFolder {

@@ -453,9 +453,7 @@ TEST_F(Umbrafold, DestroyedLayerIsNotReported)
 TEST_F(Umbrafold, RunsThroughTheProcessor)
 {
     install("Ex", ", reports: [0.5, 1.0]");
-    auto view = std::make_shared<testsupport::FixedView>(8, 6, 90);
-    setHostView(view);
-    Layer::setScreenSizeGL(0, 0);
+    testsupport::HostViewInUse view(std::make_shared<testsupport::FixedView>(8, 6, 90));
     auto stack = std::make_shared<LayerStack>();
     LayerProcessor processor;
     auto draw = [&]() {
@@ -490,6 +488,4 @@ TEST_F(Umbrafold, RunsThroughTheProcessor)
     processor.stopAO();
     EXPECT_EQ(ao->m_iRendererID, -1);
     EXPECT_EQ(LayerImageUmbrafold::getLayer(second), nullptr);
-    setHostView(nullptr);
-    Layer::setScreenSizeGL(0, 0);
 }

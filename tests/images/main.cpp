@@ -4,11 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/app.h>
-#include <wx/image.h>
-#include <wx/log.h>
-
-#include <ruby.h>
+#include "support/TestProgramStart.h"
 
 // The interpreter keeps its heap until the process ends; that is not ours to report.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libruby\n"; }
@@ -17,17 +13,7 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     RUBY_INIT_STACK;
-    ruby_init();
-    // Parsing (empty) options runs the interpreter's own Ruby-defined core
-    // (Kernel#class, Array#pack ...), which ruby_init alone leaves out.
-    // Gems are not needed and only slow every test process's start.
-    static char name[] = "ruby", gems[] = "--disable-gems", flag[] = "-e", script[] = "";
-    char* options[] = {name, gems, flag, script};
-    ruby_options(4, options);
-    wxInitAllImageHandlers();
-    // BMP comes with the GUI library's start-up, which tests do without.
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_BMP))
-        wxImage::AddHandler(new wxBMPHandler);
-    wxLog::EnableLogging(false);
+    inkwave_test::startRuby();
+    inkwave_test::startPictureLoaders();
     return RUN_ALL_TESTS();
 }

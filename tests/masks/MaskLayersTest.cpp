@@ -191,8 +191,7 @@ TEST(LinearMask, MissingAngleMeansZero)
 
 TEST(Masks, EmptyImagePointerCapturesTheViewFirst)
 {
-    setHostView(std::make_shared<testsupport::FixedView>(8, 6, 77));
-    Layer::setScreenSizeGL(0, 0);
+    testsupport::HostViewInUse view(std::make_shared<testsupport::FixedView>(8, 6, 77));
     LayerMaskLinear layer(1);
     std::shared_ptr<Image> image;
     EXPECT_EQ(layer.process(image, 0), 1);
@@ -201,8 +200,6 @@ TEST(Masks, EmptyImagePointerCapturesTheViewFirst)
     EXPECT_EQ(image->m_iHeight, 6);
     EXPECT_EQ(image->m_iChannels, 4);
     EXPECT_EQ(image->m_pData[0], 77);
-    setHostView(nullptr);
-    Layer::setScreenSizeGL(0, 0);
 }
 
 TEST(Masks, DescriptorLists)
