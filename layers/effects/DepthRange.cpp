@@ -20,13 +20,31 @@ FilterFunctorGetRange<T>::FilterFunctorGetRange(const T* values, int channels, T
 }
 
 template <class T>
-void FilterFunctorGetRange<T>::operator()(int, int, int index)
+void FilterFunctorGetRange<T>::setSize(int width, int height)
 {
-    const T* v = m_pValues + static_cast<size_t>(index) * m_iChannels;
-    for (int k = 0; k < m_iChannels; ++k) {
-        const T s = v[k];
-        if (s != m_ignoredMin && m_minima[k] > s) m_minima[k] = s;
-        if (s != m_ignoredMax && s > m_maxima[k]) m_maxima[k] = s;
+    FilterFunctor::setSize(width, height);
+    m_iMarginRight = width > 0 ? width - 1 : 0;
+}
+
+template <class T>
+void FilterFunctorGetRange<T>::operator()(int, int y, int)
+{
+    // Samples in the same order as one per call, but with the running limits
+    // in locals rather than in the vectors.
+    const int ch = m_iChannels;
+    const int n = m_iWidth;
+    const T* row = m_pValues + static_cast<size_t>(y) * n * ch;
+    const T ignoredMin = m_ignoredMin, ignoredMax = m_ignoredMax;
+    for (int k = 0; k < ch; ++k) {
+        T lo = m_minima[static_cast<size_t>(k)], hi = m_maxima[static_cast<size_t>(k)];
+        const T* v = row + k;
+        for (int x = 0; x < n; ++x) {
+            const T s = v[static_cast<size_t>(x) * ch];
+            if (s != ignoredMin && lo > s) lo = s;
+            if (s != ignoredMax && s > hi) hi = s;
+        }
+        m_minima[static_cast<size_t>(k)] = lo;
+        m_maxima[static_cast<size_t>(k)] = hi;
     }
 }
 

@@ -36,6 +36,8 @@ class FilterFunctorGetRange : public FilterFunctor {
 public:
     FilterFunctorGetRange(const T* values, int channels, T ignoredForMinimum, T ignoredForMaximum);
 
+    // Works a whole row per call: setSize leaves only column 0 to the Filter.
+    void setSize(int width, int height) override;
     void operator()(int x, int y, int index);
     void combine(const FilterFunctor& other, int band) override;
 

@@ -44,10 +44,19 @@ void shiftHSVRow(unsigned char* pixels, int count, int channels, float h, float 
     for (int begin = 0; begin < count; begin += kChunk) {
         const int n = std::min(kChunk, count - begin);
         unsigned char* p = pixels + static_cast<long>(begin) * channels;
-        for (int i = 0; i < n; ++i) {
-            c0[i] = p[i * channels];
-            c1[i] = p[i * channels + 1];
-            c2[i] = p[i * channels + 2];
+        if (channels == 3) {
+            // A constant stride lets the compiler split the pixels with shuffles.
+            for (int i = 0; i < n; ++i) {
+                c0[i] = p[i * 3];
+                c1[i] = p[i * 3 + 1];
+                c2[i] = p[i * 3 + 2];
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                c0[i] = p[i * channels];
+                c1[i] = p[i * channels + 1];
+                c2[i] = p[i * channels + 2];
+            }
         }
         // Hue, saturation and value, shifted and limited.
         for (int i = 0; i < n; ++i) {
@@ -91,10 +100,18 @@ void shiftHSVRow(unsigned char* pixels, int count, int channels, float h, float 
             c1[i] = pick((r == 1) | (r == 2) | g, V, pick(r == 0, T, pick(r == 3, Q, P)));
             c2[i] = pick((r == 3) | (r == 4) | g, V, pick(r == 2, T, pick(r >= 5, Q, P)));
         }
-        for (int i = 0; i < n; ++i) {
-            p[i * channels] = static_cast<unsigned char>(c0[i]);
-            p[i * channels + 1] = static_cast<unsigned char>(c1[i]);
-            p[i * channels + 2] = static_cast<unsigned char>(c2[i]);
+        if (channels == 3) {
+            for (int i = 0; i < n; ++i) {
+                p[i * 3] = static_cast<unsigned char>(c0[i]);
+                p[i * 3 + 1] = static_cast<unsigned char>(c1[i]);
+                p[i * 3 + 2] = static_cast<unsigned char>(c2[i]);
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                p[i * channels] = static_cast<unsigned char>(c0[i]);
+                p[i * channels + 1] = static_cast<unsigned char>(c1[i]);
+                p[i * channels + 2] = static_cast<unsigned char>(c2[i]);
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "layers/effects/LayerVignette.h"
 
 #include <cmath>
+#include <utility>
 
 #include "foundation/ParameterDescriptors.h"
 #include "layers/effects/EffectSupport.h"
@@ -10,14 +11,16 @@ namespace inkwave {
 
 std::vector<ParameterMap> LayerVignette::m_parameterDescriptors;
 
-FilterFunctorVignette::FilterFunctorVignette(unsigned char* pixels, int channels, float r, float p)
+FilterFunctorVignette::FilterFunctorVignette(unsigned char* pixels, int channels, float r, float p,
+                                             std::shared_ptr<VignetteFactorCache> cache)
     : FilterFunctor(pixels, channels, nullptr, 0),
       m_iChannels(channels < 3 ? channels : 3),
       m_fR(r),
       m_fRadius(0.0f),
       m_fP(p),
       m_fCenterX(0.0f),
-      m_fCenterY(0.0f)
+      m_fCenterY(0.0f),
+      m_cache(std::move(cache))
 {
 }
 
@@ -62,6 +65,17 @@ void FilterFunctorVignette::setSize(int width, int height)
     m_fRadius = std::sqrt(m_fCenterY * m_fCenterY + m_fCenterX * m_fCenterX) * m_fR;
     m_iMarginRight = width > 0 ? width - 1 : 0;
     if (width <= 0 || height <= 0) return;
+    std::unique_lock<std::mutex> lock;
+    if (m_cache) {
+        lock = std::unique_lock<std::mutex>(m_cache->mutex);
+        if (m_cache->table && m_cache->width == width && m_cache->height == height && m_cache->r == m_fR &&
+            m_cache->p == m_fP) {
+            m_iTableWidth = m_cache->tableWidth;
+            m_columns = m_cache->columns;
+            m_table = m_cache->table;
+            return;
+        }
+    }
     m_iTableWidth = width - (width + 1) / 2 + 1;
     const int tableHeight = height - (height + 1) / 2 + 1;
     auto columns = std::make_shared<std::vector<int>>(static_cast<size_t>(width));
@@ -70,6 +84,15 @@ void FilterFunctorVignette::setSize(int width, int height)
     auto table = std::make_shared<std::vector<float>>(static_cast<size_t>(m_iTableWidth) * tableHeight);
     runPass(m_iTableWidth, tableHeight, FilterFunctorVignetteTable(*this, table->data(), width, height));
     m_table = table;
+    if (m_cache) {
+        m_cache->width = width;
+        m_cache->height = height;
+        m_cache->r = m_fR;
+        m_cache->p = m_fP;
+        m_cache->tableWidth = m_iTableWidth;
+        m_cache->columns = m_columns;
+        m_cache->table = m_table;
+    }
 }
 
 float FilterFunctorVignette::factor(int x, int y) const
@@ -116,7 +139,7 @@ ProcessResult LayerVignette::process(std::shared_ptr<Image>& image, int)
     // A radius of 0 would divide every distance by zero; there is no fall-off
     // to apply, so the picture stays as it is.
     if (r == 0.0f) return ProcessDone;
-    if (!runPass(image->m_iWidth, image->m_iHeight, FilterFunctorVignette(image->m_pData, image->m_iChannels, r, p)))
+    if (!runPass(image->m_iWidth, image->m_iHeight, FilterFunctorVignette(image->m_pData, image->m_iChannels, r, p, m_factorCache)))
         return failWith(*this, failure);
     return ProcessDone;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <memory>
-#include <vector>
+#include <mutex>
 #include <vector>
 
 #include "engine/FilterFunctor.h"
@@ -10,11 +10,27 @@
 
 namespace inkwave {
 
+// The factor tables of the last picture size and setting a layer used, so
+// that passes at an unchanged size and setting skip the cosines.
+struct VignetteFactorCache {
+    std::mutex mutex;
+    int width = 0;
+    int height = 0;
+    float r = 0.0f;
+    float p = 0.0f;
+    int tableWidth = 0;
+    std::shared_ptr<const std::vector<int>> columns;
+    std::shared_ptr<const std::vector<float>> table;
+};
+
 // Darkens towards the edges: each colour byte times cos(d / radius x p)^4, d
 // being the distance from the image centre and radius r half diagonals.
 class FilterFunctorVignette : public FilterFunctor {
 public:
-    FilterFunctorVignette(unsigned char* pixels, int channels, float r, float p);
+    // cache, when given, supplies the tables of an earlier pass with the same
+    // size and setting, and keeps the ones this pass fills.
+    FilterFunctorVignette(unsigned char* pixels, int channels, float r, float p,
+                          std::shared_ptr<VignetteFactorCache> cache = nullptr);
 
     // Sets the centre and the radius in pixels, fills the table of factors,
     // and hands whole rows to the per-row call (only column 0 is left to the
@@ -43,6 +59,7 @@ public:
 
 private:
     ScratchBuffer<float, 0> m_rowFactors;
+    std::shared_ptr<VignetteFactorCache> m_cache;
 };
 
 class LayerVignette : public LayerFilter {
@@ -53,6 +70,9 @@ public:
     std::vector<ParameterMap>& getParameterDescriptors() override;
 
     static std::vector<ParameterMap> m_parameterDescriptors;
+
+private:
+    std::shared_ptr<VignetteFactorCache> m_factorCache = std::make_shared<VignetteFactorCache>();
 };
 
 }  // namespace inkwave
