@@ -74,11 +74,17 @@ struct PlainPass : inkwave::FilterFunctor {
     }
 };
 
+// The plain pass starts from the same untimed fresh copy as the layers, so
+// that the two compare like for like.
 inline void runPlainPass(benchmark::State& state, int w, int h, int threads)
 {
-    auto image = makePicture(w, h);
+    auto source = makePicture(w, h);
+    auto image = std::make_shared<inkwave::Image>(*source);
     inkwave::FilterWorkerPool::setThreadCount(threads);
     for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(image->m_pData, source->m_pData, static_cast<size_t>(w) * h * 3);
+        state.ResumeTiming();
         inkwave::Filter<PlainPass> filter(w, h, PlainPass(image->m_pData));
         filter.doWork();
         benchmark::DoNotOptimize(image->m_pData[0]);

@@ -7,7 +7,10 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -28,7 +31,14 @@ GlViewport::~GlViewport() {
 void GlViewport::open(int width, int height) {
   if (m_context) return;
   if (width < 1 || height < 1) throw std::runtime_error("viewport size must be positive");
-  Display* d = XOpenDisplay(nullptr);
+  // A virtual X server busy with many short-lived clients now and then
+  // refuses a connection: try a few times before giving up.
+  Display* d = nullptr;
+  for (int attempt = 0; attempt < 20 && !d; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    d = XOpenDisplay(nullptr);
+    if (!d && !std::getenv("DISPLAY")) break;
+  }
   if (!d) throw std::runtime_error("cannot open the X display (is DISPLAY set? run under xvfb-run -a)");
   int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
                       GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8, None};
