@@ -36,15 +36,21 @@ void makeSlider(ParameterMap& d)
     nk::set_param("size", d, nk::math::vec2<int>(Layer::m_iParamDescriptorsWidth, -1));
 }
 
+template <class T>
+void setRange(ParameterMap& d, T value, T minimum, T maximum)
+{
+    nk::set_param("default", d, value);
+    nk::set_param("min", d, minimum);
+    nk::set_param("max", d, maximum);
+}
+
 }  // namespace
 
 ParameterMap sliderDescriptor(const char* label, const char* bind, int value, int minimum, int maximum)
 {
     ParameterMap d = baseDescriptor(label, bind, "int");
     makeSlider(d);
-    nk::set_param("default", d, value);
-    nk::set_param("min", d, minimum);
-    nk::set_param("max", d, maximum);
+    setRange(d, value, minimum, maximum);
     return d;
 }
 
@@ -52,9 +58,7 @@ ParameterMap sliderDescriptor(const char* label, const char* bind, float value, 
 {
     ParameterMap d = baseDescriptor(label, bind, "float");
     makeSlider(d);
-    nk::set_param("default", d, value);
-    nk::set_param("min", d, minimum);
-    nk::set_param("max", d, maximum);
+    setRange(d, value, minimum, maximum);
     return d;
 }
 
@@ -62,9 +66,7 @@ ParameterMap fieldDescriptor(const char* label, const char* bind, float value, f
 {
     ParameterMap d = baseDescriptor(label, bind, "float");
     nk::set_param("size", d, nk::math::vec2<int>(Layer::m_iParamDescriptorsWidth, -1));
-    nk::set_param("default", d, value);
-    nk::set_param("min", d, minimum);
-    nk::set_param("max", d, maximum);
+    setRange(d, value, minimum, maximum);
     return d;
 }
 

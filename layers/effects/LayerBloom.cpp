@@ -47,27 +47,14 @@ void symmetricEigen(std::vector<double>& a, int m, std::vector<double>& vectors)
                 const double theta = (a[static_cast<size_t>(q) * m + q] - a[static_cast<size_t>(p) * m + p]) / (2.0 * apq);
                 const double t = (theta >= 0.0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
                 const double c = 1.0 / std::sqrt(t * t + 1.0), sn = t * c;
-                for (int k = 0; k < m; ++k) {
-                    double& kp = a[static_cast<size_t>(k) * m + p];
-                    double& kq = a[static_cast<size_t>(k) * m + q];
-                    const double x = kp, y = kq;
-                    kp = c * x - sn * y;
-                    kq = sn * x + c * y;
-                }
-                for (int k = 0; k < m; ++k) {
-                    double& pk = a[static_cast<size_t>(p) * m + k];
-                    double& qk = a[static_cast<size_t>(q) * m + k];
-                    const double x = pk, y = qk;
-                    pk = c * x - sn * y;
-                    qk = sn * x + c * y;
-                }
-                for (int k = 0; k < m; ++k) {
-                    double& kp = vectors[static_cast<size_t>(k) * m + p];
-                    double& kq = vectors[static_cast<size_t>(k) * m + q];
-                    const double x = kp, y = kq;
-                    kp = c * x - sn * y;
-                    kq = sn * x + c * y;
-                }
+                const auto rotate = [c, sn](double& u, double& v) {
+                    const double x = u, y = v;
+                    u = c * x - sn * y;
+                    v = sn * x + c * y;
+                };
+                for (int k = 0; k < m; ++k) rotate(a[static_cast<size_t>(k) * m + p], a[static_cast<size_t>(k) * m + q]);
+                for (int k = 0; k < m; ++k) rotate(a[static_cast<size_t>(p) * m + k], a[static_cast<size_t>(q) * m + k]);
+                for (int k = 0; k < m; ++k) rotate(vectors[static_cast<size_t>(k) * m + p], vectors[static_cast<size_t>(k) * m + q]);
             }
     }
 }

@@ -13,6 +13,17 @@ using namespace inkwave;
 using effecttest::makePicture;
 using effecttest::run;
 
+namespace {
+
+void expectExactOnEveryThreadCount(Layer& layer, const oracle::Picture& in, const oracle::Picture& expected)
+{
+    const oracle::Picture one = run(layer, in, 1);
+    EXPECT_EQ(effecttest::maxDifference(expected, one), 0);
+    EXPECT_EQ(run(layer, in, 8).pixels, one.pixels);
+}
+
+}  // namespace
+
 TEST(ColourLayersWideRows, TableLayersMatchFormulasOnRgb)
 {
     // 64 x 3 + 13 pixels: three whole groups and a remainder on every row.
@@ -23,9 +34,7 @@ TEST(ColourLayersWideRows, TableLayersMatchFormulasOnRgb)
         nk::set_param("exposure", layer.m_parameters, 1.7f);
         oracle::Picture expected = in;
         oracle::gammaExposure(expected, 0.6f, 1.7f);
-        const oracle::Picture one = run(layer, in, 1);
-        EXPECT_EQ(effecttest::maxDifference(expected, one), 0);
-        EXPECT_EQ(run(layer, in, 8).pixels, one.pixels);
+        expectExactOnEveryThreadCount(layer, in, expected);
     }
     {
         LayerColorTemperatureTint layer(1);
@@ -33,9 +42,7 @@ TEST(ColourLayersWideRows, TableLayersMatchFormulasOnRgb)
         nk::set_param("tint", layer.m_parameters, -23.0f);
         oracle::Picture expected = in;
         oracle::temperatureTint(expected, 41.0f, -23.0f);
-        const oracle::Picture one = run(layer, in, 1);
-        EXPECT_EQ(effecttest::maxDifference(expected, one), 0);
-        EXPECT_EQ(run(layer, in, 8).pixels, one.pixels);
+        expectExactOnEveryThreadCount(layer, in, expected);
     }
     const float settings[][2] = {{0, 1}, {30, 2.5f}, {-80, 0.3f}};
     for (const auto& s : settings) {
@@ -44,9 +51,8 @@ TEST(ColourLayersWideRows, TableLayersMatchFormulasOnRgb)
         nk::set_param("contrast", layer.m_parameters, s[1]);
         oracle::Picture expected = in;
         oracle::brightnessContrast(expected, s[0], s[1]);
-        const oracle::Picture one = run(layer, in, 1);
-        EXPECT_EQ(effecttest::maxDifference(expected, one), 0) << s[0] << " " << s[1];
-        EXPECT_EQ(run(layer, in, 8).pixels, one.pixels);
+        SCOPED_TRACE(testing::Message() << s[0] << " " << s[1]);
+        expectExactOnEveryThreadCount(layer, in, expected);
     }
 }
 
