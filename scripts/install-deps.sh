@@ -16,7 +16,7 @@ PACKAGES=(
   libcurl4-openssl-dev
   ruby ruby-dev
   libglib2.0-dev
-  xvfb xauth x11-apps
+  xvfb xauth x11-apps xdotool
   ffmpeg imagemagick
   libopencv-dev libopencv-contrib-dev libmagick++-dev
 )

@@ -1,0 +1,283 @@
+#include "support/WxTestSupport.h"
+
+#include <dlfcn.h>
+#include <glib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/toplevel.h>
+#include <wx/window.h>
+
+#ifndef INKWAVE_BINARY_DIR
+#define INKWAVE_BINARY_DIR "."
+#endif
+
+namespace inkwave_test {
+
+namespace {
+
+bool g_running = false;
+
+// A wx assertion is a bug of the code under test: fail the running test.
+void failOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
+{
+    ADD_FAILURE_AT(file.utf8_str().data(), line)
+        << "wx assertion in " << func.utf8_str().data() << ": " << cond.utf8_str().data() << " "
+        << msg.utf8_str().data();
+}
+
+// The GDK calls come from the GTK that wx already loaded, looked up at run
+// time so that tests need no GTK headers.
+template <class F>
+F gdkFunction(const char* name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
+}
+
+Display* ownDisplay()
+{
+    static Display* display = XOpenDisplay(nullptr);
+    return display;
+}
+
+}  // namespace
+
+int runWxTests(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    wxSetAssertHandler(failOnAssert);
+    const bool listing = ::testing::GTEST_FLAG(list_tests);
+    if (std::getenv("DISPLAY") && !listing) {
+        wxApp::SetInstance(new wxApp);
+        g_running = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+    }
+    if (!g_running) {
+        // Still usable for wx types in tests that need no window.
+        wxInitialize();
+    }
+    // No modal log boxes: messages go to the test's output.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+
+    int result = 0;
+    if (g_running) {
+        // CallAfter, modal dialogs and idle handling expect an active loop.
+        wxGUIEventLoop loop;
+        wxEventLoopActivator activate(&loop);
+        result = RUN_ALL_TESTS();
+        pumpEvents();
+    } else {
+        result = RUN_ALL_TESTS();
+    }
+    if (g_running) {
+        wxTheApp->OnExit();
+        wxEntryCleanup();
+    } else {
+        wxUninitialize();
+    }
+    return result;
+}
+
+bool haveDisplay() { return g_running; }
+
+void pumpEvents(int maxRounds)
+{
+    if (!g_running) return;
+    for (int round = 0; round < maxRounds; ++round) {
+        bool busy = false;
+        for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i) busy = true;
+        if (wxTheApp->HasPendingEvents()) {
+            wxTheApp->ProcessPendingEvents();
+            busy = true;
+        }
+        if (wxTheApp->ProcessIdle()) busy = true;
+        if (!busy) break;
+    }
+}
+
+void pumpFor(int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    do {
+        pumpEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+bool pumpUntil(const std::function<bool()>& done, int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return done();
+        pumpEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+unsigned long xWindowId(wxWindow* window)
+{
+    if (!window) return 0;
+    wxWindow* top = wxGetTopLevelParent(window);
+    if (!top) top = window;
+    typedef void* (*GetWindow)(void*);
+    typedef unsigned long (*GetXid)(void*);
+    static const GetWindow getWindow = gdkFunction<GetWindow>("gtk_widget_get_window");
+    static const GetXid getXid = gdkFunction<GetXid>("gdk_x11_window_get_xid");
+    if (!getWindow || !getXid || !top->GetHandle()) return 0;
+    void* gdkWindow = getWindow(top->GetHandle());
+    return gdkWindow ? getXid(gdkWindow) : 0;
+}
+
+std::string screenshotFolder()
+{
+    const std::filesystem::path folder = std::filesystem::path(INKWAVE_BINARY_DIR) / "screenshots";
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    return folder.string();
+}
+
+std::string screenshot(wxWindow* window, const std::string& name)
+{
+    Display* display = ownDisplay();
+    if (!g_running || !window || !window->IsShownOnScreen() || !display) return std::string();
+    window->Refresh();
+    window->Update();
+    pumpFor(120);
+
+    // Without a compositor the screen holds exactly what the window painted.
+    const wxPoint origin = window->GetScreenPosition();
+    const wxSize size = window->GetSize();
+    const int screenW = DisplayWidth(display, DefaultScreen(display));
+    const int screenH = DisplayHeight(display, DefaultScreen(display));
+    const int x0 = std::max(0, origin.x), y0 = std::max(0, origin.y);
+    const int w = std::min(screenW, origin.x + size.x) - x0;
+    const int h = std::min(screenH, origin.y + size.y) - y0;
+    if (w <= 0 || h <= 0) return std::string();
+    XSync(display, False);
+    XImage* grabbed = XGetImage(display, DefaultRootWindow(display), x0, y0, static_cast<unsigned>(w),
+                                static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (!grabbed) return std::string();
+
+    auto shiftOf = [](unsigned long mask) {
+        int shift = 0;
+        while (mask && !(mask & 1)) {
+            mask >>= 1;
+            ++shift;
+        }
+        return shift;
+    };
+    const int rs = shiftOf(grabbed->red_mask), gs = shiftOf(grabbed->green_mask), bs = shiftOf(grabbed->blue_mask);
+    wxImage image(w, h);
+    unsigned char* out = image.GetData();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned long p = XGetPixel(grabbed, x, y);
+            *out++ = static_cast<unsigned char>((p & grabbed->red_mask) >> rs);
+            *out++ = static_cast<unsigned char>((p & grabbed->green_mask) >> gs);
+            *out++ = static_cast<unsigned char>((p & grabbed->blue_mask) >> bs);
+        }
+    XDestroyImage(grabbed);
+
+    const std::string path = (std::filesystem::path(screenshotFolder()) / (name + ".png")).string();
+    return image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG) ? path : std::string();
+}
+
+bool xdotool(const std::string& arguments)
+{
+    const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+bool focusTopLevel(wxWindow* window)
+{
+    const unsigned long id = xWindowId(window);
+    if (!id) return false;
+    const bool ok = xdotool("windowfocus " + std::to_string(id));
+    pumpFor(50);
+    return ok;
+}
+
+bool clickAt(wxWindow* window, wxPoint point, int button)
+{
+    if (!window) return false;
+    if (point == wxDefaultPosition) {
+        const wxSize size = window->GetClientSize();
+        point = wxPoint(size.x / 2, size.y / 2);
+    }
+    const wxPoint screen = window->ClientToScreen(point);
+    const bool ok = xdotool("mousemove --sync " + std::to_string(screen.x) + " " + std::to_string(screen.y) +
+                            " click " + std::to_string(button));
+    pumpFor(50);
+    return ok;
+}
+
+namespace {
+
+// Single quotes for the shell, with embedded quotes closed and escaped.
+std::string quoted(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+}  // namespace
+
+bool typeText(const std::string& text)
+{
+    const bool ok = xdotool("type --delay 5 -- " + quoted(text));
+    pumpFor(50);
+    return ok;
+}
+
+bool pressKeys(const std::string& keys)
+{
+    const bool ok = xdotool("key -- " + keys);
+    pumpFor(50);
+    return ok;
+}
+
+void WxTest::SetUp()
+{
+    if (!haveDisplay()) GTEST_SKIP() << "no display";
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    m_frame = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(info ? info->name() : "test"), wxPoint(0, 0),
+                          wxSize(640, 480));
+}
+
+void WxTest::TearDown()
+{
+    if (m_frame) {
+        m_frame->Destroy();
+        m_frame = nullptr;
+    }
+    pumpEvents();
+}
+
+void WxTest::showFrame(const wxSize& size)
+{
+    m_frame->SetSize(wxRect(wxPoint(0, 0), size));
+    m_frame->Layout();
+    m_frame->Show();
+    m_frame->Raise();
+    pumpUntil([this] { return m_frame->IsShownOnScreen(); }, 2000);
+    pumpFor(50);
+}
+
+}  // namespace inkwave_test

@@ -1,0 +1,78 @@
+#pragma once
+// Shared fixture of the test programs that open real wx windows (under Xvfb):
+// one wx application per program started without wxIMPLEMENT_APP, event
+// pumping that also turns the GLib main loop (GTK paints and wx timers live
+// there), PNG screenshots into the build folder, real X input through
+// xdotool, and a wx assert handler that fails the running test.
+//
+// A program's main is just:
+//     int main(int argc, char** argv) { return inkwave_test::runWxTests(argc, argv); }
+// Without a display the application is not started and WxTest-based tests
+// skip themselves; tests that need no window run either way.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include <wx/frame.h>
+#include <wx/gdicmn.h>
+
+class wxWindow;
+
+namespace inkwave_test {
+
+// Initialises GoogleTest, installs the assert handler and a stderr log, starts
+// the wx application when there is a display (not while tests are listed),
+// runs every test and shuts wx down again.
+int runWxTests(int argc, char** argv);
+
+// True when the wx application is running (a display was there).
+bool haveDisplay();
+
+// Handles what is pending: GLib sources (paints, timers, X events), wx pending
+// events and idle handlers, until nothing is left or `maxRounds` passed.
+void pumpEvents(int maxRounds = 50);
+// Pumps for at least `milliseconds`.
+void pumpFor(int milliseconds);
+// Pumps until `done` answers true or `milliseconds` passed; answers `done()`.
+bool pumpUntil(const std::function<bool()>& done, int milliseconds = 3000);
+
+// The X window id under a wx window (from its GTK widget's GDK window; for a
+// child without a window of its own that is the id of the window it draws in).
+unsigned long xWindowId(wxWindow* window);
+
+// Writes what the screen shows of the window as "<build>/screenshots/<name>.png"
+// (after a pump, so the window has painted) and answers the path, or an empty
+// text when the window is not on screen or the picture could not be taken.
+std::string screenshot(wxWindow* window, const std::string& name);
+// The folder the screenshots go to (made on first use).
+std::string screenshotFolder();
+
+// Runs `xdotool <arguments>` and waits for it; true when it exited with 0.
+bool xdotool(const std::string& arguments);
+// Gives X input focus to the top-level window of `window` (no window manager
+// under Xvfb does that for us).
+bool focusTopLevel(wxWindow* window);
+// Moves the real pointer to a point of the window (client coordinates; the
+// centre by default) and clicks the button (1 left, 3 right).
+bool clickAt(wxWindow* window, wxPoint point = wxDefaultPosition, int button = 1);
+// Types text or presses keys (xdotool key names: "Return", "Tab", "ctrl+a")
+// into the window that has the X focus.
+bool typeText(const std::string& text);
+bool pressKeys(const std::string& keys);
+
+// A test with a top-level frame placed at the screen's top left (there is no
+// window manager to place it). Skips itself without a display. The frame is
+// destroyed after the test.
+class WxTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Shows the frame at (0, 0) with the size, lays it out and pumps.
+    void showFrame(const wxSize& size = wxSize(640, 480));
+
+    wxFrame* m_frame = nullptr;
+};
+
+}  // namespace inkwave_test
