@@ -2,6 +2,11 @@
 
 #include <dlfcn.h>
 #include <glib.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -44,10 +49,63 @@ F gdkFunction(const char* name)
     return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
 }
 
+Display* g_display = nullptr;
+
+// A connection of the fixture's own, for screenshots.
 Display* ownDisplay()
 {
-    static Display* display = XOpenDisplay(nullptr);
-    return display;
+    if (!g_display) g_display = XOpenDisplay(nullptr);
+    return g_display;
+}
+
+// A virtual X server of this process's own: ctest runs programs side by side,
+// and on a shared display their windows overlap and take each other's clicks.
+// The server dies with the process.
+pid_t g_ownServer = 0;
+
+void startOwnDisplay()
+{
+    const char* server = "/usr/bin/Xvfb";
+    if (std::getenv("INKWAVE_TEST_SHARED_DISPLAY") || access(server, X_OK) != 0) return;
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return;
+    }
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        const int devnull = open("/dev/null", O_WRONLY);
+        if (devnull >= 0) dup2(devnull, 2);
+        execl(server, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+              "-extension", "MIT-SHM", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    // The server writes its display number once it accepts connections.
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        return;
+    }
+    g_ownServer = pid;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+}
+
+void stopOwnDisplay()
+{
+    if (!g_ownServer) return;
+    kill(g_ownServer, SIGTERM);
+    waitpid(g_ownServer, nullptr, 0);
+    g_ownServer = 0;
 }
 
 }  // namespace
@@ -57,6 +115,7 @@ int runWxTests(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     wxSetAssertHandler(failOnAssert);
     const bool listing = ::testing::GTEST_FLAG(list_tests);
+    if (!listing) startOwnDisplay();
     if (std::getenv("DISPLAY") && !listing) {
         wxApp::SetInstance(new wxApp);
         g_running = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
@@ -85,6 +144,8 @@ int runWxTests(int argc, char** argv)
     } else {
         wxUninitialize();
     }
+    if (g_display) XCloseDisplay(g_display);
+    stopOwnDisplay();
     return result;
 }
 

@@ -7,8 +7,11 @@
 //
 // A program's main is just:
 //     int main(int argc, char** argv) { return inkwave_test::runWxTests(argc, argv); }
-// Without a display the application is not started and WxTest-based tests
-// skip themselves; tests that need no window run either way.
+// Each program starts a virtual X server of its own (Xvfb, when installed;
+// INKWAVE_TEST_SHARED_DISPLAY=1 keeps $DISPLAY instead): ctest runs programs
+// side by side, and on one display their windows would overlap and take each
+// other's clicks. Without any display the application is not started and
+// WxTest-based tests skip themselves; tests that need no window run either way.
 
 #include <gtest/gtest.h>
 
