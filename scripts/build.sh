@@ -12,7 +12,7 @@ case "$config" in
   release) args=(-DCMAKE_BUILD_TYPE=Release) ;;
   debug)   args=(-DCMAKE_BUILD_TYPE=Debug) ;;
   asan)    export CC=clang-14 CXX=clang++-14
-           args=(-DCMAKE_BUILD_TYPE=Debug -DINKWAVE_SANITIZE=ON -DINKWAVE_FUZZ=ON -DINKWAVE_BENCH=OFF) ;;
+           args=(-DCMAKE_BUILD_TYPE=Debug -DINKWAVE_SANITIZE=ON -DINKWAVE_FUZZ=ON -DINKWAVE_BENCH=OFF -DINKWAVE_WINDOWS=OFF) ;;
   *) echo "unknown configuration: $config" >&2; exit 2 ;;
 esac
 cmake -S . -B "build/$config" -G Ninja "${args[@]}" "$@" >/dev/null
