@@ -1,60 +1,136 @@
-// The editor window of one model record. This build holds what the product
-// tool needs of it: a hidden top-level window that receives the model's stack
-// and processor, loads the default preset into an empty stack, shows the
-// processor's progress and answers the auto-update setting.
+// The floating editor window of one host model: the layer list, the
+// parameters of the selected layer, the stack commands, run control,
+// projects, presets and image export. The model record owns it.
 #pragma once
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
-#include <wx/frame.h>
+#include <wx/bitmap.h>
+
+#include "editor/LayerStackFrameBase.h"
+#include "foundation/ParameterMap.h"
 
 class ExtensionModel;
-class wxButton;
-class wxGauge;
 
 namespace inkwave {
 
+class Layer;
 class LayerProcessor;
 class LayerStack;
 
-class LayerStackFrame : public wxFrame {
+// The path relative to the model's folder when it lies inside it, cut at a
+// separator ("/a/proj" never shortens "/a/project2/x.png"); false otherwise.
+bool makePathRelativeTo(const std::string& folder, std::string& path);
+
+// The four image formats of Save Image, in filter order.
+extern const char* const g_imageExtensions[4];
+// "BMP files (*.bmp)|*.bmp|..." with "files" translated.
+wxString imageWildcard();
+// Index of a stored format among g_imageExtensions, -1 when unknown.
+int imageExtensionIndex(const std::string& extension);
+
+class LayerStackFrame : public LayerStackFrameBase
+{
 public:
     // Created hidden; the record passes no parent.
     LayerStackFrame(wxWindow* parent, ExtensionModel* model);
     ~LayerStackFrame() override;
 
     bool Show(bool show = true) override;
+    void UpdateWindowUI(long flags = wxUPDATE_UI_NONE) override;
 
+    // ---- effect list and parameters ----
     void setLayerStack(std::shared_ptr<LayerStack> stack);
     void setLayerProcessor(std::shared_ptr<LayerProcessor> processor);
-    // Gauge at the percent; Stop enabled while the processor can be stopped
-    // and no animation is rendering.
-    void updateProgress(int percent, const std::string& text);
-    // The setting "auto_update", true when missing.
-    bool autoUpdate() const;
+    void generateControls();
+    void generateLayerControl(std::shared_ptr<Layer> layer);
+    void updateSelection(bool scrollToSelection);
+    void selectLayer(int id);
+    std::shared_ptr<Layer> getSelectedLayer() const;
+    void updateSelectedLayerControls();
+    void layerParamsChangedCallback();
+    void layerParamsChangedCallbackFunc();
+    bool makePathModelRelative(std::string& path) const;
+    void layerParamsPanelButtonCallback(const std::string& name, void* editor);
 
-    // Loads a project or preset file into the stack; false only when the
-    // file cannot be opened.
+    // ---- run control ----
+    bool autoUpdate() const;
+    void updateProgress(int percent, const std::string& text);
+    bool stoppable() const;
+    void layerAddedFunc();
+
+    // ---- projects and presets ----
     bool load(const std::filesystem::path& file);
     void loadDefaultPreset();
-    // The preset the window shows as current (empty when none).
-    const wxString& presetLabel() const { return m_presetName; }
-    int progress() const;
-    bool stopEnabled() const;
+    void setPresetLabel(const wxString& name);
+    void getDefaultFolder(const std::string& kind, wxString& folder, wxString& unused) const;
+    void setDefaultFolder(const std::string& kind, const wxString& folder);
+
+    const std::set<int>& selectedIds() const { return m_selectedIds; }
+    const std::shared_ptr<LayerStack>& layerStack() const { return m_layerStack; }
+
+protected:
+    void OnClose(wxCloseEvent& event) override;
+    void OnCloseTool(wxCommandEvent& event) override;
+    void OnMinimizeTool(wxCommandEvent& event) override;
+    void OnMaximizeTool(wxCommandEvent& event) override;
+    void OnNewProject(wxCommandEvent& event) override;
+    void OnOpenProject(wxCommandEvent& event) override;
+    void OnSaveProject(wxCommandEvent& event) override;
+    void OnSaveImage(wxCommandEvent& event) override;
+    void OnResolution(wxCommandEvent& event) override;
+    void OnAnimation(wxCommandEvent& event) override;
+    void OnAddLayer(wxCommandEvent& event) override;
+    void OnRemoveLayers(wxCommandEvent& event) override;
+    void OnRemoveLayersUpdateUI(wxUpdateUIEvent& event) override;
+    void OnMoveLayerUp(wxCommandEvent& event) override;
+    void OnMoveLayerUpUpdateUI(wxUpdateUIEvent& event) override;
+    void OnMoveLayerDown(wxCommandEvent& event) override;
+    void OnMoveLayerDownUpdateUI(wxUpdateUIEvent& event) override;
+    void OnUpdate(wxCommandEvent& event) override;
+    void OnUpdateUpdateUI(wxUpdateUIEvent& event) override;
+    void OnHelp(wxCommandEvent& event) override;
+    void OnUpdateHelpUI(wxUpdateUIEvent& event) override;
+    void OnPresetButton(wxCommandEvent& event) override;
+    void OnStopButton(wxCommandEvent& event) override;
+    void OnStopButtonUpdateUI(wxUpdateUIEvent& event) override;
+    void OnAutoUpdateCheckBox(wxCommandEvent& event) override;
+    void OnAutoUpdateCheckBoxUpdateUI(wxUpdateUIEvent& event) override;
+    void OnPurgeStylesCheckBox(wxCommandEvent& event) override;
+    void OnPurgeStylesCheckBoxUpdateUI(wxUpdateUIEvent& event) override;
+
+    void OnLayerLeftDown(wxMouseEvent& event);
+    void OnLayerLeftUp(wxMouseEvent& event);
+    void OnModifyLayerVisibility(wxCommandEvent& event);
+
+    void OnLeftDown(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    void OnLeftDClick(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
 
 private:
-    void OnStop(wxCommandEvent& event);
-    void OnClose(wxCloseEvent& event);
+    bool oneSelected() const { return m_selectedIds.size() == 1; }
+    void redrawIfAutoUpdate() const;
+    // The file dialog of a kind of file, starting in its folder; false after
+    // Cancel. `filter` preselects a filter (-1: none).
+    bool chooseFile(const std::string& kind, const wxString& wildcard, long style, int filter, wxString& path,
+                    int* chosenFilter = nullptr);
+    // Runs `work` on the next pump, guarded against exceptions.
+    template <class F>
+    void later(const char* where, F work);
 
-    ExtensionModel* m_model;
     std::shared_ptr<LayerStack> m_layerStack;
     std::shared_ptr<LayerProcessor> m_layerProcessor;
-    bool m_bStackAttached;
-    wxGauge* m_gauge;
-    wxButton* m_stopButton;
-    wxString m_presetName;
+    std::set<int> m_selectedIds;
+    wxBitmap m_layerVisibleBitmap;
+    wxBitmap m_layerInvisibleBitmap;
+    ExtensionModel* m_model;
+    bool m_bDragging;
+    wxPoint m_dragPosition;
 };
 
 }  // namespace inkwave

@@ -9,10 +9,7 @@
 
 wxIMPLEMENT_APP_NO_MAIN(MyApp);
 
-namespace {
-
-// Logs the exception being handled (call only inside a catch block).
-void log_current_exception()
+void log_current_exception(const char* where)
 {
     std::string what = "unknown exception";
     try {
@@ -22,8 +19,10 @@ void log_current_exception()
     } catch (...) {
     }
     if (SketchUpExtension::m_instance)
-        SketchUpExtension::m_instance->log("Error in a window event: " + what);
+        SketchUpExtension::m_instance->log(std::string(where) + ": " + what);
 }
+
+namespace {
 
 // Makes no event loop active for the life of the object, and restores the
 // previous one on every path out.
@@ -82,7 +81,7 @@ bool MyApp::OnExceptionInMainLoop()
     // Called inside the toolkit's catch of a handler's exception, possibly
     // under a GTK callback: rethrowing would end in abort, so the exception is
     // logged here and the event loop goes on.
-    log_current_exception();
+    log_current_exception("Error in a window event");
     return true;
 }
 
@@ -91,7 +90,7 @@ bool MyApp::ProcessIdle()
     try {
         return wxApp::ProcessIdle();
     } catch (...) {
-        log_current_exception();
+        log_current_exception("Error in a window event");
     }
     return false;
 }
@@ -101,7 +100,7 @@ void MyApp::ProcessPendingEvents()
     try {
         wxApp::ProcessPendingEvents();
     } catch (...) {
-        log_current_exception();
+        log_current_exception("Error in a window event");
     }
 }
 
@@ -111,7 +110,7 @@ void MyApp::OnIdleTimer(wxTimerEvent&)
     try {
         eventLoopIteration();
     } catch (...) {
-        log_current_exception();
+        log_current_exception("Error in a window event");
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "host/SketchUpExtension.h"
 
+#include "editor/HtmlDlg.h"
 #include "foundation/iface.h"
 #include "host/MyApp.h"
 #include "host/SketchUpExtensionModel.h"
@@ -22,7 +23,6 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
-#include <wx/richmsgdlg.h>
 #include <wx/stdpaths.h>
 #include <wx/translation.h>
 #include <wx/utils.h>
@@ -911,16 +911,19 @@ void SketchUpExtension::show_welcome(wxWindow* parent)
         if (const bool* b = std::any_cast<bool>(&found->second))
             show = *b;
     if (show && g_gui_ready) {
-        const std::string name = m_product_name + " " + m_module_suffix;
-        const wxString text = wxString::Format(
-            "%s%s!\n\n%s %s %s\n\n%s %s -> %s -> %s", _("Welcome to "), wxString::FromUTF8(name.c_str()),
-            _("To quickly get started, check out the"), wxString::FromUTF8(name.c_str()), _("online manual"),
-            _("You can still access the online manual later on by going to the menu"), _("Extensions"),
-            wxString::FromUTF8(name.c_str()), _("Help"));
-        wxRichMessageDialog dlg(parent, text, _("Welcome"), wxOK | wxCENTRE);
-        dlg.ShowCheckBox(_("Don't show this message again"));
+        const wxString name = wxString::FromUTF8((m_product_name + " " + m_module_suffix).c_str());
+        const wxString html =
+            "<html><body><h1>" + _("Welcome to ") + name + "!" + "</h1>" + "<p>" +
+            _("To quickly get started, check out the") + " " + "<strong><a href='" +
+            wxString::FromUTF8(help_url().c_str()) + "'>" + " " + name + " " + _("online manual") +
+            "</strong></a>" + "</p>" + "<p>" +
+            _("You can still access the online manual later on by going to the menu") + " " + "<strong>" +
+            _("Extensions") + " -> " + name + " -> " + _("Help") + "</strong></p>" + "</body></html>";
+        HtmlDlg dlg(parent, _("Welcome"), html, true, wxDefaultPosition, wxSize(450, 300),
+                    wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "&OK", wxID_OK);
+        dlg.Centre();
         dlg.ShowModal();
-        if (dlg.IsCheckBoxChecked())
+        if (dlg.dismiss())
             m_settings["show_welcome"] = false;
     }
     m_welcome_shown = true;

@@ -1,0 +1,65 @@
+#include "editor/ModalDialog.h"
+
+#include <stdexcept>
+
+#include <wx/button.h>
+#include <wx/intl.h>
+#include <wx/sizer.h>
+#include <wx/msgdlg.h>
+
+#include "host/MyApp.h"
+#include "host/SketchUpExtension.h"
+
+namespace inkwave {
+
+namespace {
+int g_bracketDepth = 0;
+}
+
+HostWindowsBracket::HostWindowsBracket()
+{
+    if (g_bracketDepth++ == 0) SketchUpExtension::enableSketchUpWindows(false);
+}
+
+HostWindowsBracket::~HostWindowsBracket()
+{
+    if (--g_bracketDepth == 0) SketchUpExtension::enableSketchUpWindows(true);
+}
+
+int HostWindowsBracket::depth() { return g_bracketDepth; }
+
+int showModal(wxDialog& dialog)
+{
+    HostWindowsBracket bracket;
+    return dialog.ShowModal();
+}
+
+void logHandlerException(const char* where) { log_current_exception(where); }
+
+wxStdDialogButtonSizer* ModalDialog::okCancelButtons()
+{
+    wxStdDialogButtonSizer* buttons = new wxStdDialogButtonSizer();
+    buttons->AddButton(new wxButton(this, wxID_OK));
+    buttons->AddButton(new wxButton(this, wxID_CANCEL));
+    buttons->Realize();
+    return buttons;
+}
+
+void showErrorBox(const wxString& text)
+{
+    wxMessageBox(text, _("Error"), wxOK | wxCENTRE, nullptr);
+}
+
+ModalDialog::ModalDialog(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                         const wxSize& size, long style, const wxString& name)
+    : wxDialog(parent, id, title, pos, size, style, name)
+{
+}
+
+int ModalDialog::ShowModal()
+{
+    HostWindowsBracket bracket;
+    return wxDialog::ShowModal();
+}
+
+}  // namespace inkwave

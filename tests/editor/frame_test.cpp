@@ -1,0 +1,166 @@
+// The editor window on its own (no host): the effect list, the selection, the
+// stack commands driven by their event ids, and the parts that are plain
+// functions.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/sizer.h>
+#include <wx/scrolwin.h>
+#include <wx/stattext.h>
+#include <wx/toolbar.h>
+
+#include "EditorTestSupport.h"
+#include "support/WxTestSupport.h"
+#include "editor/LayerSelectionDlg.h"
+#include "editor/LayerStackFrame.h"
+#include "engine/LayerInfo.h"
+#include "engine/LayerProcessor.h"
+#include "engine/LayerStack.h"
+
+using namespace inkwave;
+
+namespace {
+
+class FrameTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { LayerInfo::init(); }
+
+    void SetUp() override
+    {
+        m_stack = std::make_shared<LayerStack>();
+        m_frame = new LayerStackFrame(nullptr, nullptr);
+        m_frame->setLayerProcessor(std::make_shared<LayerProcessor>());
+    }
+    void TearDown() override { delete m_frame; }
+
+    void command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(m_frame);
+        m_frame->GetEventHandler()->ProcessEvent(event);
+        inkwave_test::pumpFor(30);
+    }
+
+    // Layer names of the rows, top to bottom.
+    std::vector<std::string> rows() const
+    {
+        std::vector<std::string> names;
+        for (wxSizerItem* item : m_frame->m_effectsListSizer->GetChildren())
+            for (wxWindow* child : item->GetWindow()->GetChildren())
+                if (wxStaticText* text = dynamic_cast<wxStaticText*>(child))
+                    names.push_back(std::string(text->GetLabel().utf8_str()));
+        return names;
+    }
+
+    std::shared_ptr<LayerStack> m_stack;
+    LayerStackFrame* m_frame = nullptr;
+};
+
+}  // namespace
+
+TEST(FramePaths, ModelFolderIsCutOnlyAtASeparator)
+{
+    const struct { const char* folder; const char* path; bool cut; const char* result; } cases[] = {
+        {"/a/proj", "/a/proj/x.png", true, "x.png"},
+        {"/a/proj", "/a/proj/textures/x.png", true, "textures/x.png"},
+        {"/a/proj", "/a/project2/x.png", false, "/a/project2/x.png"},
+        {"/a/proj/", "/a/proj/x.png", true, "x.png"},
+        {"/a/proj", "/a/proj", false, "/a/proj"},
+        {"/a/proj", "/a/proj/", false, "/a/proj/"},
+        {"C:\\m", "C:\\m\\tex\\x.png", true, "tex\\x.png"},
+        {"/a/proj", "/b/x.png", false, "/b/x.png"},
+        {"", "/a/x.png", false, "/a/x.png"},
+    };
+    for (const auto& c : cases) {
+        std::string path = c.path;
+        EXPECT_EQ(makePathRelativeTo(c.folder, path), c.cut) << c.folder << " " << c.path;
+        EXPECT_EQ(path, c.result);
+    }
+}
+
+TEST(FramePaths, ImageFormats)
+{
+    EXPECT_EQ(imageWildcard(), "BMP files (*.bmp)|*.bmp|JPG files (*.jpg)|*.jpg|PNG files (*.png)|*.png|"
+                               "TIFF files (*.tiff)|*.tiff");
+    EXPECT_EQ(imageExtensionIndex("png"), 2);
+    EXPECT_EQ(imageExtensionIndex("PNG"), -1);
+    EXPECT_EQ(imageExtensionIndex(""), -1);
+}
+
+TEST_F(FrameTest, ListShowsEveryLayerOnceWithChildrenIndentedAfterTheirParent)
+{
+    m_stack->appendLayer(1);
+    const int image = m_stack->appendLayer(15)->m_iID;  // colour image
+    m_stack->appendLayer(18);                             // its mask
+    m_stack->fixHierarchy();
+    m_frame->setLayerStack(m_stack);
+    ASSERT_EQ(rows().size(), 3u);
+    EXPECT_EQ(rows()[1], LayerInfo::get(15).m_name);
+
+    m_frame->selectLayer(image);
+    EXPECT_EQ(m_frame->selectedIds(), std::set<int>{image});
+    EXPECT_EQ(std::string(m_frame->m_propertiesHeaderText->GetLabel().utf8_str()),
+              LayerInfo::get(15).m_name + " properties");
+    m_frame->selectLayer(9999);
+    EXPECT_EQ(m_frame->selectedIds(), std::set<int>{image});
+
+    m_frame->Show();
+    m_frame->SetPosition(wxPoint(100, 100));
+    inkwave_test::screenshot(m_frame, "editor_window_alone");
+}
+
+TEST_F(FrameTest, StackCommandsByEventId)
+{
+    m_stack->appendLayer(1);
+    m_stack->appendLayer(2);
+    m_frame->setLayerStack(m_stack);
+    const int first = m_stack->m_layers[0]->m_iID;
+    const int second = m_stack->m_layers[1]->m_iID;
+
+    // Move up on the first layer changes nothing.
+    m_frame->selectLayer(first);
+    command(ID_MOVE_LAYER_UP);
+    EXPECT_EQ(m_stack->m_layers[0]->m_iID, first);
+    command(ID_MOVE_LAYER_DOWN);
+    EXPECT_EQ(m_stack->m_layers[1]->m_iID, first);
+    EXPECT_EQ(m_frame->selectedIds(), std::set<int>{first});
+
+    // Add after the selected layer, answering the chooser.
+    wxTEST_DIALOG(command(ID_ADD_LAYER), editor_test::Answer<LayerSelectionDlg>(wxID_OK, [](LayerSelectionDlg* d) {
+                      d->m_typeChoice->SetSelection(2);
+                  }));
+    ASSERT_EQ(m_stack->m_layers.size(), 3u);
+    EXPECT_EQ(m_stack->m_layers[0]->m_iID, second);
+    EXPECT_EQ(m_stack->m_layers[1]->m_iID, first);
+    const int added = m_stack->m_layers[2]->m_iID;
+    EXPECT_EQ(m_frame->selectedIds(), std::set<int>{added});
+    EXPECT_EQ(rows().size(), 3u);
+
+    // Cancel adds nothing.
+    wxTEST_DIALOG(command(ID_ADD_LAYER), editor_test::Answer<LayerSelectionDlg>(wxID_CANCEL));
+    EXPECT_EQ(m_stack->m_layers.size(), 3u);
+
+    command(ID_REMOVE_LAYERS);
+    EXPECT_EQ(m_stack->m_layers.size(), 2u);
+    EXPECT_TRUE(m_frame->selectedIds().empty());
+    EXPECT_EQ(m_frame->m_propertiesHeaderText->GetLabel(), "");
+}
+
+TEST_F(FrameTest, CloseOnlyHidesAndHidingClosesDialogs)
+{
+    m_frame->setLayerStack(m_stack);
+    m_frame->Show();
+    // Let the window be mapped before it is hidden again.
+    inkwave_test::pumpFor(200);
+    EXPECT_TRUE(m_frame->IsShown());
+    command(wxID_CLOSE);
+    inkwave_test::pumpFor(100);
+    EXPECT_FALSE(m_frame->IsShown());
+    m_frame->Show();
+    EXPECT_TRUE(m_frame->IsShown());
+    EXPECT_EQ(m_frame->GetPosition(), wxPoint(100, 100));
+}
