@@ -8,7 +8,7 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
-#include "host/SketchUpExtension.h"
+#include "engine/HostView.h"
 
 namespace fs = std::filesystem;
 
@@ -22,9 +22,12 @@ wxString toWx(const fs::path& p) { return wxString::FromUTF8(p.u8string().c_str(
 
 fs::path getInstalledImagesPath()
 {
-    const std::string folder =
-        SketchUpExtension::m_instance ? SketchUpExtension::m_instance->m_extension_folder : std::string();
-    return fs::u8path(folder) / "Images";
+    return fs::u8path(hostView().extensionFolder()) / "Images";
+}
+
+std::string getInstalledStylesPath()
+{
+    return (fs::u8path(hostView().extensionFolder()) / "styles").u8string();
 }
 
 void getInstalledImagesPaths(std::vector<fs::path>& paths)
@@ -39,10 +42,11 @@ void getInstalledImagesPaths(std::vector<fs::path>& paths)
 
 bool getImageThumbnail(const fs::path& file, int width, int height, wxBitmap& bitmap)
 {
-    if (width <= 0 || height <= 0 || !SketchUpExtension::m_instance) return false;
+    std::string temporary;
+    if (width <= 0 || height <= 0 || !hostView().temporaryFolder(temporary)) return false;
     const std::string name = file.stem().u8string() + "_" + std::to_string(width) + "x" +
                              std::to_string(height) + file.extension().u8string();
-    const fs::path folder = fs::u8path(SketchUpExtension::m_instance->m_tmp_folder) / "Thumbnails";
+    const fs::path folder = fs::u8path(temporary) / "Thumbnails";
     std::error_code ec;
     if (!fs::exists(folder, ec)) fs::create_directory(folder, ec);
     const fs::path cached = folder / fs::u8path(name);

@@ -1,8 +1,10 @@
-// Pictures installed with the extension (the "Images" folder beside the
-// library) and a cache of thumbnails of picture files.
+// Pictures and styles installed with the extension (the "Images" and
+// "styles" folders beside the library) and a cache of thumbnails of picture
+// files.
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 class wxBitmap;
@@ -10,6 +12,8 @@ class wxBitmap;
 namespace inkwave {
 
 std::filesystem::path getInstalledImagesPath();
+// The folder of the host styles that come with the extension (UTF-8).
+std::string getInstalledStylesPath();
 // Appends every entry of the installed images folder that is not a folder, in
 // directory order (not emptied first; a missing folder appends nothing).
 void getInstalledImagesPaths(std::vector<std::filesystem::path>& paths);

@@ -17,7 +17,6 @@
 #include "engine/InstalledImages.h"
 #include "engine/Layer.h"
 #include "engine/LayerCapture.h"
-#include "host/SketchUpExtension.h"
 
 namespace inkwave {
 
@@ -27,7 +26,7 @@ namespace {
 
 void log(const std::string& line)
 {
-    if (SketchUpExtension::m_instance) SketchUpExtension::m_instance->log(line);
+    hostView().log(line);
 }
 
 std::string sizeText(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }

@@ -16,7 +16,6 @@
 #include "engine/Layer.h"
 #include "engine/LayerStack.h"
 #include "engine/LayerTypes.h"
-#include "host/ruby_util.h"
 #include "layers/images/LayerImageUmbrafold.h"
 
 namespace inkwave {
@@ -502,15 +501,11 @@ void LayerProcessor::stopAO()
             static_cast<LayerImageUmbrafold*>(l.get())->stopRendering();
 }
 
-unsigned long LayerProcessor::AOProgressCallback(unsigned long progress, unsigned long rendererId)
+bool LayerProcessor::AOProgressCallback(double progress, long long rendererId)
 {
-    long long id = 0;
-    if (!rb_to_long_long(rendererId, id)) return rb_false_value;
-    LayerImageUmbrafold* layer = LayerImageUmbrafold::getLayer(static_cast<int>(id));
-    if (!layer) return rb_false_value;
-    double p = 0.0;
-    rb_to_double(progress, p);
-    return rb_bool(layer->progressCallback(static_cast<int>(id), static_cast<float>(p)));
+    const int id = static_cast<int>(rendererId);
+    LayerImageUmbrafold* layer = LayerImageUmbrafold::getLayer(id);
+    return layer && layer->progressCallback(id, static_cast<float>(progress));
 }
 
 bool LayerProcessor::AORunning() const

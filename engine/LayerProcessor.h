@@ -62,7 +62,9 @@ public:
     void setStatusText(const std::string& text) const;
     void saveOutputImage();
     void stopAO();
-    unsigned long AOProgressCallback(unsigned long progress, unsigned long rendererId);
+    // A progress report (0..1) of the ambient-occlusion render `rendererId`;
+    // answers whether the render is still wanted.
+    bool AOProgressCallback(double progress, long long rendererId);
     bool AORunning() const;
 
     // True once the current (or last) run has ended without its picture: a

@@ -11,6 +11,7 @@
 #include "editor/LayerStackFrame.h"
 #include "engine/LayerProcessor.h"
 #include "engine/LayerStack.h"
+#include "host/LiveHostView.h"
 #include "host/InkwaveToolInstance.h"
 #include "host/SketchUpTool.h"
 #include "host/param_parser.h"
@@ -145,7 +146,7 @@ unsigned long ExtensionModel::applyEffect()
 
 unsigned long ExtensionModel::AOProgressCallback(unsigned long progress, unsigned long renderer)
 {
-    return m_layerProcessor->AOProgressCallback(progress, renderer);
+    return inkwave::aoProgressReport(*m_layerProcessor, progress, renderer);
 }
 
 unsigned long ExtensionModel::renderFrameStart(unsigned long file_name, unsigned long options,

@@ -5,6 +5,7 @@
 
 #include "editor/HtmlDlg.h"
 #include "foundation/iface.h"
+#include "host/LiveHostView.h"
 #include "host/MyApp.h"
 #include "host/SketchUpExtensionModel.h"
 #include "host/SketchUpTool.h"
@@ -281,6 +282,8 @@ void SketchUpExtension::get_settings(ParameterMap&) {}
 
 void SketchUpExtension::dll_init()
 {
+    // The engine and the layers reach the host through the live view.
+    inkwave::installLiveHostView();
     // Installation folder and the toolkit.
     const std::string folder = extension_library_folder();
     wxSetAssertHandler(assert_to_log);

@@ -15,12 +15,6 @@ namespace inkwave {
 
 namespace {
 
-std::string extensionFolder()
-{
-    return SketchUpExtension::m_instance ? SketchUpExtension::m_instance->m_extension_folder
-                                         : std::string();
-}
-
 std::string tmpFolder()
 {
     return SketchUpExtension::m_instance ? SketchUpExtension::m_instance->m_tmp_folder
@@ -30,11 +24,6 @@ std::string tmpFolder()
 wxString toWx(const fs::path& p) { return wxString::FromUTF8(p.u8string().c_str()); }
 
 }  // namespace
-
-std::string getInstalledStylesPath()
-{
-    return (fs::u8path(extensionFolder()) / "styles").u8string();
-}
 
 void getInstalledStylesPaths(std::vector<fs::path>& paths)
 {

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/InstalledImages.h"
+
 class wxBitmap;
 
 namespace inkwave {
 
-std::string getInstalledStylesPath();
 // Appends the ".style" files of the styles folder (not emptied first).
 // Throws std::filesystem::filesystem_error when the folder cannot be read.
 void getInstalledStylesPaths(std::vector<std::filesystem::path>& paths);

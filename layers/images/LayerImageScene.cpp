@@ -5,7 +5,7 @@
 #include "foundation/ParameterDescriptors.h"
 #include "foundation/ParameterMapVector.h"
 #include "foundation/Vec.h"
-#include "host/ruby_util.h"
+#include "engine/HostView.h"
 #include "layers/images/LayerDescriptors.h"
 #include "layers/images/LayerText.h"
 
@@ -46,7 +46,7 @@ int LayerImageScene::process(std::shared_ptr<Image>& image, int step)
         // an earlier run must not make this request look unchanged.
         int scene = 1;
         nk::get_param("scene", m_parameters, scene);
-        m_fFrameTime = scene >= 1 ? getPageTime(scene - 1, true) : -1.0f;
+        m_fFrameTime = scene >= 1 ? hostView().pageTime(scene - 1, true) : -1.0f;
         if (m_fFrameTime >= 0.0f)
             return 3;
         m_error = layerText("Unable to get scene");

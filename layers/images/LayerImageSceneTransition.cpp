@@ -6,7 +6,7 @@
 #include "foundation/ParameterDescriptors.h"
 #include "foundation/ParameterMapVector.h"
 #include "foundation/Vec.h"
-#include "host/ruby_util.h"
+#include "engine/HostView.h"
 #include "layers/images/LayerDescriptors.h"
 #include "layers/images/LayerText.h"
 
@@ -82,26 +82,7 @@ int LayerImageSceneTransition::getRequiredSteps() const
 
 int LayerImageSceneTransition::styleIndexOfScene(int scene)
 {
-    const unsigned long model = getActiveModel();
-    if (rb_is_nil(model))
-        return -1;
-    const unsigned long pages = rb_pcall(model, "pages");
-    if (rb_is_nil(pages))
-        return -1;
-    const unsigned long page = rb_pcall(pages, "[]", rb_int(scene - 1));
-    if (rb_is_nil(page))
-        return -1;
-    const unsigned long style = rb_pcall(page, "style");
-    if (rb_is_nil(style))
-        return -1;
-    const unsigned long styles = rb_pcall(model, "styles");
-    long long count = 0;
-    if (rb_is_nil(styles) || !rb_to_long_long(rb_pcall(styles, "count"), count))
-        return -1;
-    for (long long i = 0; i < count; ++i)
-        if (rb_pcall(styles, "[]", rb_int(i)) == style)  // the very same object
-            return static_cast<int>(i);
-    return -1;
+    return hostView().sceneStyleIndex(scene);
 }
 
 int LayerImageSceneTransition::process(std::shared_ptr<Image>& image, int step)
@@ -123,8 +104,8 @@ int LayerImageSceneTransition::process(std::shared_ptr<Image>& image, int step)
     nk::get_param("style_mix_mode", m_parameters, mix);
     const bool blendStyles = mix == "blend";
 
-    const float t1 = scene1 >= 1 ? getPageTime(scene1 - 1, true) : -1.0f;
-    const float t2 = scene2 >= 1 ? getPageTime(scene2 - 1, false) : -1.0f;
+    const float t1 = scene1 >= 1 ? hostView().pageTime(scene1 - 1, true) : -1.0f;
+    const float t2 = scene2 >= 1 ? hostView().pageTime(scene2 - 1, false) : -1.0f;
     // Steps below 1 would divide by zero; a count beyond any use is refused too.
     if (t2 < 0.0f || t1 < 0.0f || t2 - t1 <= 1.1920929e-7f || steps < 1 || steps > kMaxSteps) {
         m_error = layerText("Unable to get scene transition");

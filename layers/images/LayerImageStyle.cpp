@@ -7,9 +7,8 @@
 #include "foundation/ParameterDescriptors.h"
 #include "foundation/ParameterMapVector.h"
 #include "foundation/Vec.h"
-#include "host/SketchUpExtension.h"
-#include "host/StyleUtil.h"
-#include "host/ruby_util.h"
+#include "engine/HostView.h"
+#include "engine/InstalledImages.h"
 #include "layers/images/LayerDescriptors.h"
 #include "layers/images/LayerText.h"
 
@@ -37,11 +36,6 @@ bool pathExists(const fs::path& p)
     return !p.empty() && fs::exists(p, ec);
 }
 
-unsigned int hostMajorVersion()
-{
-    return SketchUpExtension::m_instance ? SketchUpExtension::m_instance->m_host_version[0] : 0u;
-}
-
 std::string slashes(std::string text)
 {
     std::replace(text.begin(), text.end(), '\\', '/');
@@ -60,12 +54,8 @@ LayerImageStyle::~LayerImageStyle() = default;
 
 void LayerImageStyle::getSUStylesFolder(fs::path& folder)
 {
-    const unsigned long sketchup = rb_const_protected(0, "Sketchup");
-    if (rb_is_nil(sketchup))
-        return;
-    const unsigned long answer = rb_pcall(sketchup, "get_resource_path", rb_utf8(std::string()));
     std::string text;
-    if (rb_is_nil(answer) || !rb_to_std_string(answer, text))
+    if (!hostView().resourceFolder(text))
         return;
     text = slashes(text);
     if (!text.empty() && text.back() == '/')
@@ -139,7 +129,7 @@ std::vector<ParameterMap>& LayerImageStyle::getParameterDescriptors()
     flag("shadows", "Shadows");
     flag("axes", "Axes");
     flag("guides", "Guides");
-    if (hostMajorVersion() >= 15) {
+    if (hostView().hostMajorVersion() >= 15) {
         flag("section_cuts", "Section cuts");
         flag("display_section_planes", "Display section planes");
     }
@@ -188,8 +178,8 @@ fs::path LayerImageStyle::resolveStylePath()
         nk::get_param("style_file_name", m_parameters, name);
         fs::path path = fs::u8path(name);
         if (!pathExists(path) && endsWithStyle(name)) {
-            fs::path modelFolder;
-            getActiveModelFolder(modelFolder);
+            std::string folder;
+            const fs::path modelFolder = hostView().modelFolder(folder) ? fs::u8path(folder) : fs::path();
             const fs::path besideModel = modelFolder / path;
             const fs::path installed = fs::u8path(getInstalledStylesPath()) / path;
             if (pathExists(besideModel))

@@ -12,13 +12,11 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
-#include "animation/ao_render_settings.h"
 #include "foundation/DescriptorLookup.h"
 #include "foundation/ParameterDescriptors.h"
 #include "foundation/ParameterMapVector.h"
 #include "foundation/Vec.h"
-#include "host/SketchUpExtension.h"
-#include "host/ruby_util.h"
+#include "engine/HostView.h"
 #include "layers/images/LayerDescriptors.h"
 #include "layers/images/LayerText.h"
 
@@ -34,35 +32,9 @@ namespace {
 
 using descriptors::Choices;
 
-struct Edition {
-    const char* listName;
-    const char* moduleName;
-    int value;
-};
-
-const Edition kEditions[] = {
-    {"Umbrafold Ex", "UmbrafoldEx", 2},
-    {"Umbrafold Pro", "UmbrafoldPro", 1},
-    {"Umbrafold Lite", "UmbrafoldLite", 0},
-};
-
-const char* const kClientName = "Inkwave";
-
 std::string utf8(const wxString& text)
 {
     return std::string(text.utf8_str());
-}
-
-std::string extensionModuleName()
-{
-    if (SketchUpExtension::m_instance && !SketchUpExtension::m_instance->m_module_name.empty())
-        return SketchUpExtension::m_instance->m_module_name;
-    return "InkwaveEx";
-}
-
-bool respondsTo(unsigned long module, const char* method)
-{
-    return rb_is_true(rb_pcall(module, "respond_to?", rb_utf8(method)));
 }
 
 // A new name in the temporary folder: four groups of four hex digits.
@@ -126,26 +98,14 @@ Choices presetChoices()
     std::string moduleName;
     if (LayerImageUmbrafold::umbrafoldVersionInstalled(moduleName) < 0)
         return presets;
-    const unsigned long module = rb_const_protected(0, moduleName.c_str());
-    if (rb_is_nil(module) || !respondsTo(module, "getPresets"))
+    std::vector<std::string> files;
+    if (!hostView().aoPresets(moduleName, files))
         return presets;
-    const unsigned long list = rb_pcall(module, "getPresets");
-    long long count = 0;
-    if (rb_is_nil(list) || !rb_to_long_long(rb_pcall(list, "count"), count))
-        return presets;
-    for (long long i = 0; i < count && i < 100000; ++i) {
-        std::string value;
-        if (!rb_to_std_string(rb_pcall(list, "at", rb_int(i)), value))
-            continue;
+    for (const std::string& value : files) {
         const std::string label = utf8(wxFileName(wxString::FromUTF8(value.c_str())).GetName());
         presets.emplace_back(label, value);
     }
     return presets;
-}
-
-void hashSet(unsigned long hash, const char* key, unsigned long value)
-{
-    rb_pcall(hash, "[]=", rb_utf8(key), value);
 }
 
 float floatParameter(const ParameterMap& parameters, const char* key, float fallback)
@@ -192,23 +152,7 @@ void LayerImageUmbrafold::removeOutputFile()
 
 int LayerImageUmbrafold::umbrafoldVersionInstalled(std::string& moduleName, bool*)
 {
-    const unsigned long sketchup = rb_const_protected(0, "Sketchup");
-    if (rb_is_nil(sketchup))
-        return -1;
-    const unsigned long extensions = rb_pcall(sketchup, "extensions");
-    if (rb_is_nil(extensions))
-        return -1;
-    for (const Edition& edition : kEditions) {
-        if (rb_is_nil(rb_pcall(extensions, "[]", rb_utf8(edition.listName))))
-            continue;
-        const unsigned long module = rb_const_protected(0, edition.moduleName);
-        if (rb_is_nil(module) || !respondsTo(module, "initializeAPI"))
-            continue;
-        rb_pcall(module, "initializeAPI", rb_utf8(kClientName), rb_nil_value);
-        moduleName = edition.moduleName;
-        return edition.value;
-    }
-    return -1;
+    return hostView().aoEdition(moduleName);
 }
 
 bool LayerImageUmbrafold::umbrafoldInstalled()
@@ -264,14 +208,15 @@ std::vector<ParameterMap>& LayerImageUmbrafold::getParameterDescriptors()
     const int edition = umbrafoldVersionInstalled(moduleName);
 
     Choices modes{{layerText("Set in Umbrafold"), "umbrafold_default"}};
-    for (size_t i = 0; i < g_render_modes.size(); ++i) {
-        std::string label = utf8(g_render_modes[i]);
+    const std::vector<std::string> renderModes = hostView().aoRenderModes();
+    for (size_t i = 0; i < renderModes.size(); ++i) {
+        std::string label = renderModes[i];
         if (edition == 0 && i > 0)
             label += layerText(" - ") + layerText("Umbrafold Pro and Ex only)");
-        modes.emplace_back(label, utf8(g_render_modes[i]));
+        modes.emplace_back(label, renderModes[i]);
     }
     Choices qualities;
-    for (const quality_t& q : g_qualities) qualities.emplace_back(utf8(q.label), utf8(q.label));
+    for (const std::string& q : hostView().aoQualities()) qualities.emplace_back(q, q);
 
     ParameterMap d = descriptors::make("preset", "Preset", "choice");
     d["default"] = std::string("none");
@@ -323,27 +268,26 @@ int LayerImageUmbrafold::process(std::shared_ptr<Image>& image, int step, int& s
     return poll(image, stepsDone);
 }
 
-bool LayerImageUmbrafold::makeOptions(unsigned long module, int edition, const Image& image, unsigned long& options)
+bool LayerImageUmbrafold::makeOptions(const std::string& moduleName, int edition, const Image& image,
+                                      AORenderOptions& options)
 {
-    options = rb_pcall(rb_const_protected(0, "Hash"), "new");
-    const unsigned long resolution = rb_new_array(2);
-    rb_array_push(resolution, rb_int(image.m_iWidth));
-    rb_array_push(resolution, rb_int(image.m_iHeight));
-    hashSet(options, "resolution", resolution);
+    options.width = image.m_iWidth;
+    options.height = image.m_iHeight;
 
     std::string preset;
     nk::get_param("preset", m_parameters, preset);
     const bool override = boolParameter(m_parameters, "override_preset_parameters", false);
     const bool presetNone = preset == "none";
     if (!preset.empty() && !presetNone) {
-        if (!respondsTo(module, "getPresets")) {
+        if (!hostView().aoOffersPresets(moduleName)) {
             m_error = layerText("Umbrafold 2.0 or higher is required to use presets");
             return false;
         }
-        hashSet(options, "preset", rb_utf8(preset));
+        options.preset = preset;
     }
     if (!override && !presetNone)
         return true;
+    options.parameters = true;
 
     std::string mode;
     nk::get_param("render_mode", m_parameters, mode);
@@ -351,42 +295,39 @@ bool LayerImageUmbrafold::makeOptions(unsigned long module, int edition, const I
         mode = "Colored";
     else if (mode == "Ambient Occlusion")
         mode = "Black and White";
+    const std::vector<std::string> renderModes = hostView().aoRenderModes();
     int modeIndex = -1;
-    for (size_t i = 0; i < g_render_modes.size(); ++i)
-        if (utf8(g_render_modes[i]) == mode) {
+    for (size_t i = 0; i < renderModes.size(); ++i)
+        if (renderModes[i] == mode) {
             modeIndex = static_cast<int>(i);
             break;
         }
     if (edition == 0)
         modeIndex = 0;
-    if (modeIndex != -1)
-        hashSet(options, "render_mode", rb_int(modeIndex));
+    options.renderMode = modeIndex;
 
-    hashSet(options, "occlusion_distance", rb_float(floatParameter(m_parameters, "occlusion_distance", 0.0f)));
-    hashSet(options, "lens_radius", rb_float(floatParameter(m_parameters, "lens_radius", 0.0f)));
-    hashSet(options, "bump_scale", rb_float(floatParameter(m_parameters, "bump_scale", 0.0f)));
+    options.occlusionDistance = floatParameter(m_parameters, "occlusion_distance", 0.0f);
+    options.lensRadius = floatParameter(m_parameters, "lens_radius", 0.0f);
+    options.bumpScale = floatParameter(m_parameters, "bump_scale", 0.0f);
     nk::math::vec4<float> colour(1.0f, 1.0f, 1.0f, 1.0f);
     nk::get_param("background_color", m_parameters, colour);
-    const unsigned long background = rb_new_array(3);
-    rb_array_push(background, rb_float(colour.x));
-    rb_array_push(background, rb_float(colour.y));
-    rb_array_push(background, rb_float(colour.z));
-    hashSet(options, "background_color", background);
+    options.background[0] = colour.x;
+    options.background[1] = colour.y;
+    options.background[2] = colour.z;
     std::string quality;
     nk::get_param("quality", m_parameters, quality);
-    int qualityIndex = 0;
-    for (size_t i = 0; i < g_qualities.size(); ++i)
-        if (utf8(g_qualities[i].label) == quality) {
-            qualityIndex = static_cast<int>(i);
+    const std::vector<std::string> qualities = hostView().aoQualities();
+    for (size_t i = 0; i < qualities.size(); ++i)
+        if (qualities[i] == quality) {
+            options.quality = static_cast<int>(i);
             break;
         }
-    hashSet(options, "quality", rb_int(qualityIndex));
-    hashSet(options, "shadow_enabled", rb_int(boolParameter(m_parameters, "shadow_enabled", true) ? 1 : 0));
-    hashSet(options, "shadow_contrast", rb_float(floatParameter(m_parameters, "shadow_contrast", 0.0f)));
-    hashSet(options, "shadow_softness", rb_float(floatParameter(m_parameters, "shadow_softness", 0.0f)));
-    hashSet(options, "opacity", rb_float(floatParameter(m_parameters, "ao_opacity", 0.0f)));
-    hashSet(options, "gain", rb_float(floatParameter(m_parameters, "gain", 0.0f)));
-    hashSet(options, "cuts_enabled", rb_int(boolParameter(m_parameters, "cuts_enabled", true) ? 1 : 0));
+    options.shadowEnabled = boolParameter(m_parameters, "shadow_enabled", true);
+    options.shadowContrast = floatParameter(m_parameters, "shadow_contrast", 0.0f);
+    options.shadowSoftness = floatParameter(m_parameters, "shadow_softness", 0.0f);
+    options.opacity = floatParameter(m_parameters, "ao_opacity", 0.0f);
+    options.gain = floatParameter(m_parameters, "gain", 0.0f);
+    options.cutsEnabled = boolParameter(m_parameters, "cuts_enabled", true);
     return true;
 }
 
@@ -394,8 +335,7 @@ int LayerImageUmbrafold::startRender(std::shared_ptr<Image>& image, int& stepsDo
 {
     std::string moduleName;
     const int edition = umbrafoldVersionInstalled(moduleName);
-    const unsigned long module = edition < 0 ? rb_nil_value : rb_const_protected(0, moduleName.c_str());
-    if (rb_is_nil(module)) {
+    if (edition < 0) {
         m_error = layerText("Unable to run Umbrafold");
         return 2;
     }
@@ -413,10 +353,9 @@ int LayerImageUmbrafold::startRender(std::shared_ptr<Image>& image, int& stepsDo
     // The file of an earlier render is not needed any more.
     removeOutputFile();
     m_outputFileName = uniqueTemporaryFile(depthAsMask && !invert ? ".png" : ".bmp").u8string();
-    const unsigned long path = rb_enc_str_new_2(m_outputFileName.c_str(), "UTF-8");
 
-    unsigned long options = rb_nil_value;
-    if (!makeOptions(module, edition, *image, options))
+    AORenderOptions options;
+    if (!makeOptions(moduleName, edition, *image, options))
         return 2;
 
     stopRendering();
@@ -424,17 +363,8 @@ int LayerImageUmbrafold::startRender(std::shared_ptr<Image>& image, int& stepsDo
     m_iRendererID = id;
     m_renderersMap[id] = this;
 
-    // The module body's value is the Method object it stores.
-    unsigned long handle = rb_nil_value;
-    const std::string script = "module ::" + extensionModuleName() + "\n" +
-                               "@@AORenderProgressCallbackHandle = method(:AOProgressCallback) \n" + "end";
-    rb_eval_protected(script, &handle);
-
-    rb_pcall(module, "initializeAPI", rb_utf8(kClientName), rb_nil_value);
-    const unsigned long result = rb_pcall(module, "renderFrameStart", path, options, handle, rb_int(id));
     long long started = 0;
-    if (rb_is_false(result) || !rb_is_integer(result) || !rb_to_long_long(result, started)) {
-        // false, and anything else that is not a number, means no render.
+    if (!hostView().aoRenderStart(moduleName, m_outputFileName, options, id, started)) {
         m_error = layerText("Unable to run Umbrafold 3");
         return 2;
     }

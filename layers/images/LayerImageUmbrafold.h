@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/HostView.h"
 #include "layers/images/LayerImage.h"
 
 namespace inkwave {
 
 // An ambient-occlusion rendering of the model, made by the Umbrafold add-on
-// through the host's Ruby and blended over the picture. The add-on renders
+// through the host view and blended over the picture. The add-on renders
 // into a temporary file and reports its progress by renderer id; the layer
 // answers "not finished" until the report of completion, then loads the file
 // and keeps the picture so that a blend-only change blends it again without
@@ -55,9 +56,9 @@ public:
 private:
     int startRender(std::shared_ptr<Image>& image, int& stepsDone);
     int poll(std::shared_ptr<Image>& image, int& stepsDone);
-    // Builds the options Hash of a render; false with m_error set when the
+    // Gathers the settings of a render; false with m_error set when the
     // preset needs a newer add-on.
-    bool makeOptions(unsigned long module, int edition, const Image& image, unsigned long& options);
+    bool makeOptions(const std::string& moduleName, int edition, const Image& image, AORenderOptions& options);
     void removeOutputFile();
 
     static std::vector<ParameterMap> m_parameterDescriptors;

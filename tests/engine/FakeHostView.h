@@ -1,5 +1,6 @@
 // A host view for engine tests: a viewport of given size with a colour and a
-// depth buffer, scenes with start times, named styles and display options.
+// depth buffer, scenes with start times, named styles, display options,
+// the extension's folders and a log.
 #pragma once
 
 #include <algorithm>
@@ -85,6 +86,14 @@ public:
     }
     bool displayingShadows() override { return m_options["DisplayShadows"]; }
     bool displaying(const std::string& key) override { return m_options[key]; }
+    std::string extensionFolder() override { return m_extensionFolder; }
+    bool temporaryFolder(std::string& folder) override
+    {
+        if (m_temporaryFolder.empty()) return false;
+        folder = m_temporaryFolder;
+        return true;
+    }
+    void log(const std::string& line) override { m_log.push_back(line); }
 
     // Shows the scene whose start time is `time` (what show_frame_at does).
     void showTime(float time)
@@ -105,6 +114,8 @@ public:
     std::string m_selectedStyle = "Default";
     std::vector<std::string> m_styles{"Default", "Sketchy"};
     std::map<std::string, bool> m_options;
+    std::string m_extensionFolder, m_temporaryFolder;
+    std::vector<std::string> m_log;
 };
 
 }  // namespace test

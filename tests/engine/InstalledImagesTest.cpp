@@ -9,8 +9,8 @@
 #include <wx/bitmap.h>
 #include <wx/image.h>
 
+#include "FakeHostView.h"
 #include "engine/InstalledImages.h"
-#include "host/Extension.h"
 
 namespace fs = std::filesystem;
 
@@ -25,20 +25,30 @@ protected:
         fs::remove_all(m_root);
         fs::create_directories(m_root / "ext" / "Images" / "folder.png");
         fs::create_directories(m_root / "tmp");
-        m_previous = SketchUpExtension::m_instance;
-        SketchUpExtension::m_instance = std::make_shared<Extension>();
-        SketchUpExtension::m_instance->m_extension_folder = (m_root / "ext").string();
-        SketchUpExtension::m_instance->m_tmp_folder = (m_root / "tmp").string();
+        m_view = std::make_shared<test::FakeHostView>(4, 4);
+        m_view->m_extensionFolder = (m_root / "ext").string();
+        m_view->m_temporaryFolder = (m_root / "tmp").string();
+        setHostView(m_view);
     }
     void TearDown() override
     {
-        SketchUpExtension::m_instance = m_previous;
+        setHostView(nullptr);
         fs::remove_all(m_root);
     }
 
     fs::path m_root;
-    std::shared_ptr<SketchUpExtension> m_previous;
+    std::shared_ptr<test::FakeHostView> m_view;
 };
+
+TEST_F(InstalledImagesTest, FoldersComeFromTheHostView)
+{
+    EXPECT_EQ(getInstalledImagesPath(), m_root / "ext" / "Images");
+    EXPECT_EQ(fs::u8path(getInstalledStylesPath()), m_root / "ext" / "styles");
+    setHostView(nullptr);
+    EXPECT_EQ(getInstalledImagesPath(), fs::path("Images")) << "no host: no extension folder";
+    wxBitmap bitmap;
+    EXPECT_FALSE(getImageThumbnail(m_root / "photo.png", 8, 8, bitmap)) << "no host: no temporary folder";
+}
 
 TEST_F(InstalledImagesTest, ListsFilesButNotFolders)
 {

@@ -1,5 +1,5 @@
-// Test program of the effect engine: starts the Ruby interpreter (the
-// processor reaches the host through it) and the picture loaders.
+// Test program of the effect engine: starts wx's base library and the
+// picture loaders. The host is a test view in every test.
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,8 @@
 
 #include "support/TestProgramStart.h"
 
-// The interpreter keeps its heap until the process ends; that is not ours to report.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libruby\n"; }
-
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    RUBY_INIT_STACK;
-    inkwave_test::startRuby();
     wxInitializer wx;
     inkwave_test::startPictureLoaders();
     return RUN_ALL_TESTS();

@@ -1,15 +1,18 @@
 // The host tests run inside an embedded Ruby interpreter that carries the
-// stand-in host's Ruby API (no viewport), as the extension does in the host.
+// stand-in host's Ruby API (no viewport), as the extension does in the host,
+// with the live host view installed as the host binding does at start-up.
 #define RUBY_DONT_SUBST
 
 #include <gtest/gtest.h>
 
-#include "support/TestProgramStart.h"
+#include "host/LiveHostView.h"
+#include "support/RubyProgramStart.h"
 
 int main(int argc, char** argv)
 {
     RUBY_INIT_STACK;
     inkwave_test::startRuby();
+    inkwave::installLiveHostView();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

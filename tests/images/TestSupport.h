@@ -34,10 +34,12 @@ inline std::vector<unsigned char> pixelAt(const inkwave::Image& image, int x, in
 }
 
 // Hands out a picture of one colour (and optionally a picture per call of
-// readColour, to tell captures apart).
-class FixedView : public inkwave::HostView {
+// readColour, to tell captures apart). Every other request goes to `Base`:
+// the plain view answers "no host", the live view asks the host's Ruby.
+template <class Base>
+class FixedViewOn : public Base {
 public:
-    FixedView(int w, int h, unsigned char grey) : m_w(w), m_h(h), m_grey(grey) {}
+    FixedViewOn(int w, int h, unsigned char grey) : m_w(w), m_h(h), m_grey(grey) {}
     bool viewportSize(int& w, int& h) override
     {
         w = m_w;
@@ -74,16 +76,10 @@ public:
         std::fill(picture.GetData(), picture.GetData() + static_cast<size_t>(w) * h * 3, m_grey);
         picture.SaveFile(wxString::FromUTF8(file.c_str()), wxBITMAP_TYPE_PNG);
     }
-    int selectedPage() override { return -1; }
-    float pageTime(int, bool) override { return -1.0f; }
-    std::string selectedStyle() override { return std::string(); }
-    int styleIndex(const std::string&) override { return -1; }
-    bool displayingShadows() override { return false; }
-    bool displaying(const std::string&) override { return false; }
     bool modelFolder(std::string& folder) override
     {
         if (m_modelFolder.empty())
-            return false;
+            return Base::modelFolder(folder);
         folder = m_modelFolder;
         return true;
     }
@@ -94,6 +90,8 @@ public:
     int m_captures = 0;
     bool m_fail = false;
 };
+
+using FixedView = FixedViewOn<inkwave::HostView>;
 
 // Makes `view` the host view for the object's lifetime, with the run size
 // taken afresh from it; on the way out (also when an assertion ends a test

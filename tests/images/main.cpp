@@ -1,19 +1,14 @@
-// Test program of the image layers: starts the Ruby interpreter (the scene,
-// style and ambient-occlusion layers talk to the host through it) and the
-// picture loaders before the tests run.
+// Test program of the image layers: starts the picture loaders before the
+// tests run. The scene, style and ambient-occlusion layers meet the host
+// through a test view.
 
 #include <gtest/gtest.h>
 
 #include "support/TestProgramStart.h"
 
-// The interpreter keeps its heap until the process ends; that is not ours to report.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libruby\n"; }
-
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    RUBY_INIT_STACK;
-    inkwave_test::startRuby();
     inkwave_test::startPictureLoaders();
     return RUN_ALL_TESTS();
 }

@@ -1,19 +1,13 @@
-// Test program of the mask layers: starts the Ruby interpreter (the host
-// utilities the layers reach go through it) and the picture loaders before
-// the tests run.
+// Test program of the mask layers: starts the picture loaders before the
+// tests run.
 
 #include <gtest/gtest.h>
 
 #include "support/TestProgramStart.h"
 
-// The interpreter keeps its heap until the process ends; that is not ours to report.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libruby\n"; }
-
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    RUBY_INIT_STACK;
-    inkwave_test::startRuby();
     inkwave_test::startPictureLoaders();
     return RUN_ALL_TESTS();
 }

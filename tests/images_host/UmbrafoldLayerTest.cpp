@@ -12,7 +12,7 @@
 
 #include "AOProgressBridge.h"
 #include "FakeHost.h"
-#include "TestSupport.h"
+#include "images/TestSupport.h"
 #include "animation/ao_render_settings.h"
 #include "engine/Layer.h"
 #include "engine/LayerProcessor.h"
@@ -453,7 +453,7 @@ TEST_F(Umbrafold, DestroyedLayerIsNotReported)
 TEST_F(Umbrafold, RunsThroughTheProcessor)
 {
     install("Ex", ", reports: [0.5, 1.0]");
-    testsupport::HostViewInUse view(std::make_shared<testsupport::FixedView>(8, 6, 90));
+    testsupport::HostViewInUse view(std::make_shared<testsupport::HostFixedView>(8, 6, 90));
     auto stack = std::make_shared<LayerStack>();
     LayerProcessor processor;
     auto draw = [&]() {

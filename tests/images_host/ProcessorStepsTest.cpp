@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "FakeHost.h"
-#include "TestSupport.h"
+#include "images/TestSupport.h"
 #include "engine/Layer.h"
 #include "engine/LayerProcessor.h"
 #include "engine/LayerStack.h"
@@ -32,7 +32,7 @@ protected:
             m.pages << Sketchup::FakePage.new("A", 2.0, 1.0)
             m.pages << Sketchup::FakePage.new("B", 3.0, 1.0)
         )");
-        m_view = std::make_shared<testsupport::FixedView>(8, 6, 90);
+        m_view = std::make_shared<testsupport::HostFixedView>(8, 6, 90);
         m_viewInUse.emplace(m_view);
         m_stack = std::make_shared<LayerStack>();
     }
@@ -71,7 +71,7 @@ protected:
         return state;
     }
 
-    std::shared_ptr<testsupport::FixedView> m_view;
+    std::shared_ptr<testsupport::HostFixedView> m_view;
     std::shared_ptr<LayerStack> m_stack;
     LayerProcessor m_processor;
     std::vector<float> m_times;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "FakeHost.h"
-#include "TestSupport.h"
+#include "images/TestSupport.h"
 #include "engine/Layer.h"
 #include "layers/images/LayerImageScene.h"
 #include "layers/images/LayerImageSceneTransition.h"
@@ -39,11 +39,11 @@ protected:
             m.pages << Sketchup::FakePage.new("C", 1.0, 1.0, nil)
             m.pages << Sketchup::FakePage.new("D", 1.0, 1.0, Sketchup::FakeStyle.new("unlisted"))
         )");
-        m_view = std::make_shared<testsupport::FixedView>(4, 4, 90);
+        m_view = std::make_shared<testsupport::HostFixedView>(4, 4, 90);
         m_viewInUse.emplace(m_view);
     }
 
-    std::shared_ptr<testsupport::FixedView> m_view;
+    std::shared_ptr<testsupport::HostFixedView> m_view;
     std::optional<testsupport::HostViewInUse> m_viewInUse;
 };
 

@@ -5,6 +5,7 @@
 #include "AOProgressBridge.h"
 
 #include "engine/LayerProcessor.h"
+#include "host/LiveHostView.h"
 
 #include <ruby.h>
 
@@ -13,7 +14,7 @@ namespace {
 VALUE aoProgressCallback(VALUE, VALUE progress, VALUE rendererId)
 {
     static inkwave::LayerProcessor processor;
-    return static_cast<VALUE>(processor.AOProgressCallback(progress, rendererId));
+    return static_cast<VALUE>(inkwave::aoProgressReport(processor, progress, rendererId));
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 #pragma once
-// A minimal host in Ruby for the layers that talk to the host: the active
-// model with pages, styles and options, the extension list and the resource
-// path. Each test sets up the pieces it needs through `ruby(...)`.
+// A minimal host in Ruby for the layers that talk to the host through the
+// live view: the active model with pages, styles and options, the extension
+// list and the resource path. Each test sets up the pieces it needs through
+// `ruby(...)`.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "host/LiveHostView.h"
 #include "host/ruby_util.h"
+#include "images/TestSupport.h"
 
 namespace testsupport {
 
@@ -66,6 +69,9 @@ end
 }
 
 // Evaluates Ruby code; fails the test with the Ruby error when it raises.
+// The test picture in the viewport, the live view for everything else.
+using HostFixedView = FixedViewOn<inkwave::LiveHostView>;
+
 inline unsigned long ruby(const std::string& script)
 {
     unsigned long result = rb_nil_value;

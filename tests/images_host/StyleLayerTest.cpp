@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "FakeHost.h"
-#include "TestSupport.h"
+#include "images/TestSupport.h"
 #include "engine/Layer.h"
 #include "host/SketchUpExtension.h"
 #include "host/StyleUtil.h"
@@ -87,10 +87,10 @@ protected:
     void SetUp() override
     {
         ruby("Sketchup.model = Sketchup::FakeModel.new");
-        m_view = std::make_shared<testsupport::FixedView>(4, 4, 200);
+        m_view = std::make_shared<testsupport::HostFixedView>(4, 4, 200);
         m_viewInUse.emplace(m_view);
     }
-    std::shared_ptr<testsupport::FixedView> m_view;
+    std::shared_ptr<testsupport::HostFixedView> m_view;
     std::optional<testsupport::HostViewInUse> m_viewInUse;
 };
 
