@@ -7,8 +7,6 @@
 #include <sstream>
 #include <string>
 
-#include <ruby.h>
-
 #include "engine/LayerStack.h"
 
 using inkwave::LayerStack;
@@ -39,18 +37,6 @@ void checkOrder(const LayerStack& stack) {
 }
 
 }  // namespace
-
-// Some layers ask the host's Ruby for folders while they build their
-// descriptors, as they do inside the host.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    RUBY_INIT_STACK;
-    ruby_init();
-    ruby_init_loadpath();
-    return 0;
-}
-
-// The interpreter keeps its heap until the process ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libruby\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);

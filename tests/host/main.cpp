@@ -8,6 +8,9 @@
 #include "host/LiveHostView.h"
 #include "support/RubyProgramStart.h"
 
+// The interpreter keeps its heap until the process ends; that is not ours to report.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libruby\n"; }
+
 int main(int argc, char** argv)
 {
     RUBY_INIT_STACK;
