@@ -1,17 +1,19 @@
 // The editor tests run real wx GTK windows (under Xvfb) inside an embedded
-// Ruby interpreter, as the extension does in the host.
+// Ruby interpreter with the live host view, as the extension does in the host.
 #define RUBY_DONT_SUBST
 
 #include <cstdio>
 #include <unistd.h>
 
-#include "support/TestProgramStart.h"
+#include "host/LiveHostView.h"
+#include "support/RubyProgramStart.h"
 #include "support/WxTestSupport.h"
 
 int main(int argc, char** argv)
 {
     RUBY_INIT_STACK;
     inkwave_test::startRuby();
+    inkwave::installLiveHostView();
     // Icons load by relative path from the extension folder, as in the host.
     if (chdir(INKWAVE_BINARY_DIR "/extension") != 0) {
         std::fprintf(stderr, "no extension folder in the build\n");
