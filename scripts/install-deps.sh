@@ -19,7 +19,7 @@ PACKAGES=(
   xvfb xauth x11-apps xdotool
   ffmpeg imagemagick
   libopencv-dev libopencv-contrib-dev libmagick++-dev
-  g++-mingw-w64-x86-64-posix wine64
+  g++-mingw-w64-x86-64-posix wine64 fonts-wine
 )
 
 missing=()

@@ -8,7 +8,7 @@
 #   ruby loader_cases.rb prefix   create the Wine prefix of this build (once), start Wine
 #   ruby loader_cases.rb CASE     run one case and compare its report
 #   ruby loader_cases.rb stop     end the prefix's Wine server
-#   ruby loader_cases.rb list     the case names
+#   ruby loader_cases.rb list     the case names (":screen" when it shows message boxes)
 #
 # Environment: INKWAVE_WINDOWS_DIR (the cross build), INKWAVE_LOADER_TESTS (a
 # work folder in the build), WINE64 and WINESERVER (Wine's programs).
@@ -145,14 +145,17 @@ def run_case(name)
   fail_case("needs an X display (run under xvfb-run)") if ENV["DISPLAY"].to_s.empty?
   folder = File.join(work, "cases", name, spec[:folder] || "extension")
   lay_out(folder, spec)
-  report = File.join(work, "cases", name, "report.json")
-  args = ["--report", windows_path(report)]
+  case_folder = File.join(work, "cases", name)
+  report = File.join(case_folder, "report.json")
+  args = ["--report", windows_path(report), "--pictures", windows_path(case_folder)]
   args += ["--search-folder", spec[:before]] if spec[:before]
   args += ["--failure-data", spec[:failure_data]] if spec[:failure_data]
   args << windows_path(File.join(folder, LOADER))
   host = File.join(windows_build, "standin", "loader-host.exe")
-  system(wine_env(spec[:env] || {}), ENV.fetch("WINE64"), host, *args) or fail_case("the test host failed")
-  check(spec, windows_path(folder), JSON.parse(File.read(report, encoding: "UTF-8")))
+  run_host(wine_env(spec[:env] || {}), [ENV.fetch("WINE64"), host, *args], case_folder)
+  report = JSON.parse(File.read(report, encoding: "UTF-8"))
+  check(spec, windows_path(folder), report)
+  check_pictures(case_folder, report["messages"].size)
   puts "#{name}: ok"
 end
 
@@ -178,10 +181,36 @@ def check(spec, folder, report)
   expect_equal("search folder while the extension started", "#{folder}/x64", report["entry_search_folder"])
 end
 
+# Runs the test host; meanwhile takes a picture of each message box it asks
+# for ("message-N.rect": where the box is on the X screen) as message-N.png.
+def run_host(env, command, case_folder)
+  host = Process.spawn(env, *command)
+  loop do
+    done = Process.wait(host, Process::WNOHANG)
+    Dir[File.join(case_folder, "message-*.rect")].each do |rect|
+      left, top, width, height = File.read(rect).split.map(&:to_i)
+      picture = rect.sub(/\.rect\z/, ".png")
+      system("import", "-window", "root", "-crop", "#{width}x#{height}+#{left}+#{top}", "+repage",
+             "#{picture}.part.png") && File.rename("#{picture}.part.png", picture)
+      File.delete(rect)
+    end
+    break if done
+    sleep 0.02
+  end
+  fail_case("the test host failed") unless $?.success?
+end
+
+def check_pictures(case_folder, count)
+  missing = (1..count).map { |i| File.join(case_folder, "message-#{i}.png") }.reject { |p| File.exist?(p) }
+  fail_case("no pictures #{missing.inspect}") unless missing.empty?
+end
+
 case ARGV[0]
 when "prefix" then start_prefix
 when "stop" then stop_server
-when "list" then puts CASES.keys
+# Cases that show message boxes are marked: their pictures must not catch
+# another case's box on the shared screen.
+when "list" then CASES.each { |name, spec| puts spec[:messages].call("").empty? ? name : "#{name}:screen" }
 when nil then fail_case("usage: loader_cases.rb prefix|stop|list|CASE")
 else run_case(ARGV[0])
 end

@@ -4,11 +4,13 @@
 // the loader set, the search folder before and after, and what the stand-in
 // extension library's entry point recorded.
 //
-//   loader-host.exe --report FILE [--search-folder DIR] [--failure-data MODE] LOADER
+//   loader-host.exe --report FILE [--search-folder DIR] [--failure-data MODE]
+//                   [--pictures DIR] LOADER
 //
 // --search-folder sets a DLL search folder before the loader runs (none is
 // set otherwise); --failure-data puts a stand-in of ntdll's failure record
-// under the loader (see FailureDataStandin.h).
+// under the loader (see FailureDataStandin.h); --pictures asks for a
+// picture of each message box in that folder (see MessageBoxWatcher.cpp).
 
 #include "FailureDataStandin.h"
 #include "ImportHook.h"
@@ -32,6 +34,7 @@ struct Options
     std::wstring report;
     std::wstring loader;
     std::wstring failureData;
+    std::wstring pictures;
     std::unique_ptr<std::wstring> searchFolder;
 };
 
@@ -46,6 +49,8 @@ bool parse(int argc, wchar_t** argv, Options& options)
             options.searchFolder.reset(new std::wstring(argv[++i]));
         else if (arg == L"--failure-data" && hasValue)
             options.failureData = argv[++i];
+        else if (arg == L"--pictures" && hasValue)
+            options.pictures = argv[++i];
         else if (options.loader.empty() && arg.compare(0, 2, L"--") != 0)
             options.loader = arg;
         else
@@ -122,7 +127,8 @@ int wmain(int argc, wchar_t** argv)
 {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: loader-host --report FILE [--search-folder DIR] [--failure-data MODE] LOADER\n");
+        std::fprintf(stderr, "usage: loader-host --report FILE [--search-folder DIR] [--failure-data MODE]"
+                             " [--pictures DIR] LOADER\n");
         return 2;
     }
     SetUnhandledExceptionFilter(reportCrash);
@@ -132,7 +138,7 @@ int wmain(int argc, wchar_t** argv)
     std::vector<std::pair<std::string, std::string>> report;
     report.push_back({"search_folder_before", jsonString(searchFolder())});
 
-    MessageBoxWatcher watcher;
+    MessageBoxWatcher watcher(options.pictures);
     const HMODULE loader = LoadLibraryW(options.loader.c_str());
     if (!loader) {
         std::fprintf(stderr, "loader-host: the loader did not load (error %lu)\n", GetLastError());

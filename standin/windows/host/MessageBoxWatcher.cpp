@@ -1,6 +1,8 @@
 #include "MessageBoxWatcher.h"
 
+
 #include <chrono>
+#include <cstdio>
 
 namespace {
 
@@ -32,6 +34,30 @@ BOOL CALLBACK readControl(HWND control, LPARAM into)
     return TRUE;
 }
 
+bool fileExists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A picture of the box has to come from the X screen, outside Wine: write
+// where it is into "<stem>.rect" ("left top width height") and wait, two
+// seconds at most, for whoever watches the folder to leave "<stem>.png".
+void askForPicture(HWND dialog, const std::wstring& stem)
+{
+    RECT frame;
+    if (!GetWindowRect(dialog, &frame))
+        return;
+    const std::wstring partial = stem + L".rect.part";
+    FILE* file = _wfopen(partial.c_str(), L"wb");
+    if (!file)
+        return;
+    std::fprintf(file, "%ld %ld %ld %ld\n", frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top);
+    if (std::fclose(file) != 0 || !MoveFileExW(partial.c_str(), (stem + L".rect").c_str(), MOVEFILE_REPLACE_EXISTING))
+        return;
+    for (int i = 0; i < 200 && !fileExists(stem + L".png"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 BOOL CALLBACK collectDialog(HWND window, LPARAM into)
 {
     DWORD process = 0;
@@ -43,8 +69,9 @@ BOOL CALLBACK collectDialog(HWND window, LPARAM into)
 
 }
 
-MessageBoxWatcher::MessageBoxWatcher()
-    : m_thread([this] { run(); })
+MessageBoxWatcher::MessageBoxWatcher(const std::wstring& pictureFolder)
+    : m_pictureFolder(pictureFolder)
+    , m_thread([this] { run(); })
 {
 }
 
@@ -80,10 +107,14 @@ void MessageBoxWatcher::answer(HWND dialog)
     box.caption = windowText(dialog);
     box.hasOwner = GetWindow(dialog, GW_OWNER) != nullptr;
     EnumChildWindows(dialog, readControl, reinterpret_cast<LPARAM>(&box));
+    size_t number = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_seen.push_back(box);
+        number = m_seen.size();
     }
+    if (!m_pictureFolder.empty())
+        askForPicture(dialog, m_pictureFolder + L"\\message-" + std::to_wstring(number));
     m_answered.insert(dialog);
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     // Wait for it to go, so that the next box is not taken for this one.

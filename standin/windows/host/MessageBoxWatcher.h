@@ -1,7 +1,8 @@
 #pragma once
 // Watches for message boxes of this process from a thread of its own, reads
-// each one (caption, text, buttons, owner) and closes it with OK, so that a
-// program showing them runs on without a user.
+// each one (caption, text, buttons, owner), when given a folder has its
+// picture taken (see askForPicture) and closes it with OK, so that a program
+// showing them runs on without a user.
 
 #include <windows.h>
 
@@ -23,7 +24,7 @@ struct CapturedMessageBox
 class MessageBoxWatcher
 {
 public:
-    MessageBoxWatcher();
+    explicit MessageBoxWatcher(const std::wstring& pictureFolder = std::wstring());
     ~MessageBoxWatcher();
 
     MessageBoxWatcher(const MessageBoxWatcher&) = delete;
@@ -36,6 +37,7 @@ private:
     void run();
     void answer(HWND dialog);
 
+    const std::wstring m_pictureFolder;
     std::atomic<bool> m_stopping{false};
     std::mutex m_mutex;
     std::vector<CapturedMessageBox> m_seen;
