@@ -1,48 +1,381 @@
 #include "animation/animation_renderer.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/image.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+
+#include "animation/AnimationProgressFrame.h"
+#include "animation/animation_renderer_encoder.h"
 #include "engine/Image.h"
+#include "host/ExtensionModel.h"
+#include "host/SketchUpExtension.h"
+#include "host/ruby_util.h"
+#include "host/url_encode.h"
+
+namespace fs = std::filesystem;
 
 namespace inkwave {
 
-animation_renderer_t::animation_renderer_t(ExtensionModel* model, wxWindow* parent)
-    : m_iState(StateIdle), m_iProgress(0), m_model(model), m_parent(parent)
+namespace {
+
+struct BitrateEntry {
+    const char* label;
+    int bitsPerSecond;
+};
+
+// The renderer's own table (the same entries as g_bitrates); 0: PNG files.
+const BitrateEntry kBitrates[] = {
+    {"Very Low (350 kbps)", 350000}, {"Low (5 Mbps)", 5000000},         {"Medium (10 Mbps)", 10000000},
+    {"High (40 Mbps)", 40000000},    {"Very High (80 Mbps)", 80000000}, {"Uncompressed", 0},
+};
+const int kUnknownBitrate = 400000;
+
+// The frame rates the dialog offers; a project may carry anything.
+const int kMinFrameRate = 25;
+const int kMaxFrameRate = 60;
+const int kDefaultFrameRate = 25;
+// Larger sides than this no encoder of the writer opens, and the picture
+// buffers stay bounded.
+const int kMaxSide = 4096;
+
+const int kPreviewHeight = 256;
+
+// An int stored as exactly int; anything else gives the fallback.
+int storedInt(const ParameterMap& params, const std::string& key, int fallback)
 {
+    const auto it = params.find(key);
+    if (it == params.end() || it->second.type() != typeid(int)) return fallback;
+    return std::any_cast<int>(it->second);
 }
 
-animation_renderer_t::~animation_renderer_t() = default;
+std::string storedString(const ParameterMap& params, const std::string& key)
+{
+    const auto it = params.find(key);
+    if (it == params.end() || it->second.type() != typeid(std::string)) return std::string();
+    return std::any_cast<std::string>(it->second);
+}
+
+void log(const std::string& line)
+{
+    if (SketchUpExtension::m_instance) SketchUpExtension::m_instance->log(line);
+}
+
+// OK-only message box, no parent, centred; logged when there is no toolkit.
+void message(const char* text, const char* caption, const wxString& extra = wxString())
+{
+    const wxString shown = wxGetTranslation(text) + extra;
+    if (!wxTheApp) {
+        log(std::string(caption) + ": " + std::string(shown.utf8_str()));
+        return;
+    }
+    wxMessageBox(shown, wxGetTranslation(caption), wxOK | wxCENTRE, nullptr);
+}
+
+bool askYesNo(const char* text, const char* caption)
+{
+    if (!wxTheApp) return false;
+    return wxMessageBox(wxGetTranslation(text), wxGetTranslation(caption), wxYES_NO | wxCENTRE, nullptr) == wxYES;
+}
+
+unsigned long activePages()
+{
+    const unsigned long model = getActiveModel();
+    return rb_is_nil(model) ? rb_nil_value : rb_pcall(model, "pages");
+}
+
+// A file address whose path segments are escaped one by one.
+std::string fileUrl(const fs::path& folder)
+{
+    std::string url = "file://";
+    for (const fs::path& part : folder.relative_path()) url += "/" + percent_encode(part.u8string());
+    return url + "/";
+}
+
+int evenSide(int side) { return std::clamp(side + side % 2, 2, kMaxSide); }
+
+}  // namespace
+
+animation_renderer_t::animation_renderer_t(ExtensionModel* model, wxWindow* parent)
+    : m_state(StateIdle), m_model(model), m_progressFrame(nullptr), m_startTime(0.0f), m_endTime(0.0f),
+      m_frameIndex(0), m_progress(0), m_encoder(std::make_shared<animation_renderer_encoder_t>())
+{
+    // The animation windows open their pictures relative to the extension.
+    if (SketchUpExtension::m_instance && !SketchUpExtension::m_instance->m_extension_folder.empty()) {
+        std::error_code ec;
+        fs::current_path(fs::u8path(SketchUpExtension::m_instance->m_extension_folder), ec);
+    }
+    if (wxTheApp) m_progressFrame = new AnimationProgressFrame(parent, [this]() { stop(); });
+}
+
+animation_renderer_t::~animation_renderer_t()
+{
+    // The toolkit destroys the window with its parent; it must not call back
+    // into a renderer that is gone.
+    if (m_progressFrame) m_progressFrame->setStopCallback(nullptr);
+    m_image.reset();
+    m_params.clear();
+    m_encoder.reset();  // finishes an output that is still open
+}
+
+int animation_renderer_t::lastFrameIndex(float startTime, float endTime, int fps)
+{
+    const float step = 1.0f / static_cast<float>(fps);
+    const float frames = (endTime - startTime) / step;
+    // A span the host answered badly must not turn into a negative count or
+    // an overflowing one.
+    if (!(frames > 0.0f)) return 0;
+    if (frames >= 2147483520.0f) return 2147483520;
+    return static_cast<int>(frames);
+}
+
+float animation_renderer_t::frameTime(float startTime, float endTime, int fps, int index)
+{
+    if (index == lastFrameIndex(startTime, endTime, fps)) return endTime;
+    const float step = 1.0f / static_cast<float>(fps);
+    return startTime + step * static_cast<float>(index);
+}
+
+int animation_renderer_t::frameRate(const ParameterMap& params)
+{
+    return std::clamp(storedInt(params, "animation_frame_rate", kDefaultFrameRate), kMinFrameRate, kMaxFrameRate);
+}
+
+std::string animation_renderer_t::sequenceFile(const std::string& output, int index)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "/image%06i.png", index);
+    return output + "_images" + name;
+}
+
+int animation_renderer_t::getBitrate() const { return bitrateFor(m_params); }
+
+int animation_renderer_t::bitrateFor(const ParameterMap& params)
+{
+    const std::string name = storedString(params, "animation_file_name");
+    if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".png") == 0) return 0;
+    const int index = storedInt(params, "animation_bitrate", 0);
+    if (index < 0 || index >= static_cast<int>(sizeof kBitrates / sizeof kBitrates[0])) return kUnknownBitrate;
+    return kBitrates[index].bitsPerSecond;
+}
+
+void animation_renderer_t::render(const ParameterMap& params, int width, int height)
+{
+    const unsigned long pages = activePages();
+    long long pageCount = 0;
+    double slideshowTime = 0.0;
+    if (!rb_is_nil(pages)) {
+        rb_to_long_long(rb_pcall(pages, "count"), pageCount);
+        rb_to_double(rb_pcall(pages, "slideshow_time"), slideshowTime);
+    }
+    if (!(slideshowTime > 0.0)) {
+        message("There are no scenes in animation. Please make sure to have at least one with \"include in "
+                "animation\" option on.",
+                "Error");
+        return;
+    }
+    if (&params != &m_params) m_params = params;
+
+    // A key that is missing or of another type counts as no selection.
+    const int startScene = storedInt(m_params, "animation_start_scene", -1);
+    const int endScene = storedInt(m_params, "animation_end_scene", -1);
+    if (startScene < 0 || startScene >= pageCount) {
+        message("Please select a start scene.", "Error");
+        return;
+    }
+    if (endScene < 0 || endScene >= pageCount) {
+        message("Please select an end scene.", "Error");
+        return;
+    }
+    if (startScene >= endScene) {
+        message("Start scene must be before end scene.", "Error");
+        return;
+    }
+    width = std::clamp(width, 1, kMaxSide);
+    height = std::clamp(height, 1, kMaxSide);
+    if (width % 2 || height % 2) {
+        width = evenSide(width);
+        height = evenSide(height);
+        message("Resolution must be multiple of 2. It has been automatically set to", "Warning",
+                wxString::Format(" %ix%i", width, height));
+    }
+    start(width, height);
+}
+
+void animation_renderer_t::start(int width, int height)
+{
+    const int startScene = storedInt(m_params, "animation_start_scene", 0);
+    const int endScene = storedInt(m_params, "animation_end_scene", 0);
+    const int fps = frameRate(m_params);
+    const std::string output = storedString(m_params, "animation_file_name");
+    const int bitrate = getBitrate();
+
+    if (bitrate != 0) {
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(fs::u8path(output), ec)) &&
+            !askYesNo("Do you want to overwrite selected video file?", "Warning"))
+            return;
+        if (!m_encoder->start(output, width, height, fps, bitrate)) {
+            message("Unable to encode video.", "Error");
+            return;
+        }
+    }
+
+    if (SketchUpExtension::m_instance) {
+        char extra[96];
+        std::snprintf(extra, sizeof extra, "%ix%i %ifps %ibps", width, height, fps, bitrate);
+        SketchUpExtension::m_instance->web_log("render_animation", extra);
+    }
+
+    m_state = StateShowFrame;
+    m_startTime = getPageTime(startScene, false);
+    m_endTime = getPageTime(endScene, true);
+    m_frameIndex = 0;
+    m_progress = 0;
+    m_image.reset();
+
+    if (m_progressFrame && !m_progressFrame->IsShown()) {
+        m_progressFrame->updateProgress(0.0f, wxGetTranslation("Starting animation"));
+        m_progressFrame->updatePreview(static_cast<int>(width * 256.0f / height), kPreviewHeight);
+        m_progressFrame->Show(true);
+    }
+}
 
 void animation_renderer_t::doWork()
 {
-    switch (m_iState) {
-    case StateFrameShown:
-        m_iProgress = 0;
-        m_iState = StateRendering;
-        break;
-    case StateFrameReady:
-        // No frame writer in this build: the frame ends the render.
-        m_image.reset();
-        m_iState = StateIdle;
-        break;
-    case StateStopping:
-        m_image.reset();
-        m_iState = StateIdle;
-        break;
-    default:
-        break;
+    try {
+        if (m_state < StateShowFrame || m_state > StateStopping) return;
+        const int fps = frameRate(m_params);
+        const int last = lastFrameIndex(m_startTime, m_endTime, fps);
+        switch (m_state) {
+        case StateShowFrame: {
+            const unsigned long pages = activePages();
+            if (!rb_is_nil(pages))
+                rb_pcall(pages, "show_frame_at",
+                         rb_float(frameTime(m_startTime, m_endTime, fps, m_frameIndex)));
+            m_state = StateFrameShown;
+            break;
+        }
+        case StateFrameShown:
+            m_progress = 0;
+            m_state = StateRendering;
+            break;
+        case StateRendering:
+            showProgress((static_cast<float>(m_progress) / 100.0f + static_cast<float>(m_frameIndex)) /
+                             static_cast<float>(last + 1) * 100.0f,
+                         "Generating animation");
+            break;
+        case StateFrameReady:
+            writeFrame();
+            m_image.reset();
+            if (m_frameIndex < last) {
+                ++m_frameIndex;
+                m_state = StateShowFrame;
+            } else {
+                finishRun(true);
+            }
+            break;
+        case StateStopping:
+            finishRun(false);
+            break;
+        }
+    } catch (const std::exception& e) {
+        log(std::string("Animation stopped: ") + e.what());
+        finishRun(false);
+    } catch (...) {
+        log("Animation stopped");
+        finishRun(false);
     }
 }
 
-bool animation_renderer_t::renderingProgress(int percent)
+void animation_renderer_t::writeFrame()
 {
-    if (m_iState == StateRendering) {
-        m_iProgress = percent;
-        if (percent >= 100) m_iState = StateFrameReady;
+    wxImage picture;
+    if (m_image) m_image->createImage(picture, 0, 0);
+    if (!picture.IsOk() || picture.GetWidth() <= 0 || picture.GetHeight() <= 0) {
+        log("Animation frame " + std::to_string(m_frameIndex) + " has no picture; skipped");
+        return;
     }
-    return true;
+    const int width = evenSide(picture.GetWidth());
+    const int height = evenSide(picture.GetHeight());
+    if (width != picture.GetWidth() || height != picture.GetHeight())
+        picture.Rescale(width, height, wxIMAGE_QUALITY_NORMAL);
+    // The processor's rows run bottom up.
+    picture = picture.Mirror(false);
+
+    if (m_progressFrame) {
+        wxImage preview = picture.Scale(static_cast<int>(width * 256.0f / height), kPreviewHeight,
+                                        wxIMAGE_QUALITY_NORMAL);
+        if (preview.HasAlpha()) preview.ClearAlpha();
+        m_progressFrame->updatePreview(wxBitmap(preview));
+    }
+
+    if (getBitrate() != 0) {
+        if (!m_encoder->encodeImage(picture.GetData(), width, height))
+            log("Animation frame " + std::to_string(m_frameIndex) + " could not be encoded");
+        return;
+    }
+    const std::string output = storedString(m_params, "animation_file_name");
+    const std::string file = sequenceFile(output, m_frameIndex);
+    std::error_code ec;
+    // The process's umask decides the folder's permissions.
+    fs::create_directories(fs::u8path(output + "_images"), ec);
+    wxLogNull quiet;
+    if (!picture.SaveFile(wxString::FromUTF8(file.c_str()), wxBITMAP_TYPE_PNG))
+        log("Animation frame could not be saved: " + file);
+}
+
+void animation_renderer_t::finishRun(bool completed)
+{
+    if (m_progressFrame && m_progressFrame->IsShown()) m_progressFrame->Show(false);
+    m_encoder->stop();
+    m_image.reset();
+    m_state = StateIdle;
+    if (completed) openOutputFolder();
+}
+
+// Shows the folder of the output through the host, which hands the address to
+// the desktop's opener as one argument: no command line is built from the name.
+void animation_renderer_t::openOutputFolder()
+{
+    const std::string output = storedString(m_params, "animation_file_name");
+    if (output.empty()) return;
+    const fs::path folder = fs::absolute(fs::u8path(output)).parent_path();
+    const unsigned long ui = rb_const_protected(0, "UI");
+    if (rb_is_nil(ui)) return;
+    rb_pcall(ui, "openURL", rb_utf8(fileUrl(folder)));
+}
+
+void animation_renderer_t::stop()
+{
+    m_state = StateStopping;
+    if (m_progressFrame && m_progressFrame->IsShown()) m_progressFrame->Show(false);
+    // Finished now: the tool may never tick again (deactivated, quitting).
+    m_encoder->stop();
 }
 
 void animation_renderer_t::setImage(std::shared_ptr<Image> image) { m_image = std::move(image); }
 
-void animation_renderer_t::stop() { m_iState = StateStopping; }
+bool animation_renderer_t::renderingProgress(int percent)
+{
+    if (m_state == StateRendering) {
+        m_progress = percent;
+        if (percent >= 100) m_state = StateFrameReady;
+    }
+    return true;
+}
+
+void animation_renderer_t::showProgress(float percent, const char* text)
+{
+    if (m_progressFrame) m_progressFrame->updateProgress(percent, wxGetTranslation(text));
+}
 
 }  // namespace inkwave

@@ -1,11 +1,20 @@
-// Frame-by-frame animation renderer of one model record. Only its idle
-// behaviour exists so far: the export dialog that starts a render is not
-// part of this build, so the renderer stays in state 0 unless driven.
+// Renders an animation along the host model's scenes: for each frame time the
+// host shows the slide show there, the layer processor runs over the view, and
+// the finished picture goes to the video writer or into a numbered PNG file.
+// No threads: the product tool's timer advances the state machine one step a
+// tick, starts the processor in state 2 and reports its progress in state 3.
 #pragma once
 
 #include <memory>
+#include <string>
+
+#include <wx/weakref.h>
+
+#include "animation/AnimationProgressFrame.h"
+#include "foundation/ParameterMap.h"
 
 class ExtensionModel;
+class animation_renderer_encoder_t;
 class wxWindow;
 
 namespace inkwave {
@@ -24,20 +33,60 @@ public:
         StateError = 6,
     };
 
+    // The progress window is made only when the toolkit runs.
     animation_renderer_t(ExtensionModel* model, wxWindow* parent);
-    ~animation_renderer_t();
+    virtual ~animation_renderer_t();
 
-    // One step of the state machine.
+    animation_renderer_t(const animation_renderer_t&) = delete;
+    animation_renderer_t& operator=(const animation_renderer_t&) = delete;
+
+    // Checks the scenes and the parameters and starts a run (messages for
+    // what is wrong). Sizes are made even.
+    void render(const ParameterMap& params, int width, int height);
+    // Opens the output and enters state 1.
+    void start(int width, int height);
+    // One step of the state machine; never throws.
     void doWork();
+    // Ends the run: state 5, the window hidden, a video finished at once so
+    // that it stays playable even when no tick follows.
+    void stop();
+    void setImage(std::shared_ptr<Image> image);
     // In state 3 keeps the percent and moves to 4 at 100 or more.
     bool renderingProgress(int percent);
-    void setImage(std::shared_ptr<Image> image);
-    void stop();
+    // Bits per second of the chosen rate; 0 for a PNG sequence.
+    int getBitrate() const;
+    static int bitrateFor(const ParameterMap& params);
 
-    int m_iState;
-    int m_iProgress;
+    // Frames of a run are numbered 0 to lastFrameIndex (single precision, as
+    // the frame times are computed).
+    static int lastFrameIndex(float startTime, float endTime, int fps);
+    static float frameTime(float startTime, float endTime, int fps, int index);
+    // The frame rate of the parameters, clamped to the rates offered.
+    static int frameRate(const ParameterMap& params);
+    // "<output>_images/image000012.png"
+    static std::string sequenceFile(const std::string& output, int index);
+
+    AnimationProgressFrame* progressFrame() const { return m_progressFrame; }
+    int frameIndex() const { return m_frameIndex; }
+    const ParameterMap& parameters() const { return m_params; }
+
+    int m_state;
+
+private:
+    void writeFrame();
+    void finishRun(bool completed);
+    void showProgress(float percent, const char* text);
+    void openOutputFolder();
+
     ExtensionModel* m_model;
-    wxWindow* m_parent;
+    // Owned by the toolkit (destroyed with its parent window).
+    wxWeakRef<AnimationProgressFrame> m_progressFrame;
+    float m_startTime;
+    float m_endTime;
+    int m_frameIndex;
+    int m_progress;
+    std::shared_ptr<animation_renderer_encoder_t> m_encoder;
+    ParameterMap m_params;
     std::shared_ptr<Image> m_image;
 };
 

@@ -581,7 +581,7 @@ void LayerStackFrame::updateProgress(int percent, const std::string&)
 bool LayerStackFrame::stoppable() const
 {
     return m_layerProcessor && m_layerProcessor->stoppable() && m_model && m_model->m_animationRenderer &&
-           m_model->m_animationRenderer->m_iState == animation_renderer_t::StateIdle;
+           m_model->m_animationRenderer->m_state == animation_renderer_t::StateIdle;
 }
 
 void LayerStackFrame::OnAddLayer(wxCommandEvent& event)

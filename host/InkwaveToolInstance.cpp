@@ -145,9 +145,11 @@ void InkwaveToolInstance::on_activate(unsigned long)
 void InkwaveToolInstance::on_deactivate(unsigned long)
 {
     ExtensionModel* m = model();
+    // Without the tool's timer a running export would never be finished.
+    if (m->m_animationRenderer && m->m_animationRenderer->m_state != inkwave::animation_renderer_t::StateIdle)
+        m->m_animationRenderer->stop();
     if (m->m_layerStackFrame && m->m_layerStackFrame->IsShown()) {
         m->m_layerStackFrame->Show(false);
-        if (m->m_animationRenderer) m->m_animationRenderer->stop();
         m->m_layerProcessor->stop();
     }
 }
@@ -252,7 +254,7 @@ void InkwaveToolInstance::on_draw(unsigned long)
     const bool considered = !running && (dirty || !multiPass);
     if (considered) {
         const bool rendererIdle =
-            !m->m_animationRenderer || m->m_animationRenderer->m_iState == inkwave::animation_renderer_t::StateIdle;
+            !m->m_animationRenderer || m->m_animationRenderer->m_state == inkwave::animation_renderer_t::StateIdle;
         const bool wanted = rendererIdle && (processor->m_bForceUpdate || autoUpdate) && !m_bSkipAutoStart;
         if (wanted) {
             if (m_bStartPending) {
@@ -377,7 +379,7 @@ void InkwaveToolInstance::viewChanged()
 {
     ExtensionModel* m = model();
     const std::shared_ptr<LayerProcessor>& processor = m->m_layerProcessor;
-    if (m->m_animationRenderer && m->m_animationRenderer->m_iState != inkwave::animation_renderer_t::StateIdle)
+    if (m->m_animationRenderer && m->m_animationRenderer->m_state != inkwave::animation_renderer_t::StateIdle)
         return;
     if (m_bProcessorMovedView && !processor->canModifyViewPosition()) {
         std::vector<double> current;
@@ -410,14 +412,14 @@ void InkwaveToolInstance::on_timer()
 
     // Animation frames.
     if (renderer) {
-        if (renderer->m_iState == inkwave::animation_renderer_t::StateFrameShown) {
+        if (renderer->m_state == inkwave::animation_renderer_t::StateFrameShown) {
             processor->clearCache();
             startProcessor();
             refreshViewport();
             m_bStartPending = false;
         }
         renderer->doWork();
-        if (renderer->m_iState == inkwave::animation_renderer_t::StateRendering) {
+        if (renderer->m_state == inkwave::animation_renderer_t::StateRendering) {
             switch (processor->getState()) {
             case inkwave::Idle:
                 renderer->stop();

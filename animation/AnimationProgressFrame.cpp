@@ -1,0 +1,70 @@
+#include "animation/AnimationProgressFrame.h"
+
+#include <algorithm>
+
+#include <wx/gauge.h>
+#include <wx/icon.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+
+AnimationProgressFrame::AnimationProgressFrame(wxWindow* parent, std::function<void()> stop)
+    : AnimationProgressFrameGUI(parent, wxID_ANY, "Animation Progress"), m_stop(std::move(stop))
+{
+    {
+        wxLogNull quiet;  // the icon is a nicety; a missing file is no error
+        wxIcon icon;
+        if (icon.LoadFile("Icons/toolEx.png", wxBITMAP_TYPE_PNG)) SetIcon(icon);
+    }
+    Hide();
+}
+
+AnimationProgressFrame::~AnimationProgressFrame() { m_stop = nullptr; }
+
+void AnimationProgressFrame::updateProgress(float percent, const wxString& text)
+{
+    const int value = static_cast<int>(std::min(std::max(percent, 0.0f), 100.0f) * 10.0f);
+    m_gauge->SetValue(value);
+    const wxString shown = wxString::Format("%.1f%%", percent);
+    m_status->SetLabel(text.empty() ? shown : text + ": " + shown);
+}
+
+void AnimationProgressFrame::updatePreview(int width, int height)
+{
+    m_preview->SetBitmap(wxNullBitmap);
+    const wxSize size(width, height);
+    m_preview->SetSize(size);
+    m_preview->SetMinSize(size);
+    m_preview->SetMaxSize(size);
+    Layout();
+    GetSizer()->Fit(this);
+}
+
+void AnimationProgressFrame::updatePreview(const wxBitmap& bitmap)
+{
+    const wxSize size = bitmap.GetSize();
+    m_preview->SetSize(size);
+    m_preview->SetMinSize(size);
+    m_preview->SetMaxSize(size);
+    m_preview->SetBitmap(bitmap);
+}
+
+int AnimationProgressFrame::gaugeValue() const { return m_gauge->GetValue(); }
+
+wxString AnimationProgressFrame::statusText() const { return m_status->GetLabel(); }
+
+wxSize AnimationProgressFrame::previewSize() const { return m_preview->GetSize(); }
+
+void AnimationProgressFrame::OnClose(wxCloseEvent&)
+{
+    // Not destroyed: the export goes on and the next run shows it again.
+    Hide();
+}
+
+void AnimationProgressFrame::OnStop(wxCommandEvent& event)
+{
+    if (m_stop) m_stop();
+    event.Skip();
+}

@@ -1,0 +1,281 @@
+#include "animation/animation_renderer_encoder.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include <wx/image.h>
+#include <wx/log.h>
+
+#include "foundation/YuvConversion.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+bool animation_renderer_encoder_t::m_bEncodersInited = false;
+
+namespace {
+
+// The containers offered, in the order that decides between two claiming the
+// same extension, each with the encoder of its default video codec.
+struct Container {
+    const char* name;
+    const char* extensions;  // comma separated, lower case
+    const char* encoder;
+    const AVOutputFormat* format;
+    const AVCodec* codec;
+};
+
+Container g_containers[] = {
+    {"avi", "avi", "mpeg4", nullptr, nullptr},
+    {"mpeg", "mpg,mpeg", "mpeg1video", nullptr, nullptr},
+    {"vcd", "", "mpeg1video", nullptr, nullptr},
+    {"mpeg1video", "mpg,mpeg,m1v", "mpeg1video", nullptr, nullptr},
+    {"dvd", "dvd", "mpeg2video", nullptr, nullptr},
+    {"svcd", "vob", "mpeg2video", nullptr, nullptr},
+    {"mpeg2video", "m2v", "mpeg2video", nullptr, nullptr},
+    {"vob", "vob", "mpeg2video", nullptr, nullptr},
+    {"flv", "flv", "flv", nullptr, nullptr},
+    {"mov", "mov", "mpeg4", nullptr, nullptr},
+};
+const char* const kFallbackContainer = "mpeg";
+
+void registerEncoders()
+{
+    if (animation_renderer_encoder_t::m_bEncodersInited) return;
+    for (Container& c : g_containers) {
+        c.format = av_guess_format(c.name, nullptr, nullptr);
+        c.codec = avcodec_find_encoder_by_name(c.encoder);
+    }
+    animation_renderer_encoder_t::m_bEncodersInited = true;
+}
+
+std::string lowerExtension(const std::string& fileName)
+{
+    const size_t slash = fileName.find_last_of("/\\");
+    const size_t dot = fileName.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string();
+    std::string ext = fileName.substr(dot + 1);
+    for (char& ch : ext)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    return ext;
+}
+
+bool claims(const Container& c, const std::string& ext)
+{
+    if (ext.empty()) return false;
+    std::string list = c.extensions;
+    size_t from = 0;
+    while (from <= list.size()) {
+        const size_t comma = list.find(',', from);
+        const std::string one = list.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        if (one == ext) return true;
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    return false;
+}
+
+const Container* containerFor(const std::string& fileName)
+{
+    const std::string ext = lowerExtension(fileName);
+    for (const Container& c : g_containers)
+        if (claims(c, ext)) return &c;
+    for (const Container& c : g_containers)
+        if (std::string(c.name) == kFallbackContainer) return &c;
+    return nullptr;
+}
+
+}  // namespace
+
+struct animation_renderer_encoder_t::OutputStream {
+    AVStream* stream = nullptr;
+    AVCodecContext* encoder = nullptr;
+    int64_t nextFrame = 0;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    SwsContext* scaler = nullptr;  // only for frames of another size
+
+    void release()
+    {
+        avcodec_free_context(&encoder);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        sws_freeContext(scaler);
+        scaler = nullptr;
+        stream = nullptr;
+        nextFrame = 0;
+    }
+};
+
+animation_renderer_encoder_t::animation_renderer_encoder_t() : m_output(nullptr), m_stream(new OutputStream) {}
+
+animation_renderer_encoder_t::~animation_renderer_encoder_t()
+{
+    stop();
+    m_stream->release();
+}
+
+int animation_renderer_encoder_t::width() const { return m_stream->encoder ? m_stream->encoder->width : 0; }
+
+int animation_renderer_encoder_t::height() const { return m_stream->encoder ? m_stream->encoder->height : 0; }
+
+bool animation_renderer_encoder_t::formatFor(const std::string& fileName, std::string& container,
+                                             std::string& encoder)
+{
+    const Container* c = containerFor(fileName);
+    if (!c) return false;
+    container = c->name;
+    encoder = c->encoder;
+    return true;
+}
+
+bool animation_renderer_encoder_t::start(const std::string& fileName, int width, int height, int fps, int bitrate)
+{
+    if (m_output) return false;
+    // 4:2:0 needs even sizes; the rest would only fail deeper in the codec.
+    if (width <= 0 || height <= 0 || (width & 1) || (height & 1) || fps <= 0 || bitrate < 0) return false;
+    registerEncoders();
+
+    const Container* container = containerFor(fileName);
+    if (!container || !container->format) return false;
+    AVFormatContext* output = nullptr;
+    if (avformat_alloc_output_context2(&output, container->format, nullptr, fileName.c_str()) < 0 || !output)
+        return false;
+
+    OutputStream& os = *m_stream;
+    try {
+        if (!container->codec) throw std::runtime_error("Could not find encoder");
+        os.stream = avformat_new_stream(output, nullptr);
+        if (!os.stream) throw std::runtime_error("Could not allocate stream");
+        os.stream->id = static_cast<int>(output->nb_streams) - 1;
+        os.encoder = avcodec_alloc_context3(container->codec);
+        if (!os.encoder) throw std::runtime_error("Could not alloc an encoding context");
+
+        AVCodecContext* c = os.encoder;
+        c->codec_id = container->codec->id;
+        c->bit_rate = bitrate;
+        c->width = width;
+        c->height = height;
+        os.stream->time_base = AVRational{1, fps};
+        c->time_base = os.stream->time_base;
+        c->framerate = AVRational{fps, 1};
+        c->gop_size = 12;
+        c->pix_fmt = AV_PIX_FMT_YUV420P;
+        if (c->codec_id == AV_CODEC_ID_MPEG1VIDEO) c->mb_decision = 2;
+        if (output->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+        if (avcodec_open2(c, container->codec, nullptr) < 0) throw std::runtime_error("Could not open video codec");
+
+        os.frame = av_frame_alloc();
+        if (!os.frame) throw std::runtime_error("Could not allocate video frame");
+        os.frame->format = c->pix_fmt;
+        os.frame->width = c->width;
+        os.frame->height = c->height;
+        if (av_frame_get_buffer(os.frame, 32) < 0) throw std::runtime_error("Could not allocate frame data");
+        os.packet = av_packet_alloc();
+        if (!os.packet) throw std::runtime_error("Could not allocate packet");
+
+        if (avcodec_parameters_from_context(os.stream->codecpar, c) < 0)
+            throw std::runtime_error("Could not copy the stream parameters");
+    } catch (const std::exception&) {
+        os.release();
+        avformat_free_context(output);
+        return false;
+    }
+
+    bool opened = false;
+    bool ok = true;
+    if (!(output->oformat->flags & AVFMT_NOFILE)) {
+        ok = avio_open(&output->pb, fileName.c_str(), AVIO_FLAG_WRITE) >= 0;
+        opened = ok;
+    }
+    if (ok) ok = avformat_write_header(output, nullptr) >= 0;
+    if (!ok) {
+        os.release();
+        if (opened) {
+            avio_closep(&output->pb);
+            std::remove(fileName.c_str());  // a file without a header plays nowhere
+        }
+        avformat_free_context(output);
+        return false;
+    }
+    os.nextFrame = 0;
+    m_output = output;
+    return true;
+}
+
+bool animation_renderer_encoder_t::encodeImage(const unsigned char* rgb, int width, int height)
+{
+    if (!m_output || !rgb || width <= 0 || height <= 0 || (width & 1) || (height & 1)) return false;
+    OutputStream& os = *m_stream;
+    AVCodecContext* c = os.encoder;
+    // The encoder may still hold the last frame's planes.
+    if (av_frame_make_writable(os.frame) < 0) return false;
+
+    if (width == c->width && height == c->height) {
+        nk::image::RGB24ToYuv420p(os.frame->data[0], os.frame->linesize[0], os.frame->data[1], os.frame->linesize[1],
+                                  os.frame->data[2], os.frame->linesize[2], rgb, c->width, c->height);
+    } else {
+        // A picture that changed size mid-run is fitted to the output's size.
+        os.scaler = sws_getCachedContext(os.scaler, width, height, AV_PIX_FMT_RGB24, c->width, c->height,
+                                         AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!os.scaler) return false;
+        const uint8_t* src[1] = {rgb};
+        const int srcStride[1] = {width * 3};
+        sws_scale(os.scaler, src, srcStride, 0, height, os.frame->data, os.frame->linesize);
+    }
+
+    os.frame->pts = os.nextFrame;
+    if (!encodeFrame(false)) return false;
+    ++os.nextFrame;
+    return true;
+}
+
+bool animation_renderer_encoder_t::encodeImage(const std::string& fileName)
+{
+    if (!m_output) return false;
+    wxImage picture;
+    {
+        wxLogNull quiet;
+        if (!picture.LoadFile(wxString::FromUTF8(fileName.c_str())) || !picture.IsOk()) return false;
+    }
+    if (picture.GetWidth() != width() || picture.GetHeight() != height()) return false;
+    return encodeImage(picture.GetData(), picture.GetWidth(), picture.GetHeight());
+}
+
+// Sends the frame (or, with flush, the end of input) and writes whatever
+// packets the encoder has ready.
+bool animation_renderer_encoder_t::encodeFrame(bool flush)
+{
+    OutputStream& os = *m_stream;
+    if (avcodec_send_frame(os.encoder, flush ? nullptr : os.frame) < 0) return false;
+    for (;;) {
+        const int got = avcodec_receive_packet(os.encoder, os.packet);
+        if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
+        if (got < 0) return false;
+        // Without a duration mov drops the last frame from its length.
+        if (os.packet->duration == 0) os.packet->duration = 1;
+        av_packet_rescale_ts(os.packet, os.encoder->time_base, os.stream->time_base);
+        os.packet->stream_index = os.stream->index;
+        const int written = av_interleaved_write_frame(m_output, os.packet);
+        av_packet_unref(os.packet);
+        if (written < 0) return false;
+    }
+}
+
+bool animation_renderer_encoder_t::stop()
+{
+    if (!m_output) return true;
+    // Delayed frames come out only when the encoder is drained.
+    encodeFrame(true);
+    av_write_trailer(m_output);
+    m_stream->release();
+    if (!(m_output->oformat->flags & AVFMT_NOFILE)) avio_closep(&m_output->pb);
+    avformat_free_context(m_output);
+    m_output = nullptr;
+    return true;
+}

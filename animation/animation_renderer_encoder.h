@@ -1,0 +1,50 @@
+// Video writer of an animation export: one video stream, no audio, written
+// with libavformat/libavcodec. Only the containers and encoders of its own
+// table are offered; the container follows the file name's extension.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct AVFormatContext;
+
+class animation_renderer_encoder_t {
+public:
+    animation_renderer_encoder_t();
+    // Finishes an output that is still open, so that it stays playable.
+    ~animation_renderer_encoder_t();
+
+    animation_renderer_encoder_t(const animation_renderer_encoder_t&) = delete;
+    animation_renderer_encoder_t& operator=(const animation_renderer_encoder_t&) = delete;
+
+    // Opens `fileName` (UTF-8); false when an output is already open or on
+    // any failure (nothing stays open then).
+    bool start(const std::string& fileName, int width, int height, int fps, int bitrate);
+    // Adds one frame of packed RGB (3 bytes a pixel, top row first). An even
+    // size other than the output's is scaled to it; an odd size is refused.
+    bool encodeImage(const unsigned char* rgb, int width, int height);
+    // Loads a picture file (UTF-8 name) and encodes it when its size is the
+    // output's.
+    bool encodeImage(const std::string& fileName);
+    // Drains the encoder, writes the trailer and closes; true also when
+    // nothing is open.
+    bool stop();
+
+    bool isOpen() const { return m_output != nullptr; }
+    int width() const;
+    int height() const;
+
+    // The container and encoder a file name gets ("mov" and "mpeg4" ...).
+    static bool formatFor(const std::string& fileName, std::string& container, std::string& encoder);
+
+    static bool m_bEncodersInited;
+
+private:
+    struct OutputStream;
+
+    bool encodeFrame(bool flush);
+
+    AVFormatContext* m_output;
+    std::unique_ptr<OutputStream> m_stream;
+};
