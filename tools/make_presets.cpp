@@ -2,6 +2,7 @@
 // own factory and saved as a project file ("<name>.ikw").
 //   make_presets <output folder>
 #include <any>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,8 @@
 #include "engine/Layer.h"
 #include "engine/LayerStack.h"
 #include "foundation/Vec.h"
+
+#include <ruby.h>
 
 using inkwave::Layer;
 using inkwave::LayerStack;
@@ -30,6 +33,9 @@ enum Type {
     Paint = 9,
     Fog = 10,
     Color = 15,
+    File = 11,
+    Style = 14,
+    LinearMask = 17,
     ColorTemperatureTint = 21,
 };
 
@@ -66,10 +72,63 @@ bool add(LayerStack& stack, int type, std::initializer_list<Value> values)
     ParameterMap parameters = layer->getParameters();
     for (const Value& v : values) setValue(parameters, v.key, v.value);
     stack.setLayerParameters(layer->m_iID, parameters);
+    // An "affect_previous_only" layer becomes a child of the image layer before it.
+    stack.fixHierarchy();
+    stack.repositionChildren();
     return true;
 }
 
 std::any colour(float r, float g, float b) { return nk::math::vec4<float>(r, g, b, 1.0f); }
+
+// Lightens a channel with a power curve that keeps 0 and 255 in place (the
+// layer's gamma works on raw byte values, so the exposure scales 255 back).
+bool lighten(LayerStack& stack, double gamma)
+{
+    return add(stack, GammaExposure, {{"gamma", gamma}, {"exposure", 255.0 / std::pow(255.0, gamma)}});
+}
+
+// Grey shading of the view, the sky turned into paper, and a pencil texture
+// burnt into it: white paper stays white, darker shading shows the strokes.
+bool pencilShading(LayerStack& stack, double gamma, const char* texture)
+{
+    bool ok = add(stack, HSV, {{"s", -255.0}});
+    ok &= lighten(stack, gamma);
+    ok &= add(stack, Color, {{"color", colour(1.0f, 1.0f, 1.0f)}, {"opacity", 1.0}, {"depth_as_mask", true},
+                             {"invert_mask", true}});
+    ok &= add(stack, File, {{"file_name", std::string(texture)}, {"preserve_proportion", true},
+                            {"blend_mode", std::string("color_burn")}, {"opacity", 1.0}});
+    return ok;
+}
+
+// The host's drawing in another style, multiplied over the picture. The
+// host draws its lines a pixel or two wide at any output size: a box blur of
+// a relative size widens them with the picture, and the contrast and power
+// curve after it bring the widened lines back to dark (`darken`; 0 keeps
+// them soft, as pigment gathering at the edges).
+bool lineWork(LayerStack& stack, const char* style, double opacity, bool sketchy, bool darken)
+{
+    bool ok = add(stack, Style, {{"default_style", std::string(style)}, {"blend_mode", std::string("multiply")},
+                                 {"opacity", opacity}});
+    if (sketchy) {  // grey strokes only: the pale, tinted faces pushed to white
+        ok &= add(stack, HSV, {{"s", -255.0}, {"affect_previous_only", true}});
+        ok &= add(stack, GammaExposure, {{"exposure", 1.3}, {"affect_previous_only", true}});
+    }
+    ok &= add(stack, Blur, {{"size", 3.0}, {"weight", 10.0}, {"affect_previous_only", true}});
+    ok &= add(stack, BrightnessContrast, {{"contrast", darken ? 5.0 : 2.0}, {"affect_previous_only", true}});
+    if (darken)
+        ok &= add(stack, GammaExposure, {{"gamma", 2.0}, {"exposure", 1.0 / 255.0}, {"affect_previous_only", true}});
+    return ok;
+}
+
+// Paper grain and tone over everything.
+bool paper(LayerStack& stack, double grain, float r, float g, float b)
+{
+    bool ok = add(stack, File, {{"file_name", std::string("Paper.png")}, {"preserve_proportion", true},
+                                {"blend_mode", std::string("multiply")}, {"opacity", grain}});
+    if (r < 1.0f || g < 1.0f || b < 1.0f)
+        ok &= add(stack, Color, {{"color", colour(r, g, b)}, {"blend_mode", std::string("multiply")}, {"opacity", 1.0}});
+    return ok;
+}
 
 bool save(const LayerStack& stack, const std::filesystem::path& file)
 {
@@ -92,40 +151,49 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: make_presets <output folder>\n");
         return 2;
     }
+    // The style layer asks the host for its styles folder: without a host the
+    // answer is empty, but the interpreter has to be there to say so.
+    RUBY_INIT_STACK;
+    ruby_init();
     const std::filesystem::path folder = argv[1];
     std::filesystem::create_directories(folder);
     bool ok = true;
 
-    {  // Grey pencil strokes on warm paper.
+    {  // Soft pencil: sketchy graphite lines over light, hatched grey shading on warm, grainy paper.
         LayerStack s;
-        ok &= add(s, HSV, {{"s", -255.0}});
-        ok &= add(s, Paint, {{"radius", 2.0}, {"intensity", 40.0}});
-        ok &= add(s, BrightnessContrast, {{"brightness", 25.0}, {"contrast", 1.6}});
-        ok &= add(s, Color, {{"color", colour(1.0f, 0.96f, 0.86f)}, {"blend_mode", std::string("multiply")},
-                             {"opacity", 1.0}});
-        ok &= add(s, Vignette, {{"r", 1.6}, {"p", 0.5}});
+        ok &= pencilShading(s, 0.35, "Hatching.png");
+        ok &= lineWork(s, "/Sketchy Edges/Pencil on Paper.style", 0.85, true, true);
+        ok &= paper(s, 1.0, 1.0f, 0.98f, 0.94f);
         ok &= save(s, folder / "Pencil 1.ikw");
     }
-    {  // Harder, colder graphite.
+    {  // Hard pencil: crisp graphite lines, cross-hatched shading, cool paper.
         LayerStack s;
-        ok &= add(s, HSV, {{"s", -255.0}});
-        ok &= add(s, BrightnessContrast, {{"brightness", 10.0}, {"contrast", 2.4}});
-        ok &= add(s, Paint, {{"radius", 1.0}, {"intensity", 60.0}});
-        ok &= add(s, ColorTemperatureTint, {{"temperature", -8.0}});
+        ok &= pencilShading(s, 0.45, "Cross hatching.png");
+        ok &= lineWork(s, "/Default Styles/Hidden Line.style", 0.9, false, true);
+        ok &= paper(s, 0.8, 0.95f, 0.97f, 1.0f);
         ok &= save(s, folder / "Pencil 2.ikw");
     }
-    {  // Soft colours that run into each other.
+    {  // Watercolour: pooled, lighter colours, soft darker edges, grainy paper.
         LayerStack s;
-        ok &= add(s, Paint, {{"radius", 5.0}, {"intensity", 80.0}});
-        ok &= add(s, HSV, {{"s", -60.0}, {"v", 15.0}});
-        ok &= add(s, Bloom, {{"size", 12.0}, {"brightness", 0.6}});
+        ok &= add(s, Paint, {{"radius", 1.0}, {"intensity", 16.0}});
+        ok &= add(s, HSV, {{"s", -15.0}});
+        ok &= lighten(s, 0.85);
+        ok &= add(s, Color, {{"color", colour(1.0f, 1.0f, 1.0f)}, {"opacity", 0.45}, {"depth_as_mask", true},
+                             {"invert_mask", true}});
+        ok &= lineWork(s, "/Default Styles/Hidden Line.style", 0.4, false, false);
+        ok &= add(s, File, {{"file_name", std::string("Paper.png")}, {"preserve_proportion", true},
+                            {"blend_mode", std::string("color_burn")}, {"opacity", 0.7}});
+        ok &= paper(s, 0.6, 1.0f, 1.0f, 1.0f);
         ok &= save(s, folder / "Watercolor.ikw");
     }
-    {  // Late sun and a darker rim.
+    {  // Late sun: warmer, a little darker, a glow low in the sky, darker rim.
         LayerStack s;
-        ok &= add(s, ColorTemperatureTint, {{"temperature", 20.0}, {"tint", 3.0}});
-        ok &= add(s, GammaExposure, {{"gamma", 1.0}, {"exposure", 1.1}});
-        ok &= add(s, Vignette, {{"r", 1.8}, {"p", 0.6}});
+        ok &= add(s, Color, {{"color", colour(1.0f, 0.7f, 0.42f)}, {"blend_mode", std::string("multiply")},
+                             {"opacity", 0.4}, {"depth_as_mask", true}});
+        ok &= add(s, Color, {{"color", colour(1.0f, 0.78f, 0.55f)}, {"opacity", 0.55}, {"depth_as_mask", true},
+                             {"invert_mask", true}});
+        ok &= add(s, LinearMask, {{"center_y", 0.95}, {"angle", 180.0}, {"size", 0.6}});
+        ok &= add(s, Vignette, {{"r", 1.8}, {"p", 0.5}});
         ok &= save(s, folder / "Warm Evening.ikw");
     }
     return ok ? 0 : 1;
