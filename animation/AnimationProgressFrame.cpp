@@ -10,6 +10,8 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include "editor/ModalDialog.h"
+
 AnimationProgressFrame::AnimationProgressFrame(wxWindow* parent, std::function<void()> stop)
     : AnimationProgressFrameGUI(parent, wxID_ANY, "Animation Progress"), m_stop(std::move(stop))
 {
@@ -65,6 +67,8 @@ void AnimationProgressFrame::OnClose(wxCloseEvent&)
 
 void AnimationProgressFrame::OnStop(wxCommandEvent& event)
 {
-    if (m_stop) m_stop();
+    inkwave::guarded("animation progress: cancel", [this] {
+        if (m_stop) m_stop();
+    });
     event.Skip();
 }

@@ -15,6 +15,7 @@
 
 #include "animation/AnimationProgressFrame.h"
 #include "animation/animation_renderer_encoder.h"
+#include "animation/stored_value.h"
 #include "engine/Image.h"
 #include "host/ExtensionModel.h"
 #include "host/SketchUpExtension.h"
@@ -49,19 +50,14 @@ const int kMaxSide = 4096;
 
 const int kPreviewHeight = 256;
 
-// An int stored as exactly int; anything else gives the fallback.
 int storedInt(const ParameterMap& params, const std::string& key, int fallback)
 {
-    const auto it = params.find(key);
-    if (it == params.end() || it->second.type() != typeid(int)) return fallback;
-    return std::any_cast<int>(it->second);
+    return storedValueOr(params, key, fallback);
 }
 
 std::string storedString(const ParameterMap& params, const std::string& key)
 {
-    const auto it = params.find(key);
-    if (it == params.end() || it->second.type() != typeid(std::string)) return std::string();
-    return std::any_cast<std::string>(it->second);
+    return storedValueOr(params, key, std::string());
 }
 
 void log(const std::string& line)

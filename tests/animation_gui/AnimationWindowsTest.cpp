@@ -1,0 +1,412 @@
+// The animation dialog's rules, the renderer's checks and messages, and the
+// progress window, as real windows with the stand-in host's model behind them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/gauge.h>
+#include <wx/msgdlg.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+
+#include "animation/AnimationDialog.h"
+#include "animation/AnimationProgressFrame.h"
+#include "animation/animation_renderer.h"
+#include "animation/ao_render_settings.h"
+#include "editor/ModalDialog.h"
+#include "foundation/sml.h"
+#include "host/host_test_support.h"
+#include "support/WxTestSupport.h"
+#include "tests/editor/EditorTestSupport.h"
+
+namespace fs = std::filesystem;
+using inkwave::animation_renderer_t;
+
+namespace {
+
+typedef sml::mat<int, 2, 1> Size2;
+
+Size2 size2(int w, int h)
+{
+    Size2 s;
+    s[0] = w;
+    s[1] = h;
+    return s;
+}
+
+// Answers a message box, keeping its text and caption.
+class MessageAnswer : public wxExpectModalBase<wxMessageDialog, MessageAnswer> {
+public:
+    MessageAnswer(int answer, wxString* text, wxString* caption) : m_answer(answer), m_text(text), m_caption(caption)
+    {
+    }
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        *m_text = dialog->GetMessage();
+        *m_caption = dialog->GetTitle();
+        return m_answer;
+    }
+
+private:
+    int m_answer;
+    wxString* m_text;
+    wxString* m_caption;
+};
+
+// The controls of the form, for the tests.
+class DialogUnderTest : public AnimationDialog {
+public:
+    explicit DialogUnderTest(const ParameterMap& params) : AnimationDialog(nullptr, params)
+    {
+        setParmBinds("animation_resolution", "animation_quality", "animation_frame_rate", "animation_bitrate",
+                     "animation_start_scene", "animation_end_scene", "animation_file_name");
+        for (const bitrate_t& b : bitrates()) addBitrate(std::string(b.label.utf8_str()), b.bitsPerSecond);
+    }
+    static const std::vector<bitrate_t>& bitrates()
+    {
+        if (g_bitrates.empty()) init_render_settings();
+        return g_bitrates;
+    }
+    wxChoice* startScene() { return m_startSceneChoice; }
+    wxChoice* endScene() { return m_endSceneChoice; }
+    wxChoice* bitrate() { return m_bitrateChoice; }
+    wxChoice* resolution() { return m_resolutionChoice; }
+    wxComboBox* frameRate() { return m_frameRateCombo; }
+    wxTextCtrl* file() { return m_fileText; }
+    wxTextCtrl* widthText() { return m_widthText; }
+    wxButton* start() { return m_startButton; }
+    wxButton* viewport() { return m_viewportButton; }
+    bool resolutionShown() { return m_resolutionChoice->IsShown(); }
+    bool sizeRowShown() { return m_widthText->IsShown(); }
+    bool qualityShown() { return m_qualityChoice->IsShown(); }
+};
+
+class AnimationWindows : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!inkwave_test::haveDisplay()) GTEST_SKIP() << "no display";
+        host_test::load_standin_api();
+        // The sample model: scenes "Front", "Corner", "Aerial" (1 s delay and
+        // 2 s transition each); a 640x480 view.
+        host_test::eval("StandinHost.models.each { |m| StandinHost.close_model(m) }; "
+                        "StandinHost.open_model('" INKWAVE_SOURCE_DIR "/samples/house.json')");
+        m_out = fs::path(INKWAVE_BINARY_DIR) / "test_output" / "animation_windows" /
+                testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(m_out);
+        fs::create_directories(m_out);
+    }
+
+    fs::path m_out;
+};
+
+ParameterMap exportParams(int start, int end, int bitrate, const std::string& file)
+{
+    ParameterMap p;
+    p["animation_start_scene"] = start;
+    p["animation_end_scene"] = end;
+    p["animation_frame_rate"] = 25;
+    p["animation_bitrate"] = bitrate;
+    p["animation_file_name"] = file;
+    return p;
+}
+
+// ---- dialog -----------------------------------------------------------------
+
+TEST_F(AnimationWindows, DialogRulesAsATableOfCases)
+{
+    const int kSkip = -100;  // key left out
+    const struct Case {
+        const char* what;
+        int start, end, bitrate, frameRate;
+        int shownStart, shownEnd, shownBitrate;
+        const char* shownRate;
+    } cases[] = {
+        {"stored scenes", 0, 1, 3, 30, 0, 1, 3, "30"},
+        {"nothing stored", kSkip, kSkip, kSkip, kSkip, 0, 2, 2, "25"},
+        {"end equal to start", 1, 1, 0, 60, 1, 2, 0, "60"},
+        {"end before start stays", 2, 0, 1, 25, 2, 0, 1, "25"},
+        {"start beyond the last scene", 7, 1, 1, 25, 0, 1, 1, "25"},
+        {"end beyond the last scene", 0, 9, 1, 25, 0, 2, 1, "25"},
+        {"-1 means no choice", -1, -1, 2, 25, 0, 2, 2, "25"},
+        {"bit rate outside the list", 0, 2, 9, 25, 0, 2, 2, "25"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ParameterMap params;
+        if (c.start != kSkip) params["animation_start_scene"] = c.start;
+        if (c.end != kSkip) params["animation_end_scene"] = c.end;
+        if (c.bitrate != kSkip) params["animation_bitrate"] = c.bitrate;
+        if (c.frameRate != kSkip) params["animation_frame_rate"] = c.frameRate;
+        DialogUnderTest dlg(params);
+        dlg.updateControls();
+        EXPECT_EQ(dlg.startScene()->GetCount(), 3u);
+        EXPECT_EQ(dlg.startScene()->GetString(2), "Aerial");
+        EXPECT_EQ(dlg.startScene()->GetSelection(), c.shownStart);
+        EXPECT_EQ(dlg.endScene()->GetSelection(), c.shownEnd);
+        EXPECT_EQ(dlg.bitrate()->GetSelection(), c.shownBitrate);
+        EXPECT_EQ(dlg.frameRate()->GetValue(), c.shownRate);
+        dlg.updateParams();
+        EXPECT_EQ(std::any_cast<int>(dlg.m_params["animation_start_scene"]), c.shownStart);
+        EXPECT_EQ(std::any_cast<int>(dlg.m_params["animation_end_scene"]), c.shownEnd);
+        EXPECT_EQ(std::any_cast<int>(dlg.m_params["animation_frame_rate"]), std::stoi(c.shownRate));
+        EXPECT_EQ(std::any_cast<int>(dlg.m_params["animation_quality"]), -1) << "no qualities offered";
+    }
+}
+
+TEST_F(AnimationWindows, DialogFillsTheViewSizeAndTheDefaultFileAndCancelStillUpdates)
+{
+    DialogUnderTest dlg(ParameterMap{});
+    wxTEST_DIALOG(EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL),
+                  editor_test::Answer<DialogUnderTest>(wxID_CANCEL, [](DialogUnderTest* d) {
+                      d->endScene()->SetSelection(1);
+                      d->file()->SetValue("/tmp/other.mov");
+                  }));
+    EXPECT_EQ(std::any_cast<Size2>(dlg.m_params["animation_resolution"]), size2(640, 480)) << "the view's size";
+    EXPECT_EQ(std::any_cast<int>(dlg.m_params["animation_end_scene"]), 1) << "Cancel still reads the controls";
+    EXPECT_EQ(std::any_cast<std::string>(dlg.m_params["animation_file_name"]), "/tmp/other.mov");
+    EXPECT_FALSE(dlg.resolutionShown()) << "no resolutions offered";
+    EXPECT_FALSE(dlg.qualityShown());
+    EXPECT_EQ(inkwave::HostWindowsBracket::depth(), 0);
+
+    DialogUnderTest fresh(ParameterMap{});
+    fresh.updateControls();
+    EXPECT_EQ(std::any_cast<std::string>(fresh.m_params["animation_file_name"]),
+              AnimationDialog::getDefaultVideoFilename());
+}
+
+TEST_F(AnimationWindows, DialogResolutionListFollowsTheStoredSize)
+{
+    ParameterMap params;
+    params["animation_resolution"] = size2(1280, 720);
+    DialogUnderTest dlg(params);
+    for (const resolution_t& r : g_resolutions) dlg.addResolution(std::string(r.label.utf8_str()), r.width, r.height);
+    dlg.updateControls();
+    EXPECT_TRUE(dlg.resolutionShown());
+    EXPECT_EQ(dlg.resolution()->GetSelection(), 1) << "1280 x 720 is listed";
+    EXPECT_FALSE(dlg.sizeRowShown());
+
+    // The user-defined entry shows the size row, and stays chosen even when
+    // the typed size matches a listed one.
+    dlg.resolution()->SetSelection(13);
+    wxCommandEvent custom(wxEVT_CHOICE, dlg.resolution()->GetId());
+    custom.SetInt(13);
+    dlg.resolution()->GetEventHandler()->ProcessEvent(custom);
+    EXPECT_EQ(dlg.resolution()->GetSelection(), 13);
+    EXPECT_TRUE(dlg.sizeRowShown());
+    dlg.widthText()->SetValue("1920");
+    dlg.updateParams();
+    EXPECT_EQ(std::any_cast<Size2>(dlg.m_params["animation_resolution"]), size2(1920, 720));
+
+    // A listed entry stores its size; a size that is not a number changes nothing.
+    wxCommandEvent listed(wxEVT_CHOICE, dlg.resolution()->GetId());
+    listed.SetInt(8);
+    dlg.resolution()->GetEventHandler()->ProcessEvent(listed);
+    EXPECT_EQ(std::any_cast<Size2>(dlg.m_params["animation_resolution"]), size2(800, 600));
+    dlg.widthText()->SetValue("wide");
+    dlg.updateParams();
+    EXPECT_EQ(std::any_cast<Size2>(dlg.m_params["animation_resolution"]), size2(800, 600));
+}
+
+TEST_F(AnimationWindows, StartClickedWithTheMouseAnswersOk)
+{
+    DialogUnderTest dlg(exportParams(0, 2, 2, (m_out / "walk.mov").string()));
+    dlg.SetPosition(wxPoint(0, 0));
+    std::string shot;
+    editor_test::whenModal([&] {
+        inkwave_test::pumpEvents();
+        shot = inkwave_test::screenshot(&dlg, "animation_dialog");
+        inkwave_test::focusTopLevel(&dlg);
+        inkwave_test::clickAt(dlg.start());
+    });
+    EXPECT_EQ(dlg.ShowModal(), wxID_OK);
+    EXPECT_FALSE(shot.empty());
+    EXPECT_EQ(std::any_cast<int>(dlg.m_params["animation_end_scene"]), 2);
+}
+
+TEST_F(AnimationWindows, DialogWithEveryRowAsTheUserSeesIt)
+{
+    ParameterMap params = exportParams(0, 2, 2, "/home/user/Documents/InkwaveEx/videos/video.mov");
+    params["animation_resolution"] = size2(1000, 500);
+    params["animation_quality"] = 2;
+    DialogUnderTest dlg(params);
+    for (const resolution_t& r : g_resolutions) dlg.addResolution(std::string(r.label.utf8_str()), r.width, r.height);
+    for (const quality_t& q : g_qualities) dlg.addQuality(std::string(q.label.utf8_str()), q.samples);
+    dlg.updateControls();
+    dlg.SetPosition(wxPoint(0, 0));
+    dlg.Show();
+    inkwave_test::pumpEvents();
+    EXPECT_FALSE(inkwave_test::screenshot(&dlg, "animation_dialog_all_rows").empty());
+    EXPECT_TRUE(dlg.sizeRowShown()) << "1000 x 500 is not listed";
+    dlg.Hide();
+}
+
+// ---- renderer checks --------------------------------------------------------
+
+TEST_F(AnimationWindows, RenderRefusesBadScenesWithItsMessages)
+{
+    const std::string file = (m_out / "frames.png").string();
+    const struct {
+        int start, end;
+        const char* text;
+    } cases[] = {
+        {-1, 2, "Please select a start scene."},      {3, 2, "Please select a start scene."},
+        {0, -1, "Please select an end scene."},       {0, 3, "Please select an end scene."},
+        {2, 1, "Start scene must be before end scene."}, {1, 1, "Start scene must be before end scene."},
+    };
+    animation_renderer_t renderer(nullptr, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        wxString text, caption;
+        wxTEST_DIALOG(renderer.render(exportParams(c.start, c.end, 5, file), 320, 240),
+                      MessageAnswer(wxID_OK, &text, &caption));
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(caption, "Error");
+        EXPECT_EQ(renderer.m_state, animation_renderer_t::StateIdle);
+    }
+
+    // A missing key counts as no choice, never an exception.
+    ParameterMap partial = exportParams(0, 2, 5, file);
+    partial.erase("animation_end_scene");
+    wxString text, caption;
+    wxTEST_DIALOG(renderer.render(partial, 320, 240), MessageAnswer(wxID_OK, &text, &caption));
+    EXPECT_EQ(text, "Please select an end scene.");
+
+    // No scenes at all.
+    host_test::eval("Sketchup.active_model.pages.to_a.each { |p| Sketchup.active_model.pages.erase(p) }");
+    wxTEST_DIALOG(renderer.render(exportParams(0, 2, 5, file), 320, 240), MessageAnswer(wxID_OK, &text, &caption));
+    EXPECT_TRUE(text.StartsWith("There are no scenes in animation.")) << text;
+}
+
+TEST_F(AnimationWindows, OddSizesAreMadeEvenWithAWarning)
+{
+    animation_renderer_t renderer(nullptr, nullptr);
+    wxString text, caption;
+    wxTEST_DIALOG(renderer.render(exportParams(0, 2, 5, (m_out / "frames.png").string()), 801, 600),
+                  MessageAnswer(wxID_OK, &text, &caption));
+    EXPECT_EQ(text, "Resolution must be multiple of 2. It has been automatically set to 802x600");
+    EXPECT_EQ(caption, "Warning");
+    EXPECT_EQ(renderer.m_state, animation_renderer_t::StateShowFrame);
+    ASSERT_NE(renderer.progressFrame(), nullptr);
+    EXPECT_TRUE(renderer.progressFrame()->IsShown());
+    EXPECT_EQ(renderer.progressFrame()->previewSize(), wxSize(342, 256)) << "int(802 * 256 / 600)";
+    renderer.stop();
+    EXPECT_FALSE(renderer.progressFrame()->IsShown());
+    renderer.doWork();
+    EXPECT_EQ(renderer.m_state, animation_renderer_t::StateIdle);
+}
+
+TEST_F(AnimationWindows, AnExistingVideoIsOverwrittenOnlyAfterYes)
+{
+    const std::string file = (m_out / "exists.mov").string();
+    std::ofstream(file) << "old";
+    animation_renderer_t renderer(nullptr, nullptr);
+    wxString text, caption;
+    wxTEST_DIALOG(renderer.render(exportParams(0, 1, 2, file), 320, 240), MessageAnswer(wxID_NO, &text, &caption));
+    EXPECT_EQ(text, "Do you want to overwrite selected video file?");
+    EXPECT_EQ(renderer.m_state, animation_renderer_t::StateIdle);
+    EXPECT_EQ(fs::file_size(file), 3u) << "untouched";
+
+    wxTEST_DIALOG(renderer.render(exportParams(0, 1, 2, file), 320, 240), MessageAnswer(wxID_YES, &text, &caption));
+    EXPECT_EQ(renderer.m_state, animation_renderer_t::StateShowFrame);
+    renderer.stop();
+    renderer.doWork();
+    EXPECT_GT(fs::file_size(file), 3u) << "a new (empty) video";
+
+    // An output that cannot be opened.
+    wxTEST_DIALOG(renderer.render(exportParams(0, 1, 2, (m_out / "no" / "such" / "x.mov").string()), 320, 240),
+                  MessageAnswer(wxID_OK, &text, &caption));
+    EXPECT_EQ(text, "Unable to encode video.");
+    EXPECT_EQ(renderer.m_state, animation_renderer_t::StateIdle);
+}
+
+// ---- progress window --------------------------------------------------------
+
+TEST_F(AnimationWindows, ProgressWindowShowsPercentPreviewAndCancels)
+{
+    int stops = 0;
+    AnimationProgressFrame* frame = new AnimationProgressFrame(nullptr, [&] { ++stops; });
+    EXPECT_FALSE(frame->IsShown()) << "starts hidden";
+    EXPECT_EQ(frame->GetTitle(), "Animation Progress");
+
+    frame->updateProgress(12.34f, "Generating animation");
+    EXPECT_EQ(frame->gaugeValue(), 123);
+    EXPECT_EQ(frame->statusText(), "Generating animation: 12.3%");
+    frame->updateProgress(100.0f, wxString());
+    EXPECT_EQ(frame->gaugeValue(), 1000);
+    EXPECT_EQ(frame->statusText(), "100.0%");
+    frame->updateProgress(250.0f, "x");
+    EXPECT_EQ(frame->gaugeValue(), 1000) << "kept inside the range";
+
+    frame->updatePreview(int(1280 * 256.0f / 720), 256);
+    EXPECT_EQ(frame->previewSize(), wxSize(455, 256));
+    // A frame's picture: sky over ground, as the preview of a run.
+    wxImage picture(455, 256);
+    picture.SetRGB(wxRect(0, 0, 455, 160), 150, 190, 230);
+    picture.SetRGB(wxRect(0, 160, 455, 96), 90, 120, 70);
+    picture.SetRGB(wxRect(150, 80, 160, 120), 200, 70, 60);
+    frame->updatePreview(wxBitmap(picture));
+    frame->updateProgress(47.5f, "Generating animation");
+    frame->SetPosition(wxPoint(0, 0));
+    frame->Show();
+    inkwave_test::pumpEvents();
+    EXPECT_FALSE(inkwave_test::screenshot(frame, "animation_progress").empty());
+
+    // Cancel with the real mouse.
+    wxButton* cancel = nullptr;
+    for (wxWindow* child : frame->GetChildren())
+        if (auto* b = dynamic_cast<wxButton*>(child)) cancel = b;
+    ASSERT_NE(cancel, nullptr);
+    inkwave_test::focusTopLevel(frame);
+    ASSERT_TRUE(inkwave_test::clickAt(cancel));
+    EXPECT_TRUE(inkwave_test::pumpUntil([&] { return stops == 1; }));
+
+    // Closing only hides.
+    frame->Close();
+    inkwave_test::pumpEvents();
+    EXPECT_FALSE(frame->IsShown());
+    EXPECT_FALSE(frame->IsBeingDeleted());
+    frame->setStopCallback(nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, cancel->GetId());
+    click.SetEventObject(cancel);
+    cancel->GetEventHandler()->ProcessEvent(click);  // no callback: nothing happens
+    frame->Destroy();
+    inkwave_test::pumpEvents();
+}
+
+TEST_F(AnimationWindows, CancelStopsTheRendererAndHidesTheWindow)
+{
+    animation_renderer_t renderer(nullptr, nullptr);
+    renderer.render(exportParams(0, 2, 5, (m_out / "frames.png").string()), 320, 240);
+    ASSERT_EQ(renderer.m_state, animation_renderer_t::StateShowFrame);
+    renderer.doWork();  // shows the first frame
+    renderer.doWork();  // the processor would start here
+    EXPECT_EQ(renderer.m_state, animation_renderer_t::StateRendering);
+    renderer.renderingProgress(40);
+    renderer.doWork();
+    EXPECT_EQ(renderer.progressFrame()->gaugeValue(), int((0.4f + 0.0f) / 176.0f * 100.0f * 10.0f));
+
+    wxButton* cancel = nullptr;
+    for (wxWindow* child : renderer.progressFrame()->GetChildren())
+        if (auto* b = dynamic_cast<wxButton*>(child)) cancel = b;
+    ASSERT_NE(cancel, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, cancel->GetId());
+    click.SetEventObject(cancel);
+    cancel->GetEventHandler()->ProcessEvent(click);
+    EXPECT_FALSE(renderer.progressFrame()->IsShown()) << "hidden at once";
+    EXPECT_EQ(renderer.m_state, animation_renderer_t::StateStopping);
+    renderer.doWork();
+    EXPECT_EQ(renderer.m_state, animation_renderer_t::StateIdle);
+}
+
+}  // namespace
