@@ -21,6 +21,7 @@
 #include "animation/AnimationProgressFrame.h"
 #include "animation/animation_renderer.h"
 #include "animation/ao_render_settings.h"
+#include "engine/Image.h"
 #include "editor/ModalDialog.h"
 #include "foundation/sml.h"
 #include "host/host_test_support.h"
@@ -328,6 +329,49 @@ TEST_F(AnimationWindows, AnExistingVideoIsOverwrittenOnlyAfterYes)
                   MessageAnswer(wxID_OK, &text, &caption));
     EXPECT_EQ(text, "Unable to encode video.");
     EXPECT_EQ(renderer.m_state, animation_renderer_t::StateIdle);
+}
+
+TEST_F(AnimationWindows, AFrameIsWrittenUprightAtAnEvenSizeAndAnEmptyOneIsSkipped)
+{
+    const std::string output = (m_out / "frames.png").string();
+    animation_renderer_t renderer(nullptr, nullptr);
+    renderer.render(exportParams(0, 1, 0, output), 320, 240);
+    ASSERT_EQ(renderer.m_state, animation_renderer_t::StateShowFrame);
+    auto produce = [&](std::shared_ptr<inkwave::Image> picture) {
+        renderer.doWork();  // show
+        renderer.doWork();  // processing
+        renderer.renderingProgress(100);
+        renderer.setImage(std::move(picture));
+        renderer.doWork();  // write
+    };
+
+    // 5 x 3, bottom row first as the processor delivers it: blue at the
+    // bottom, red on top.
+    auto picture = std::make_shared<inkwave::Image>(5, 3, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            unsigned char* p = picture->m_pData + (y * 5 + x) * 3;
+            p[0] = y == 2 ? 255 : 0;
+            p[1] = 0;
+            p[2] = y == 0 ? 255 : 0;
+        }
+    produce(picture);
+    const std::string first = animation_renderer_t::sequenceFile(output, 0);
+    ASSERT_TRUE(fs::exists(first));
+    wxImage written(wxString::FromUTF8(first.c_str()), wxBITMAP_TYPE_PNG);
+    ASSERT_TRUE(written.IsOk());
+    EXPECT_EQ(written.GetSize(), wxSize(6, 4)) << "made even";
+    EXPECT_GT(written.GetRed(3, 0), 200) << "top row is the picture's top";
+    EXPECT_GT(written.GetBlue(3, 3), 200) << "bottom row is the picture's bottom";
+    EXPECT_EQ(renderer.frameIndex(), 1);
+
+    // No picture: nothing written, the run goes on.
+    produce(nullptr);
+    EXPECT_FALSE(fs::exists(animation_renderer_t::sequenceFile(output, 1)));
+    EXPECT_EQ(renderer.frameIndex(), 2);
+    EXPECT_EQ(renderer.m_state, animation_renderer_t::StateShowFrame);
+    renderer.stop();
+    renderer.doWork();
 }
 
 // ---- progress window --------------------------------------------------------
