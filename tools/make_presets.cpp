@@ -16,8 +16,6 @@
 #include "engine/LayerStack.h"
 #include "foundation/Vec.h"
 
-#include <ruby.h>
-
 using inkwave::Layer;
 using inkwave::LayerStack;
 
@@ -151,10 +149,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: make_presets <output folder>\n");
         return 2;
     }
-    // The style layer asks the host for its styles folder: without a host the
-    // answer is empty, but the interpreter has to be there to say so.
-    RUBY_INIT_STACK;
-    ruby_init();
     const std::filesystem::path folder = argv[1];
     std::filesystem::create_directories(folder);
     bool ok = true;
