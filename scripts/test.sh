@@ -23,7 +23,7 @@ bash scripts/build.sh asan
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
-ctest --test-dir build/asan --output-on-failure -j "$jobs" -L 'foundation|engine|effects|images|masks'
+ctest --test-dir build/asan --output-on-failure -j "$jobs" -L 'foundation|engine|effects|images|masks|animation$'
 
 echo "== $(date +%T) Fuzzing"
 bash scripts/fuzz.sh build/asan "${FUZZ_SECONDS:-60}"
