@@ -1,4 +1,5 @@
-// Draws the icons of the editor window and its dialogs as anti-aliased
+// Draws the icons of the editor window, its dialogs and the widget library
+// (and the colour picker's hue ring) as anti-aliased
 // silhouettes and writes them as RGBA PNG files:
 //   make_icons <output folder>
 // Shapes are described on a 24-unit grid and scaled to each icon's size; the
@@ -265,7 +266,53 @@ std::vector<Icon> icons()
     list.push_back({"Icons/paramsPanelMinus", 16, ink, line(5, 12, 19, 12, 3.5), none, nullptr});
     list.push_back({"Icons/paramsPanelUp", 16, ink, polygon({{12, 5}, {20, 17}, {4, 17}}), none, nullptr});
     list.push_back({"Icons/paramsPanelDown", 16, ink, polygon({{12, 19}, {20, 7}, {4, 7}}), none, nullptr});
+    // The custom combo box's arrow, light for dark themes.
+    list.push_back({"Icons/ComboBoxArrow", 16, Colour{200, 200, 200}, polygon({{6, 9}, {18, 9}, {12, 16}}), none,
+                    nullptr});
     return list;
+}
+
+// The colour picker's hue ring: hue 0 at the right, growing clockwise (screen
+// y grows downwards), full saturation and value, between 0.76 and 1.0 of the
+// half-width; the inside stays transparent for the saturation/value square.
+std::vector<unsigned char> hueWheel(int n)
+{
+    const int ss = 4;
+    const double half = n * 0.5, inner = 0.76 * half;
+    std::vector<unsigned char> rgba(static_cast<size_t>(n) * n * 4, 0);
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            int covered = 0;
+            for (int sy = 0; sy < ss; ++sy)
+                for (int sx = 0; sx < ss; ++sx) {
+                    const double dx = x + (sx + 0.5) / ss - half, dy = y + (sy + 0.5) / ss - half;
+                    const double d = std::sqrt(dx * dx + dy * dy);
+                    if (d >= inner && d <= half) ++covered;
+                }
+            if (covered == 0) continue;
+            const double dx = x + 0.5 - half, dy = y + 0.5 - half;
+            double h = std::atan2(dy, dx) * 180.0 / 3.14159265358979;
+            if (h < 0) h += 360.0;
+            const double hp = h / 60.0;
+            const int i = static_cast<int>(hp) % 6;
+            const double f = hp - std::floor(hp);
+            double r = 0, g = 0, b = 0;
+            switch (i) {
+            case 0: r = 1, g = f, b = 0; break;
+            case 1: r = 1 - f, g = 1, b = 0; break;
+            case 2: r = 0, g = 1, b = f; break;
+            case 3: r = 0, g = 1 - f, b = 1; break;
+            case 4: r = f, g = 0, b = 1; break;
+            default: r = 1, g = 0, b = 1 - f; break;
+            }
+            unsigned char* p = &rgba[(static_cast<size_t>(y) * n + x) * 4];
+            p[0] = static_cast<unsigned char>(std::lround(r * 255));
+            p[1] = static_cast<unsigned char>(std::lround(g * 255));
+            p[2] = static_cast<unsigned char>(std::lround(b * 255));
+            p[3] = static_cast<unsigned char>((covered * 255 + ss * ss / 2) / (ss * ss));
+        }
+    }
+    return rgba;
 }
 
 }  // namespace
@@ -287,6 +334,13 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "make_icons: cannot write %s\n", file.string().c_str());
             return 1;
         }
+    }
+    const std::filesystem::path wheel = out / "Images" / "VornColorPanelHueWheel.png";
+    std::error_code ec;
+    std::filesystem::create_directories(wheel.parent_path(), ec);
+    if (!writePng(wheel.string(), 150, 150, hueWheel(150))) {
+        std::fprintf(stderr, "make_icons: cannot write %s\n", wheel.string().c_str());
+        return 1;
     }
     return 0;
 }

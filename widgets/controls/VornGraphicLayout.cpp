@@ -19,37 +19,6 @@ namespace VornholtWidgets {
 std::vector<wxString> VornGraphicLayout::m_bitmapFolders;
 bool VornGraphicLayout::m_bFutureVersion = false;
 
-VornGraphicLayout::VornGraphicLayout() : m_colors(kColorCount) {}
-
-VornGraphicLayout::~VornGraphicLayout() = default;
-
-const wxColour& VornGraphicLayout::getColor(int slot) const
-{
-    if (slot < 0 || slot >= static_cast<int>(m_colors.size())) return wxNullColour;
-    return m_colors[slot];
-}
-
-void VornGraphicLayout::setColor(int slot, const wxColour& colour)
-{
-    if (slot >= 0 && slot < static_cast<int>(m_colors.size())) m_colors[slot] = colour;
-}
-
-void VornGraphicLayout::initControl(wxWindow* window)
-{
-    if (!window) return;
-    if (getColor(0).IsOk()) window->SetBackgroundColour(getColor(0));
-    if (getColor(1).IsOk()) window->SetForegroundColour(getColor(1));
-}
-
-wxPanel* VornGraphicLayout::createVornTextCtrl(wxWindow* parent, VornTextCtrl** text, long style, const wxSize& size)
-{
-    wxPanel* frame = createVornTextCtrlStatic(parent, text, style, size);
-    if (getColor(4).IsOk()) frame->SetBackgroundColour(getColor(4));
-    if (*text && getColor(3).IsOk()) (*text)->SetBackgroundColour(getColor(3));
-    if (*text && getColor(1).IsOk()) (*text)->SetForegroundColour(getColor(1));
-    return frame;
-}
-
 void VornGraphicLayout::initControl(wxBitmapButton* button, const wxColour& background, const wxColour& c2,
                                     const wxColour& c3, const wxColour& c4, const wxColour& c5, const wxColour& c6,
                                     const wxColour& c7, const wxColour& c8, int cornerStyle, int strokeWidth,

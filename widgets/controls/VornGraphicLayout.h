@@ -1,45 +1,90 @@
 #pragma once
 // The widget library's theming. The static half (bitmap-button styling, the
 // framed text field, bitmap folders and HiDPI rescaling) needs no theme
-// object and is used directly by the windows. A theme object (colour slots
-// and one initControl per kind of control) is made by nobody in this system;
-// editors only ask for one through their controls creator and style nothing
-// when there is none.
+// object and is used directly by the windows. A theme object holds 19 colour
+// slots and a few sizes and applies them with one initControl per kind of
+// control; nothing in the editor makes one, the parameter panel and its
+// editors use it when given one.
 
+#include <memory>
 #include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/colour.h>
+#include <wx/event.h>
 #include <wx/string.h>
 
+class wxAuiNotebook;
+class wxAuiTabArt;
+class wxAuiToolBar;
+class wxAuiToolBarArt;
 class wxAuiToolBarItem;
 class wxBitmapButton;
+class wxButton;
+class wxCheckBox;
 class wxClientData;
+class wxGrid;
+class wxListBox;
 class wxPanel;
+class wxStaticBox;
+class wxStdDialogButtonSizer;
 class wxWindow;
 
 namespace VornholtWidgets {
 
+class VornColorCtrl;
+class VornComboBox;
 class VornTextCtrl;
 
-class VornGraphicLayout {
+class VornGraphicLayout : public wxEvtHandler, public std::enable_shared_from_this<VornGraphicLayout> {
 public:
     // Number of colour slots of a theme.
     static const int kColorCount = 19;
 
-    VornGraphicLayout();
-    virtual ~VornGraphicLayout();
+    // `flag` is kept for the owner; numerator / denominator is the content
+    // scale of HiDPI bitmaps. Own a theme by std::shared_ptr: it hands
+    // itself to parameter panels.
+    explicit VornGraphicLayout(bool flag = false, int numerator = 1, int denominator = 1);
+    ~VornGraphicLayout() override;
 
     // A theme's colour slot; an invalid colour for a slot out of range.
     const wxColour& getColor(int slot) const;
     void setColor(int slot, const wxColour& colour);
 
-    // Themes a control of any kind. The theme's own styling of each kind of
-    // control belongs to the custom-controls build; this one only applies the
-    // background and text colours (slots 0 and 1) when they are set.
     virtual void initControl(wxWindow* window);
-    // A framed dark text field (see createVornTextCtrlStatic).
+    virtual void initControl(wxButton* button);
+    virtual void initControl(wxBitmapButton* button, bool useColorFactor);
+    virtual void initControl(VornComboBox* combo);
+    virtual void initControl(VornColorCtrl* popup);
+    virtual void initControl(wxStdDialogButtonSizer* buttons);
+    virtual void initControl(wxAuiNotebook* notebook);
+    virtual void initControl(wxAuiToolBar* toolbar);
+    virtual void initControl(wxGrid* grid);
+    virtual void initControl(VornTextCtrl* text);
+    virtual void initControl(wxCheckBox* box);
+    virtual void initControl(wxListBox* list);
+    virtual void initControl(wxStaticBox* box);
+    virtual void highlightButton(bool highlight, wxBitmapButton* button) const;
+
+    double contentRescale() const;
+    // Themes every direct child of the window by its kind.
+    void initWindowChildren(wxWindow* window);
+    // A framed dark text field (see createVornTextCtrlStatic), themed.
     wxPanel* createVornTextCtrl(wxWindow* parent, VornTextCtrl** text, long style, const wxSize& size);
+    // A flat button one text line high in the theme's button colours.
+    wxButton* createButton(wxWindow* parent, const wxString& label);
+
+    int m_iButtonCornerStyle;
+    int m_iNormalStrokeWidth;
+    int m_iTextFrameWidth;
+    int m_iScrollBarThickness;
+    std::shared_ptr<wxAuiTabArt> m_tabArt;
+    std::shared_ptr<wxAuiToolBarArt> m_toolBarArt;
+    float m_fColorFactor;
+    int m_iGreyLevel;
+    bool m_bFlag;
+    int m_iContentScaleNumerator;
+    int m_iContentScaleDenominator;
 
     // Bitmap-button styling: flat, on `background`, with hover, disabled and
     // normal images rebuilt from its bitmap (see nk::wx::filterBitmapButtonAlpha).
@@ -61,7 +106,10 @@ public:
     static std::vector<wxString> m_bitmapFolders;
     static bool m_bFutureVersion;
 
-private:
+protected:
+    void OnButtonMouseEnter(wxMouseEvent& event);
+    void OnButtonMouseLeave(wxMouseEvent& event);
+
     std::vector<wxColour> m_colors;
 };
 
