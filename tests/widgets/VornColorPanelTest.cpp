@@ -11,6 +11,7 @@
 #include <wx/image.h>
 #include <wx/stattext.h>
 
+#include "DarkTheme.h"
 #include "support/WxTestSupport.h"
 #include "widgets/controls/VornColorCtrl.h"
 #include "widgets/controls/VornColorPanel.h"
@@ -160,19 +161,6 @@ TEST(VornColorHistory, KeepsNineNewestWithoutRepeats)
 
 namespace {
 
-std::shared_ptr<VornGraphicLayout> darkTheme()
-{
-    auto theme = std::make_shared<VornGraphicLayout>();
-    const wxColour colours[VornGraphicLayout::kColorCount] = {
-        wxColour(40, 40, 40),    wxColour(225, 225, 225), wxColour(170, 170, 170), wxColour(70, 110, 160),
-        wxColour(60, 60, 60),    wxColour(58, 58, 58),    wxColour(80, 80, 80),    wxColour(45, 45, 45),
-        wxColour(0, 0, 0),       wxColour(90, 90, 90),    wxColour(20, 20, 20),    wxColour(25, 25, 25),
-        wxColour(130, 130, 130), wxColour(20, 20, 20),    wxColour(200, 200, 200), wxColour(110, 110, 110),
-        wxColour(0, 0, 0),       wxColour(120, 120, 120), wxColour(30, 30, 30)};
-    for (int i = 0; i < VornGraphicLayout::kColorCount; ++i) theme->setColor(i, colours[i]);
-    return theme;
-}
-
 class VornColorWindowTest : public inkwave_test::WxTest {
 protected:
     void SetUp() override
@@ -209,7 +197,7 @@ protected:
         inkwave_test::focusTopLevel(p);
         inkwave_test::pumpFor(100);
     }
-    std::shared_ptr<VornGraphicLayout> m_theme = darkTheme();
+    std::shared_ptr<VornGraphicLayout> m_theme = widgets_test::darkTheme();
     std::vector<wxWindow*> m_popups;
     int m_posted = 0;
 };

@@ -1,10 +1,11 @@
 #include "widgets/params/ChoiceDescriptorGUI.h"
 
 #include <wx/choice.h>
-#include <wx/log.h>
 #include <wx/stattext.h>
 
 #include "foundation/DescriptorLookup.h"
+#include "widgets/controls/VornComboBox.h"
+#include "widgets/controls/VornGraphicLayout.h"
 
 namespace VornholtWidgets {
 
@@ -13,6 +14,7 @@ ChoiceDescriptorGUI::ChoiceDescriptorGUI(const ParameterMap& descriptor, Changed
     : ParamDescriptorGUI(descriptor, std::move(changedCallback), std::move(buttonCallback), std::move(unitsManager),
                          typeChoice),
       m_choice(nullptr),
+      m_combo(nullptr),
       m_label(nullptr)
 {
     nk::getDescriptorChoices(m_descriptor, m_entries);
@@ -31,15 +33,25 @@ void ChoiceDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, con
     nk::get_param("size", m_descriptor, size);
     std::wstring tooltip;
     nk::get_param("tooltip", m_descriptor, tooltip);
-    if (m_bUseCustomControls) wxLogDebug("The custom combo box is not part of this build; a native list serves.");
-    m_choice = new wxChoice(parent, wxID_ANY, wxPoint(0, -100), size, texts, 0, wxDefaultValidator, "choice");
-    m_choice->Bind(wxEVT_CHOICE, &ChoiceDescriptorGUI::OnChoice, this);
-    if (!tooltip.empty()) m_choice->SetToolTip(wxString(tooltip));
-    sizer->Add(m_choice, wxGBPosition(row, col + typeChoiceColumns() + 1), span,
+    wxWindow* control = nullptr;
+    if (m_bUseCustomControls) {
+        m_combo = new VornComboBox(parent, wxID_ANY, wxPoint(0, -100), size, texts, wxTAB_TRAVERSAL | wxBORDER_NONE,
+                                   "panel");
+        m_combo->Bind(wxEVT_COMBOBOX, &ChoiceDescriptorGUI::OnChoice, this);
+        if (theme()) theme()->initControl(m_combo);
+        m_bCustomControl = true;
+        control = m_combo;
+    } else {
+        m_choice = new wxChoice(parent, wxID_ANY, wxPoint(0, -100), size, texts, 0, wxDefaultValidator, "choice");
+        m_choice->Bind(wxEVT_CHOICE, &ChoiceDescriptorGUI::OnChoice, this);
+        control = m_choice;
+    }
+    if (!tooltip.empty()) control->SetToolTip(wxString(tooltip));
+    sizer->Add(control, wxGBPosition(row, col + typeChoiceColumns() + 1), span,
                wxEXPAND | wxALIGN_CENTER_VERTICAL | wxALL, style.m_iBorder);
     bool readOnly = false;
     nk::get_param("read_only", m_descriptor, readOnly);
-    if (readOnly) m_choice->Disable();
+    if (readOnly) control->Disable();
     m_iRows = span.GetRowspan();
     m_iColumns = typeChoiceColumns() + span.GetColspan() + 1;
 }
@@ -74,6 +86,7 @@ void ChoiceDescriptorGUI::set(const std::any& value)
     std::any copy = value;
     checkValue(copy);
     const int k = getSelection(std::any_cast<std::string>(copy));
+    if (m_combo && m_combo->GetSelection() != k) m_combo->SetSelection(k);
     if (m_choice && m_choice->GetSelection() != k) m_choice->SetSelection(k);
     m_value = copy;
 }
@@ -83,14 +96,22 @@ void ChoiceDescriptorGUI::getTopLeftCorner(wxPoint& point) const
     if (m_label) point = m_label->GetPosition();
 }
 
-wxWindow* ChoiceDescriptorGUI::getMainWidget() const { return m_choice; }
+wxWindow* ChoiceDescriptorGUI::getMainWidget() const
+{
+    if (m_combo) return m_combo;
+    return m_choice;
+}
 
 void ChoiceDescriptorGUI::enableInputs(bool enable)
 {
     if (m_choice) m_choice->Enable(enable);
+    if (m_combo) m_combo->Enable(enable);
 }
 
-// The native list closes its own popup.
-void ChoiceDescriptorGUI::closeChildWindows() {}
+// The native list closes its own popup; the custom one is closed here.
+void ChoiceDescriptorGUI::closeChildWindows()
+{
+    if (m_combo) m_combo->closePopup();
+}
 
 }  // namespace VornholtWidgets

@@ -1,6 +1,7 @@
 #pragma once
 // Editor of "choice" descriptors: a drop-down list of (display text, value)
-// entries; the parameter receives the chosen entry's value (UTF-8).
+// entries (the library's combo box with custom controls); the parameter
+// receives the chosen entry's value (UTF-8).
 
 #include <string>
 #include <utility>
@@ -11,6 +12,8 @@
 class wxChoice;
 
 namespace VornholtWidgets {
+
+class VornComboBox;
 
 class ChoiceDescriptorGUI : public ParamDescriptorGUI {
 public:
@@ -29,11 +32,13 @@ public:
     // Index of the first entry with this value; -1 when none has it.
     int getSelection(const std::string& value) const;
     wxChoice* getChoice() const { return m_choice; }
+    VornComboBox* getComboBox() const { return m_combo; }
 
 private:
     void OnChoice(wxCommandEvent& event);
 
     wxChoice* m_choice;
+    VornComboBox* m_combo;
     wxStaticText* m_label;
     std::vector<std::pair<std::wstring, std::string>> m_entries;
 };

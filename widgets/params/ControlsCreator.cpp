@@ -9,10 +9,12 @@
 
 #include "foundation/ParameterDescriptors.h"
 #include "widgets/controls/VornGraphicLayout.h"
+#include "widgets/params/BlackbodyDescriptorGUI.h"
 #include "widgets/params/BoolDescriptorGUI.h"
 #include "widgets/params/ChoiceDescriptorGUI.h"
 #include "widgets/params/ColorDescriptorGUI.h"
 #include "widgets/params/FileDescriptorGUI.h"
+#include "widgets/params/GainedColorDescriptorGUI.h"
 #include "widgets/params/NumericDescriptorGUI.h"
 #include "widgets/params/SeparatorDescriptorGUI.h"
 #include "widgets/params/StringDescriptorGUI.h"
@@ -51,11 +53,14 @@ std::shared_ptr<ParamDescriptorGUI> ControlsCreator::createParamDescriptorGUI(co
     if (type == "int") return Editor(new IntDescriptorGUI(descriptor, changed, button, units, typeChoice, false));
     if (type == "bool") return Editor(new BoolDescriptorGUI(descriptor, changed, button, units, typeChoice));
     if (type == "color") return Editor(new ColorDescriptorGUI(descriptor, changed, button, units, typeChoice));
+    if (type == "gained_color")
+        return Editor(new GainedColorDescriptorGUI(descriptor, changed, button, units, typeChoice));
+    if (type == "blackbody") return Editor(new BlackbodyDescriptorGUI(descriptor, changed, button, units, typeChoice));
     if (type == "choice") return Editor(new ChoiceDescriptorGUI(descriptor, changed, button, units, typeChoice));
     if (type == "separator") return Editor(new SeparatorDescriptorGUI(descriptor, changed, button, units));
     // Types of other products have no editor.
     if (type == "image_texture" || type == "spectrum_data") return Editor();
-    // The vector, gained-colour, blackbody, list, nested-map, grid and plot
+    // The vector, list, nested-map, grid and plot
     // editors are not part of this build: until they are, a plain editor
     // keeps such a parameter's value unchanged (no control).
     return Editor(new ParamDescriptorGUI(descriptor, changed, button, units, typeChoice));

@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "widgets/controls/VornComboBox.h"
 #include "widgets/controls/VornGraphicLayout.h"
 #include "widgets/params/ValuesProcessor.h"
 
@@ -89,15 +90,23 @@ void StringDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, con
         wxArrayString entries;
         entries.Add(wxGetTranslation("Choose..."));
         for (const auto& c : m_choices) entries.Add(wxString(c));
-        if (m_bUseCustomControls)
-            wxLogDebug("The custom combo box is not part of this build; a native list serves.");
-        wxChoice* choice =
-            new wxChoice(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, entries, 0, wxDefaultValidator, "choice");
-        choice->Bind(wxEVT_CHOICE, &StringDescriptorGUI::OnChoice, this);
-        choice->SetSelection(0);
-        choice->Enable(!readOnly);
-        m_choicesCtrl = choice;
-        sizer->Add(choice, wxGBPosition(row, col + m_iColumns), wxGBSpan(1, 1),
+        if (m_bUseCustomControls) {
+            VornComboBox* combo = new VornComboBox(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, entries,
+                                                   wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
+            combo->Bind(wxEVT_COMBOBOX, &StringDescriptorGUI::OnChoice, this);
+            if (theme()) theme()->initControl(combo);
+            combo->SetSelection(0);
+            m_bCustomControl = true;
+            m_choicesCtrl = combo;
+        } else {
+            wxChoice* choice = new wxChoice(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, entries, 0,
+                                            wxDefaultValidator, "choice");
+            choice->Bind(wxEVT_CHOICE, &StringDescriptorGUI::OnChoice, this);
+            choice->SetSelection(0);
+            m_choicesCtrl = choice;
+        }
+        m_choicesCtrl->Enable(!readOnly);
+        sizer->Add(m_choicesCtrl, wxGBPosition(row, col + m_iColumns), wxGBSpan(1, 1),
                    wxEXPAND | wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM | wxRIGHT, style.m_iBorder);
         ++m_iColumns;
     }

@@ -1,0 +1,247 @@
+// Panels built from the widget library's own controls (the custom-controls
+// switch on, a dark theme given): every layer's list, the custom choice and
+// colour forms, and the gained-colour and blackbody editors.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <utility>
+
+#include <wx/filefn.h>
+#include <wx/image.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+
+#include "DarkTheme.h"
+#include "ParamsPanelSupport.h"
+#include "engine/Layer.h"
+#include "engine/LayerInfo.h"
+#include "engine/LayerStack.h"
+#include "foundation/ParameterCompare.h"
+#include "foundation/ParameterDescriptors.h"
+#include "foundation/Vec.h"
+#include "widgets/controls/VornColorCtrl.h"
+#include "widgets/controls/VornComboBox.h"
+#include "widgets/controls/VornTextCtrl.h"
+#include "widgets/params/BlackbodyDescriptorGUI.h"
+#include "widgets/params/ChoiceDescriptorGUI.h"
+#include "widgets/params/GainedColorDescriptorGUI.h"
+#include "widgets/params/NumericDescriptorGUI.h"
+#include "widgets/params/StringDescriptorGUI.h"
+
+using namespace VornholtWidgets;
+using namespace widgets_test;
+
+namespace {
+
+typedef std::pair<nk::math::vec4<float>, float> GainedColor;
+typedef std::pair<float, float> Kelvin;
+
+ParameterMap descriptor(const char* bind, const char* type, const std::any& def)
+{
+    ParameterMap d;
+    d["bind"] = std::string(bind);
+    d["type"] = std::string(type);
+    d["name"] = std::string(bind);
+    if (def.has_value()) d["default"] = def;
+    return d;
+}
+
+class CustomPanel : public PanelTest {
+protected:
+    void SetUp() override
+    {
+        PanelTest::SetUp();
+        if (IsSkipped()) return;
+        // Icons load by relative path from the extension folder, as in the host.
+        m_cwd = wxGetCwd();
+        wxSetWorkingDirectory(INKWAVE_BINARY_DIR "/extension");
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+        ParamDescriptorGUI::m_bUseCustomControls = true;
+        m_panel->setGraphicLayout(m_theme);
+        m_frame->SetBackgroundColour(m_theme->getColor(0));
+    }
+    void TearDown() override
+    {
+        ParamDescriptorGUI::m_bUseCustomControls = false;
+        ColorDescriptorGUI::m_bContinuousUpdate = true;
+        VornColorCtrl::m_history.clear();
+        wxSetWorkingDirectory(m_cwd);
+        PanelTest::TearDown();
+    }
+    wxString m_cwd;
+    std::shared_ptr<VornGraphicLayout> m_theme = darkTheme();
+};
+
+}  // namespace
+
+TEST_F(CustomPanel, EveryLayerTypeIsBuiltFromTheLibrarysControls)
+{
+    inkwave::LayerInfo::init();
+    inkwave::LayerStack stack;
+    for (int code = 1; code <= 21; ++code) {
+        std::shared_ptr<inkwave::Layer> layer = stack.createLayer(code, code);
+        ASSERT_TRUE(layer);
+        SCOPED_TRACE(layer->getName());
+        const std::vector<ParameterMap>& descriptors = layer->getParameterDescriptors();
+        m_panel->setDescriptors(descriptors, layer->getParameters());
+        showPanel();
+        for (const ParameterMap& d : descriptors) {
+            std::string bind, type;
+            nk::get_param("bind", d, bind);
+            nk::get_param("type", d, type);
+            std::shared_ptr<ParamDescriptorGUI> e = m_panel->getEditor(bind);
+            ASSERT_TRUE(e) << bind;
+            if (type == "choice") EXPECT_TRUE(dynamic_cast<VornComboBox*>(e->getMainWidget())) << bind;
+            if (type == "color") EXPECT_TRUE(dynamic_cast<ColorDescriptorGUI*>(e.get())->getSwatch()) << bind;
+            if (type == "float" || type == "int" || type == "string")
+                EXPECT_TRUE(dynamic_cast<VornTextCtrl*>(dynamic_cast<StringDescriptorGUI*>(e.get())->getTextCtrl()))
+                    << bind;
+        }
+        EXPECT_TRUE(nk::equal(m_panel->getParameters(false), layer->getParameters(),
+                              nk::ParameterMapVector(descriptors), false));
+        std::string name = "custom_panel_" + std::string(code < 10 ? "0" : "") + std::to_string(code) + "_";
+        for (char c : layer->getName()) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        EXPECT_FALSE(inkwave_test::screenshot(m_frame, name).empty());
+    }
+    EXPECT_EQ(m_notifications, 0);
+}
+
+TEST_F(CustomPanel, ChoicesAndColoursEditThroughTheCustomControls)
+{
+    ParameterMap choice = descriptor("mode", "choice", std::string("b"));
+    choice["choices"] = std::vector<std::pair<std::string, std::string>>{{"Alpha", "a"}, {"Beta", "b"}, {"Gamma", "c"}};
+    ParameterMap text = descriptor("title", "string", std::string("untitled"));
+    text["choices"] = std::vector<std::wstring>{L"first", L"second"};
+    std::vector<ParameterMap> list = {choice, text, descriptor("tint", "color", nk::math::vec4<float>(1, 0, 0, 1)),
+                                      descriptor("sun", "blackbody", Kelvin(5000.0f, 2.0f)),
+                                      descriptor("glow", "gained_color", GainedColor({0, 0.5f, 1, 1}, 3.0f))};
+    ParameterMap values;
+    nk::makeDefault(values, nk::ParameterMapVector(list), false, false);
+    m_panel->setDescriptors(list, values);
+    showPanel(520);
+    EXPECT_FALSE(inkwave_test::screenshot(m_frame, "custom_panel_mixed").empty());
+
+    auto* choiceEditor = editor<ChoiceDescriptorGUI*>("mode");
+    ASSERT_TRUE(choiceEditor && choiceEditor->getComboBox());
+    EXPECT_EQ(choiceEditor->getComboBox()->GetStringSelection(), "Beta");
+    choiceEditor->getComboBox()->getPopup()->pick(2);
+    inkwave_test::pumpUntil([this] { return m_notifications > 0; });
+    EXPECT_EQ(value<std::string>("mode"), "c");
+
+    // The colour swatch opens the pop-up; a common cell (blue) is stored at once.
+    auto* colour = editor<ColorDescriptorGUI*>("tint");
+    ASSERT_TRUE(colour && colour->getSwatch() && colour->getPopup());
+    EXPECT_EQ(colour->getSwatch()->GetBackgroundColour(), wxColour(255, 0, 0));
+    VornColorCtrl* popup = colour->getPopup();
+    bool opened = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!popup->IsModal()) return;
+        timer.Stop();
+        opened = true;
+        EXPECT_TRUE(colour->hasSubDlgOpen());
+        ColorListPanel* cells = popup->getPanel()->getCommonCells();
+        const int cell = cells->GetSize().x / 8;
+        inkwave_test::clickAt(cells, wxPoint(cell * 4 + cell / 2, cells->GetSize().y / 2));
+        inkwave_test::pumpUntil([&] { return colour->getSwatch()->GetBackgroundColour() == wxColour(0, 0, 255); });
+        inkwave_test::screenshot(popup, "custom_panel_colour_popup");
+        popup->EndModal(wxID_OK);
+    });
+    timer.Start(100);
+    inkwave_test::focusTopLevel(m_frame);
+    ASSERT_TRUE(inkwave_test::clickAt(colour->getSwatch()));
+    inkwave_test::pumpUntil([&] { return opened && !popup->IsShown(); }, 5000);
+    timer.Stop();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(value<nk::math::vec4<float>>("tint"), nk::math::vec4<float>(0, 0, 1, 1));
+    EXPECT_FALSE(colour->hasSubDlgOpen());
+    EXPECT_EQ(VornColorCtrl::m_history.back(), ColorRGB(0, 0, 1));
+}
+
+TEST_F(CustomPanel, GainedColourKeepsItsPairAndReportsTheShownColour)
+{
+    ParameterMap glow = descriptor("glow", "gained_color", GainedColor({0.2f, 0.4f, 0.6f, 1}, 2.0f));
+    glow["name"] = std::wstring(L"Glow");
+    glow["unit"] = std::wstring(L"%");
+    ParameterMap bare = descriptor("bare", "gained_color", std::any());
+    m_panel->setDescriptors({glow, bare}, ParameterMap());
+    showPanel(420);
+    auto* e = editor<GainedColorDescriptorGUI*>("glow");
+    auto* b = editor<GainedColorDescriptorGUI*>("bare");
+    ASSERT_TRUE(e && b);
+    // A plain colour is no pair: the default pair is shown and kept.
+    e->set(nk::math::vec4<float>(1, 1, 1, 1));
+    EXPECT_EQ(std::any_cast<GainedColor>(e->get()), GainedColor({0.2f, 0.4f, 0.6f, 1}, 2.0f));
+    b->set(3.0f);
+    EXPECT_EQ(std::any_cast<GainedColor>(b->get()), GainedColor({0, 0, 0, 0}, 1.0f));
+    EXPECT_EQ(e->getGainEditor()->getTextCtrl()->GetValue(), "2.00");
+    EXPECT_TRUE(e->getSwatch());
+
+    // Typing a gain reports the pair with the colour as shown (8 bits, alpha 1).
+    e->set(GainedColor({0.1f, 0.5f, 0.9f, 0.3f}, 2.0f));
+    wxTextCtrl* gain = e->getGainEditor()->getTextCtrl();
+    inkwave_test::focusTopLevel(m_frame);
+    ASSERT_TRUE(inkwave_test::clickAt(gain));
+    inkwave_test::pumpUntil([gain] { return gain->HasFocus(); });
+    ASSERT_TRUE(inkwave_test::pressKeys("ctrl+a"));
+    ASSERT_TRUE(inkwave_test::typeText("4"));
+    ASSERT_TRUE(inkwave_test::pressKeys("Return"));
+    inkwave_test::pumpUntil([this] { return m_notifications > 0; });
+    const GainedColor reported = value<GainedColor>("glow");
+    EXPECT_EQ(reported.second, 4.0f);
+    EXPECT_EQ(reported.first, nk::math::vec4<float>(ColorDescriptorGUI::channelByte(0.1f) / 255.0f, 128 / 255.0f,
+                                                   ColorDescriptorGUI::channelByte(0.9f) / 255.0f, 1.0f));
+
+    // The gain field's label is "Gain"; the colour keeps the descriptor's name.
+    bool gainLabel = false, glowLabel = false;
+    for (wxWindow* w : m_panel->GetChildren())
+        if (auto* t = dynamic_cast<wxStaticText*>(w)) {
+            gainLabel |= t->GetLabel() == "Gain";
+            glowLabel |= t->GetLabel() == "Glow";
+        }
+    EXPECT_TRUE(gainLabel && glowLabel);
+    e->enableInputs(false);
+    EXPECT_FALSE(e->getSwatch()->IsEnabled());
+    EXPECT_FALSE(e->getGainEditor()->getTextCtrl()->IsEditable());
+    inkwave_test::screenshot(m_frame, "custom_panel_gained_colour");
+}
+
+TEST_F(CustomPanel, BlackbodyShowsThePreviewOfItsTemperature)
+{
+    ParameterMap sun = descriptor("sun", "blackbody", std::any());
+    sun["unit"] = std::wstring(L"%");
+    m_panel->setDescriptors({sun}, ParameterMap());
+    showPanel(480);
+    auto* e = editor<BlackbodyDescriptorGUI*>("sun");
+    ASSERT_TRUE(e);
+    e->set(std::string("no pair"));
+    EXPECT_EQ(std::any_cast<Kelvin>(e->get()), Kelvin(6500.0f, 1.0f));
+    EXPECT_EQ(e->getShownColour(), BlackbodyDescriptorGUI::previewColour(6500.0f));
+    EXPECT_EQ(BlackbodyDescriptorGUI::previewColour(1000.0f), BlackbodyDescriptorGUI::previewColour(1667.0f));
+    EXPECT_EQ(BlackbodyDescriptorGUI::previewColour(90000.0f), BlackbodyDescriptorGUI::previewColour(25000.0f));
+    EXPECT_NE(BlackbodyDescriptorGUI::previewColour(2000.0f), BlackbodyDescriptorGUI::previewColour(9000.0f));
+    // Left to right: preview, temperature, gain.
+    const int preview = e->getSwatch()->GetPosition().x;
+    const int temperature = e->getTemperatureEditor()->getTextCtrl()->GetScreenPosition().x;
+    const int gain = e->getGainEditor()->getTextCtrl()->GetScreenPosition().x;
+    EXPECT_LT(e->getSwatch()->GetScreenPosition().x, temperature);
+    EXPECT_LT(temperature, gain);
+    (void)preview;
+
+    // A typed temperature below the converter's range keeps the number.
+    wxTextCtrl* field = e->getTemperatureEditor()->getTextCtrl();
+    inkwave_test::focusTopLevel(m_frame);
+    ASSERT_TRUE(inkwave_test::clickAt(field));
+    inkwave_test::pumpUntil([field] { return field->HasFocus(); });
+    ASSERT_TRUE(inkwave_test::pressKeys("ctrl+a"));
+    ASSERT_TRUE(inkwave_test::typeText("1000"));
+    ASSERT_TRUE(inkwave_test::pressKeys("Return"));
+    inkwave_test::pumpUntil([this] { return m_notifications > 0; });
+    EXPECT_EQ(value<Kelvin>("sun"), Kelvin(1000.0f, 1.0f));
+    EXPECT_EQ(e->getShownColour(), BlackbodyDescriptorGUI::previewColour(1667.0f));
+    inkwave_test::screenshot(m_frame, "custom_panel_blackbody");
+
+    e->enableInputs(false);
+    EXPECT_FALSE(e->getSwatch()->IsEnabled());
+    EXPECT_TRUE(field->IsEditable());
+}
