@@ -6,7 +6,6 @@
 #include <cctype>
 #include <utility>
 
-#include <wx/filefn.h>
 #include <wx/image.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
@@ -52,9 +51,6 @@ protected:
     {
         PanelTest::SetUp();
         if (IsSkipped()) return;
-        // Icons load by relative path from the extension folder, as in the host.
-        m_cwd = wxGetCwd();
-        wxSetWorkingDirectory(INKWAVE_BINARY_DIR "/extension");
         if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
         ParamDescriptorGUI::m_bUseCustomControls = true;
         m_panel->setGraphicLayout(m_theme);
@@ -65,10 +61,8 @@ protected:
         ParamDescriptorGUI::m_bUseCustomControls = false;
         ColorDescriptorGUI::m_bContinuousUpdate = true;
         VornColorCtrl::m_history.clear();
-        wxSetWorkingDirectory(m_cwd);
         PanelTest::TearDown();
     }
-    wxString m_cwd;
     std::shared_ptr<VornGraphicLayout> m_theme = darkTheme();
 };
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <wx/button.h>
-#include <wx/filefn.h>
 #include <wx/image.h>
 #include <wx/stattext.h>
 
@@ -167,9 +166,6 @@ protected:
     {
         WxTest::SetUp();
         VornColorCtrl::m_history.clear();
-        // Pictures load by relative path from the extension folder, as in the host.
-        m_cwd = wxGetCwd();
-        wxSetWorkingDirectory(INKWAVE_BINARY_DIR "/extension");
         if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     }
     void TearDown() override
@@ -177,10 +173,8 @@ protected:
         for (wxWindow* w : m_popups) w->Destroy();
         inkwave_test::pumpEvents();
         VornColorCtrl::m_history.clear();
-        wxSetWorkingDirectory(m_cwd);
         WxTest::TearDown();
     }
-    wxString m_cwd;
     VornColorCtrl* popup(bool continuous)
     {
         VornColorCtrl* p = new VornColorCtrl(m_frame, m_theme, continuous);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <wx/bmpbuttn.h>
-#include <wx/filefn.h>
 #include <wx/image.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
@@ -40,15 +39,8 @@ protected:
     void SetUp() override
     {
         WxTest::SetUp();
-        m_cwd = wxGetCwd();
-        wxSetWorkingDirectory(INKWAVE_BINARY_DIR "/extension");
         if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
         if (m_frame) m_panel = new wxPanel(m_frame);
-    }
-    void TearDown() override
-    {
-        wxSetWorkingDirectory(m_cwd);
-        WxTest::TearDown();
     }
     VornComboBox* make(bool readOnly)
     {
@@ -60,7 +52,6 @@ protected:
         c->setGraphicLayout(wxColour(80, 80, 80), wxColour(90, 120, 150));
         return c;
     }
-    wxString m_cwd;
     wxPanel* m_panel = nullptr;
 };
 

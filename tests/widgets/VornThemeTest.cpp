@@ -5,7 +5,6 @@
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/filefn.h>
 #include <wx/image.h>
 #include <wx/listbox.h>
 #include <wx/panel.h>
@@ -32,16 +31,8 @@ protected:
     void SetUp() override
     {
         WxTest::SetUp();
-        m_cwd = wxGetCwd();
-        wxSetWorkingDirectory(INKWAVE_BINARY_DIR "/extension");
         if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     }
-    void TearDown() override
-    {
-        wxSetWorkingDirectory(m_cwd);
-        WxTest::TearDown();
-    }
-    wxString m_cwd;
 };
 
 }  // namespace
