@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The whole test suite, from a fresh Debian 12 machine:
 #   1. installs the packages it needs,
-#   2. builds the Release configuration and runs every test (windows and
-#      OpenGL under a virtual X display),
+#   2. builds the Release configuration (with the Windows loader,
+#      cross-compiled) and runs every test (windows and OpenGL under a virtual
+#      X display, the Windows loader under Wine),
 #   3. builds with AddressSanitizer + UndefinedBehaviorSanitizer (clang) and
 #      runs the unit tests again,
 #   4. runs every fuzz target for a bounded time (FUZZ_SECONDS, default 60).

@@ -110,22 +110,24 @@ def stop_server
   system(wine_env, ENV.fetch("WINESERVER"), "-k", **QUIET)
 end
 
-# Makes the prefix when there is none yet and starts a Wine server that stays
-# until `stop`, so that the cases do not each pay for starting Wine's own
-# processes. A server left by an earlier run (on another display) goes first.
+# Starts a Wine server for the prefix that stays until `stop` (or half a
+# minute without a case, should `stop` never come), so that the cases do not
+# each pay for starting Wine's own processes, and makes the prefix when there
+# is none yet. A server left by an earlier run (on another display) goes first.
 def start_prefix
   stop_server
+  FileUtils.mkdir_p(prefix)
+  system(wine_env, ENV.fetch("WINESERVER"), "--persistent=30", **QUIET) or fail_case("the Wine server did not start")
   wine = ENV.fetch("WINE64")
-  unless File.exist?(File.join(prefix, "system.reg"))
-    FileUtils.mkdir_p(work)
-    system(wine_env, wine, "wineboot", "--init", **QUIET) or fail_case("wineboot could not create the prefix #{prefix}")
-    # Without a window manager, hiding a managed window waits two seconds for
-    # a state change that never comes: let Wine place its windows itself.
-    system(wine_env, wine, "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed", "/d", "N", "/f",
-           **QUIET) or fail_case("could not set up the prefix #{prefix}")
+  if File.exist?(File.join(prefix, "system.reg"))
+    system(wine_env, wine, "wineboot", **QUIET) or fail_case("Wine did not start in #{prefix}")
+    return
   end
-  system(wine_env, ENV.fetch("WINESERVER"), "--persistent", **QUIET) or fail_case("the Wine server did not start")
-  system(wine_env, wine, "wineboot", **QUIET) or fail_case("Wine did not start in #{prefix}")
+  system(wine_env, wine, "wineboot", "--init", **QUIET) or fail_case("wineboot could not create the prefix #{prefix}")
+  # Without a window manager, hiding a managed window waits two seconds for
+  # a state change that never comes: let Wine place its windows itself.
+  system(wine_env, wine, "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed", "/d", "N", "/f",
+         **QUIET) or fail_case("could not set up the prefix #{prefix}")
 end
 
 def lay_out(folder, spec)
