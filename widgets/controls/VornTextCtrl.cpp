@@ -53,24 +53,29 @@ int VornTextCtrl::caretX(long style, int clientX, int clientWidth, const wxStrin
     return clientX + 1 + (insertion > 0 ? textWidth(text.Left(insertion)) : 0);
 }
 
-void VornTextCtrl::OnPaint(wxPaintEvent& event)
+void VornTextCtrl::paintField(wxTextCtrl* field, bool caretOnlyWhenEditable)
 {
-    wxPaintDC dc(this);
-    const wxColour bg = GetBackgroundColour();
+    wxPaintDC dc(field);
+    const wxColour bg = field->GetBackgroundColour();
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(wxColour(bg.Red(), bg.Green(), bg.Blue(), 255)));
-    const wxPoint origin = GetClientAreaOrigin();
-    const wxSize size = GetClientSize();
+    const wxPoint origin = field->GetClientAreaOrigin();
+    const wxSize size = field->GetClientSize();
     dc.DrawRectangle(origin.x, origin.y, size.x, size.y);
     long from = 0, to = 0;
-    GetSelection(&from, &to);
-    if (IsEditable() && from == to && HasFocus()) {
+    field->GetSelection(&from, &to);
+    if ((field->IsEditable() || !caretOnlyWhenEditable) && from == to && field->HasFocus()) {
         dc.SetPen(*wxWHITE_PEN);
-        dc.SetFont(GetFont());
-        const int x = caretX(GetWindowStyleFlag(), origin.x, size.x, GetValue(), GetInsertionPoint(),
-                             [&dc](const wxString& s) { return dc.GetTextExtent(s).x; });
+        dc.SetFont(field->GetFont());
+        const int x = caretX(field->GetWindowStyleFlag(), origin.x, size.x, field->GetValue(),
+                             field->GetInsertionPoint(), [&dc](const wxString& s) { return dc.GetTextExtent(s).x; });
         dc.DrawLine(x, 2, x, dc.GetTextExtent("X").y);
     }
+}
+
+void VornTextCtrl::OnPaint(wxPaintEvent& event)
+{
+    paintField(this, true);
     event.Skip();
 }
 

@@ -27,6 +27,10 @@ public:
     static int caretX(long style, int clientX, int clientWidth, const wxString& text, long insertion,
                       const std::function<int(const wxString&)>& textWidth);
 
+    // Paints a field's background opaque and, while it has the focus and no
+    // selection (and, when asked, is editable), a white caret line.
+    static void paintField(wxTextCtrl* field, bool caretOnlyWhenEditable);
+
 private:
     void OnPaint(wxPaintEvent& event);
 
