@@ -7,7 +7,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/Filter.h"
@@ -51,11 +50,7 @@ inline std::vector<float> makeDepth(int w, int h)
     return d;
 }
 
-inline int allThreads()
-{
-    const unsigned n = std::thread::hardware_concurrency();
-    return n ? static_cast<int>(n) : 1;
-}
+inline int allThreads() { return inkwave::FilterWorkerPool::usableCpuCount(); }
 
 // One read and one write of every byte through the Filter's bands: the plain
 // pass the per-pixel layers are measured against.

@@ -56,7 +56,7 @@ struct Picture {
 
 int threadsOf(const benchmark::State& state) {
     const int t = static_cast<int>(state.range(2));
-    return t > 0 ? t : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return t > 0 ? t : inkwave::FilterWorkerPool::usableCpuCount();
 }
 
 void setRate(benchmark::State& state, int width, int height) {

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "FixedView.h"
 #include "engine/HostView.h"
 #include "engine/Layer.h"
 #include "engine/LayerProcessor.h"
@@ -19,45 +21,25 @@ using namespace inkwave;
 constexpr int kWidth = 1920, kHeight = 1080;
 
 // A fixed capture: a colour gradient and a depth ramp.
-class FixedView : public HostView {
-public:
-    FixedView() : m_colour(static_cast<size_t>(kWidth) * kHeight * 3), m_depth(static_cast<size_t>(kWidth) * kHeight)
-    {
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const size_t i = static_cast<size_t>(y) * kWidth + x;
-                m_colour[i * 3] = static_cast<unsigned char>(x);
-                m_colour[i * 3 + 1] = static_cast<unsigned char>(y);
-                m_colour[i * 3 + 2] = static_cast<unsigned char>(x + y);
-                m_depth[i] = (x % 7 == 0) ? 1.0f : static_cast<float>(y) / kHeight;
-            }
-    }
-    bool viewportSize(int& w, int& h) override { w = kWidth; h = kHeight; return true; }
-    bool readColour(int, int, unsigned char* rgb) override { std::copy(m_colour.begin(), m_colour.end(), rgb); return true; }
-    bool readDepth(int, int, unsigned char* d) override
-    {
-        for (size_t i = 0; i < m_depth.size(); ++i) d[i] = static_cast<unsigned char>(m_depth[i] * 255.0f);
-        return true;
-    }
-    bool readDepthFloat(int, int, float* d) override { std::copy(m_depth.begin(), m_depth.end(), d); return true; }
-    void logReadState() override {}
-    void viewSize(int& w, int& h) override { w = kWidth; h = kHeight; }
-    void writeImage(const std::string&, int, int) override {}
-    int selectedPage() override { return -1; }
-    float pageTime(int, bool) override { return -1.0f; }
-    std::string selectedStyle() override { return "Default"; }
-    int styleIndex(const std::string&) override { return 0; }
-    bool displayingShadows() override { return false; }
-    bool displaying(const std::string&) override { return false; }
-
-    std::vector<unsigned char> m_colour;
-    std::vector<float> m_depth;
-};
+std::shared_ptr<benchview::FixedView> makeView()
+{
+    std::vector<unsigned char> colour(static_cast<size_t>(kWidth) * kHeight * 3);
+    std::vector<float> depth(static_cast<size_t>(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const size_t i = static_cast<size_t>(y) * kWidth + x;
+            colour[i * 3] = static_cast<unsigned char>(x);
+            colour[i * 3 + 1] = static_cast<unsigned char>(y);
+            colour[i * 3 + 2] = static_cast<unsigned char>(x + y);
+            depth[i] = (x % 7 == 0) ? 1.0f : static_cast<float>(y) / kHeight;
+        }
+    return std::make_shared<benchview::FixedView>(kWidth, kHeight, std::move(colour), std::move(depth));
+}
 
 struct Setup {
     Setup()
     {
-        setHostView(std::make_shared<FixedView>());
+        setHostView(makeView());
         Layer::setScreenSizeGL(0, 0);
         stack = std::make_shared<LayerStack>();
         // HSV, brightness/contrast, gamma/exposure, vignette, colour temperature.

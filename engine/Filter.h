@@ -35,7 +35,7 @@ inline std::vector<std::pair<int, int>> filterBands(int height, int threads, int
 }
 
 // Runs a functor over every pixel of a width x height pass, in horizontal
-// bands of rows, one band per hardware thread, each band with its own copy of
+// bands of rows, one band per usable CPU, each band with its own copy of
 // the functor. Reducing functors merge their band copies into m_functor, in
 // band order, after all bands have finished. Passes under 40 rows, or on a
 // single thread, run on the calling thread.

@@ -4,6 +4,12 @@
 #include <chrono>
 #include <system_error>
 
+#if defined(_WIN32)
+#include <windows.h>
+#elif defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace inkwave {
 
 namespace {
@@ -55,6 +61,27 @@ void runSerially(int bands, FilterWorkerPool::BandTask task, void* context) {
 int FilterWorkerPool::threadCount() {
     const int forced = g_iThreadCount.load();
     if (forced > 0) return forced;
+    return usableCpuCount();
+}
+
+int FilterWorkerPool::usableCpuCount() {
+    // The affinity mask, not the machine: more bands than the cores the
+    // process may run on only take turns on them.
+#if defined(_WIN32)
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+        int n = 0;
+        for (; process; process &= process - 1) ++n;
+        return n;
+    }
+#elif defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return n;
+    }
+#endif
     const unsigned n = std::thread::hardware_concurrency();
     return n < 1 ? 1 : static_cast<int>(n);
 }
@@ -99,9 +126,9 @@ void FilterWorkerPool::runBands(int bands, BandTask task, void* context) {
 }
 
 void FilterWorkerPool::growTo(int workers) {
-    // More workers than hardware threads would only take turns; the bands
+    // More workers than usable cores would only take turns; the bands
     // stay the same whoever runs them.
-    const int hardware = static_cast<int>(std::thread::hardware_concurrency());
+    const int hardware = usableCpuCount();
     int limit = std::min(kMaxPoolWorkers, std::max(1, hardware - 1));
     const int allowed = maxWorkerThreads();
     if (allowed >= 0) limit = std::min(limit, allowed);

@@ -18,9 +18,11 @@ class FilterWorkerPool {
 public:
     using BandTask = void (*)(void* context, int band);
 
-    // Bands per pass: the override when set, else the hardware thread count (at least 1).
+    // Bands per pass: the override when set, else usableCpuCount().
     static int threadCount();
-    // 0 restores the hardware thread count.
+    // CPUs the process may run on (its affinity mask; at least 1).
+    static int usableCpuCount();
+    // 0 restores the default (usableCpuCount).
     static void setThreadCount(int count);
     // Whether passes use the persistent workers (true) or start and join
     // their own threads each time (false).

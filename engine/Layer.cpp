@@ -11,6 +11,8 @@
 #include <wx/string.h>
 #include <wx/translation.h>
 
+#include "engine/Filter.h"
+#include "engine/FilterFunctorCopyRows.h"
 #include "engine/LayerInfo.h"
 #include "engine/ProjectStreamIO.h"
 #include "foundation/ParameterDescriptors.h"
@@ -36,16 +38,19 @@ std::string translated(const char* text) {
 
 // Makes target a deep copy of source, reusing target's pixels when nobody
 // else holds them and the size matches (a full-HD buffer is cheaper to
-// overwrite than to allocate and fault in again).
+// overwrite than to allocate and fault in again). The rows are copied in
+// bands on the workers.
 void copyImage(std::shared_ptr<Image>& target, const Image& source) {
-    if (target && target.use_count() == 1 && target->isOk() && source.isOk() &&
-        target->m_iWidth == source.m_iWidth && target->m_iHeight == source.m_iHeight &&
-        target->m_iChannels == source.m_iChannels && target.get() != &source) {
-        std::memcpy(target->m_pData, source.m_pData,
-                    static_cast<size_t>(source.m_iWidth) * source.m_iHeight * source.m_iChannels);
+    if (target.get() == &source || !source.isOk()) {
+        target = std::make_shared<Image>(source);
         return;
     }
-    target = std::make_shared<Image>(source);
+    if (!(target && target.use_count() == 1 && target->isOk() && target->m_iWidth == source.m_iWidth &&
+          target->m_iHeight == source.m_iHeight && target->m_iChannels == source.m_iChannels))
+        target = std::make_shared<Image>(source.m_iWidth, source.m_iHeight, source.m_iChannels);
+    Filter<FilterFunctorCopyRows> copy(source.m_iWidth, source.m_iHeight,
+                                       FilterFunctorCopyRows(source.m_pData, target->m_pData, source.m_iChannels));
+    copy.doWork();
 }
 
 }  // namespace
@@ -91,6 +96,7 @@ bool Layer::isMask() const { return false; }
 bool Layer::keepAfter() const { return false; }
 int Layer::getRequiredSteps() const { return 1; }
 bool Layer::fullProcess(const ParameterMap&) { return true; }
+bool Layer::usesDepth() const { return false; }
 
 ProcessResult Layer::processCached(std::shared_ptr<Image>& image, int step, int& stepsDone) {
     if (isMask() && m_parent.expired()) return ProcessDone;
@@ -103,7 +109,10 @@ ProcessResult Layer::processCached(std::shared_ptr<Image>& image, int step, int&
     }
     const ProcessResult result = process(image, step, stepsDone);
     m_bBlendOnly = false;
-    if (result == ProcessDone && image && image->isOk()) copyImage(m_cache, *image);
+    if (result == ProcessDone && image && image->isOk()) {
+        if (!m_cache) m_cache = std::move(m_spareCache);
+        copyImage(m_cache, *image);
+    }
     return result;
 }
 
@@ -118,6 +127,8 @@ void Layer::setCache(std::shared_ptr<Image>& image) {
 }
 
 void Layer::clearCache() {
+    // The buffer stays for the next result: the view moves, the size stays.
+    if (m_cache && m_cache.use_count() == 1) m_spareCache = std::move(m_cache);
     m_cache.reset();
     m_bBlendOnly = false;
 }

@@ -44,6 +44,9 @@ public:
     // Whether changing to newParameters needs the layer's own image made
     // again (false: only its blending changes).
     virtual bool fullProcess(const ParameterMap& newParameters);
+    // Whether the layer reads the viewport depth lent to it: the processor
+    // reads the depth buffers only for stacks that do.
+    virtual bool usesDepth() const;
 
     // One step through the result cache: an unchanged layer hands back a copy
     // of its last result without running.
@@ -94,6 +97,9 @@ public:
                                                int height);
     static unsigned char* createViewportDepth(int width, int height);
     static float* createViewportDepthFloat(int width, int height);
+    // Whether the two calls above could read a width x height depth now,
+    // without reading it.
+    static bool viewportDepthReadable(int width, int height);
     static void initImageFromFile(const std::string& file, int width, int height, unsigned char* alpha,
                                   bool crop, std::shared_ptr<Image>& image);
 
@@ -130,6 +136,7 @@ public:
     std::string m_styleFile;
     mutable std::string m_name;
     std::shared_ptr<Image> m_cache;
+    std::shared_ptr<Image> m_spareCache;  // a cleared result's pixels, kept for the next one
     bool m_bBlendOnly;
 
     static std::vector<ParameterMap> m_parameterDescriptors;

@@ -153,6 +153,13 @@ float* Layer::createViewportDepthFloat(int width, int height)
     return readDepth<float>("createViewportDepthFloat", width, height, &HostView::readDepthFloat);
 }
 
+bool Layer::viewportDepthReadable(int width, int height)
+{
+    int w = 0, h = 0;
+    getScreenSizeGL(w, h);
+    return w >= 1 && h >= 1 && width >= 1 && height >= 1;
+}
+
 void Layer::initImageFromViewport(std::shared_ptr<Image>& image, bool alphaFromDepth, bool invert, bool smooth,
                                   int width, int height, float* depth)
 {

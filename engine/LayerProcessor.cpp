@@ -215,17 +215,22 @@ int LayerProcessor::doWork()
         break;
     }
 
-    // Depth of this call, lent to every layer.
+    // Depth of this call, lent to every layer. Reading it costs as much as
+    // a light layer: a stack that never looks at it only checks that it
+    // could be read.
     std::shared_ptr<Layer> layer = currentLayer();
     bool error = false;
-    std::unique_ptr<unsigned char[]> depth(Layer::createViewportDepth(m_iOutputWidth, m_iOutputHeight));
-    if (!depth) {
+    std::unique_ptr<unsigned char[]> depth;
+    std::unique_ptr<float[]> depthFloat;
+    const bool readDepth = stackUsesDepth();
+    const bool readable = Layer::viewportDepthReadable(m_iOutputWidth, m_iOutputHeight);
+    if (readDepth) depth.reset(Layer::createViewportDepth(m_iOutputWidth, m_iOutputHeight));
+    if (readDepth ? !depth : !readable) {
         reportError(translate("Unable to create viewport depth"));
         error = true;
     }
-    std::unique_ptr<float[]> depthFloat(
-        Layer::createViewportDepthFloat(m_iOutputWidth, m_iOutputHeight));
-    if (!depthFloat) {
+    if (readDepth) depthFloat.reset(Layer::createViewportDepthFloat(m_iOutputWidth, m_iOutputHeight));
+    if (readDepth ? !depthFloat : !readable) {
         reportError(translate("Unable to create viewport depth float"));
         error = true;
     }
@@ -321,6 +326,14 @@ int LayerProcessor::doWork()
         m_iState = WaitingForHost;
     }
     return m_iState;
+}
+
+bool LayerProcessor::stackUsesDepth() const
+{
+    if (!m_stack) return false;
+    for (const std::shared_ptr<Layer>& l : m_stack->m_layers)
+        if (l && l->visible() && l->usesDepth()) return true;
+    return false;
 }
 
 bool LayerProcessor::cacheServes(const Layer& layer)

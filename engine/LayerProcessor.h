@@ -111,6 +111,7 @@ private:
     std::shared_ptr<Layer> currentLayer() const;
     void reportError(const std::string& text);
     bool restored() const;
+    bool stackUsesDepth() const;
     static bool cacheServes(const Layer& layer);
     bool nextLayerFromCache() const;
     void finishRun();

@@ -7,6 +7,7 @@
 #include <wx/intl.h>
 #include <wx/string.h>
 
+#include "engine/FilterFunctorCopyRows.h"
 #include "engine/Layer.h"
 #include "foundation/Vec.h"
 #include "layers/effects/DepthRange.h"
@@ -150,25 +151,6 @@ bool depthFitsImage(const Layer& layer, const Image& image)
     }
     return depthFitsImage(width, height, image.m_iWidth, image.m_iHeight);
 }
-
-namespace {
-
-struct FilterFunctorCopyRows : FilterFunctor {
-    FilterFunctorCopyRows(const unsigned char* from, unsigned char* to, int channels)
-        : FilterFunctor(const_cast<unsigned char*>(from), channels, to, channels) {}
-    void setSize(int width, int height) override
-    {
-        FilterFunctor::setSize(width, height);
-        m_iMarginRight = width > 0 ? width - 1 : 0;
-    }
-    void operator()(int, int y, int)
-    {
-        const size_t row = static_cast<size_t>(m_iWidth) * m_iSrcChannels;
-        std::memcpy(m_pDst + row * y, m_pSrc + row * y, row);
-    }
-};
-
-}  // namespace
 
 std::shared_ptr<Image> spareLike(const Image& image)
 {

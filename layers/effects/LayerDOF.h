@@ -87,6 +87,7 @@ public:
     explicit LayerDOF(int id);
 
     ProcessResult process(std::shared_ptr<Image>& image, int step) override;
+    bool usesDepth() const override { return true; }
     std::vector<ParameterMap>& getParameterDescriptors() override;
 
     static std::vector<ParameterMap> m_parameterDescriptors;

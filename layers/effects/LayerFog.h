@@ -52,6 +52,7 @@ public:
     explicit LayerFog(int id);
 
     ProcessResult process(std::shared_ptr<Image>& image, int step) override;
+    bool usesDepth() const override { return true; }
     std::vector<ParameterMap>& getParameterDescriptors() override;
 
     static std::vector<ParameterMap> m_parameterDescriptors;

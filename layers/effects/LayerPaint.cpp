@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "foundation/ParameterDescriptors.h"
 #include "layers/effects/EffectSupport.h"
@@ -10,14 +11,28 @@ namespace inkwave {
 
 std::vector<ParameterMap> LayerPaint::m_parameterDescriptors;
 
+namespace {
+
+constexpr int kFieldBits = 21;
+constexpr uint64_t kFieldMask = (uint64_t(1) << kFieldBits) - 1;
+
+inline uint64_t packed(const unsigned char* p)
+{
+    return p[0] | static_cast<uint64_t>(p[1]) << kFieldBits | static_cast<uint64_t>(p[2]) << (2 * kFieldBits);
+}
+
+}  // namespace
+
 FilterFunctorPaint::FilterFunctorPaint(unsigned char* src, int srcChannels, unsigned char* dst, int dstChannels,
-                                       int radius, int intensity)
+                                       int radius, int intensity, const unsigned char* levels)
     : FilterFunctor(src, srcChannels, dst, dstChannels),
       m_iChannels(std::min(std::min(srcChannels, dstChannels), 3)),
       m_iRadius(radius),
-      m_iIntensity(intensity)
+      m_iIntensity(intensity),
+      m_pLevels(levels)
 {
     std::memset(m_counts, 0, sizeof(m_counts));
+    std::memset(m_packed, 0, sizeof(m_packed));
     std::memset(m_sums, 0, sizeof(m_sums));
     for (int s = 0; s < 766; ++s) m_levels[s] = static_cast<unsigned char>(level(s, intensity));
 }
@@ -37,18 +52,34 @@ void FilterFunctorPaint::setSize(int width, int height)
     m_iMarginRight = width > 0 ? width - 1 : 0;
 }
 
-void FilterFunctorPaint::addColumn(int x, int y0, int y1, int sign)
+// Takes the samples of column `out` out of the window and those of column
+// `in` into it (either may be -1: none), rows y0..y1.
+template <bool Packed>
+void FilterFunctorPaint::slide(int out, int in, int y0, int y1)
 {
     const int ch = m_iSrcChannels;
-    const size_t stride = static_cast<size_t>(m_iWidth) * ch;
-    const unsigned char* p = m_pSrc + static_cast<size_t>(y0) * stride + static_cast<size_t>(x) * ch;
-    for (int y = y0; y <= y1; ++y, p += stride) {
-        const int l = m_levels[p[0] + p[1] + p[2]];
-        m_counts[l] += sign;
-        m_sums[0][l] += static_cast<uint64_t>(static_cast<int64_t>(sign) * p[0]);
-        m_sums[1][l] += static_cast<uint64_t>(static_cast<int64_t>(sign) * p[1]);
-        m_sums[2][l] += static_cast<uint64_t>(static_cast<int64_t>(sign) * p[2]);
-    }
+    const size_t w = static_cast<size_t>(m_iWidth);
+    const size_t stride = w * ch;
+    auto take = [&](int x, int sign) {
+        const unsigned char* p = m_pSrc + (static_cast<size_t>(y0) * w + static_cast<size_t>(x)) * ch;
+        size_t pixel = static_cast<size_t>(y0) * w + static_cast<size_t>(x);
+        for (int y = y0; y <= y1; ++y, p += stride, pixel += w) {
+            const int l = m_pLevels[pixel];
+            m_counts[l] += sign;
+            if (Packed) {
+                if (sign > 0)
+                    m_packed[l] += packed(p);
+                else
+                    m_packed[l] -= packed(p);
+            } else {
+                m_sums[0][l] += static_cast<uint64_t>(static_cast<int64_t>(sign) * p[0]);
+                m_sums[1][l] += static_cast<uint64_t>(static_cast<int64_t>(sign) * p[1]);
+                m_sums[2][l] += static_cast<uint64_t>(static_cast<int64_t>(sign) * p[2]);
+            }
+        }
+    };
+    if (out >= 0) take(out, -1);
+    if (in >= 0) take(in, 1);
 }
 
 int FilterFunctorPaint::bestLevel(int x0, int x1, int y0, int y1, int topLevel)
@@ -69,23 +100,56 @@ int FilterFunctorPaint::bestLevel(int x0, int x1, int y0, int y1, int topLevel)
     if (ties <= 1) return best;
     // A level reaches its final count at its last sample. Walk the window
     // backwards: the tied level seen last is the one whose last sample came
-    // first, so it reached the top count first.
+    // first, so it reached the top count first. Once all others are seen,
+    // the one left is it.
     bool pending[256] = {};
     for (int l = 0; l <= topLevel; ++l) pending[l] = m_counts[l] == bestCount;
     int left = ties;
-    const int ch = m_iSrcChannels;
+    const size_t w = static_cast<size_t>(m_iWidth);
     for (int y = y1; y >= y0; --y) {
-        const unsigned char* row = m_pSrc + static_cast<size_t>(y) * m_iWidth * ch;
+        const size_t rowStart = static_cast<size_t>(y) * w;
         for (int x = x1; x >= x0; --x) {
-            const unsigned char* p = row + static_cast<size_t>(x) * ch;
-            const int l = m_levels[p[0] + p[1] + p[2]];
+            const int l = m_pLevels[rowStart + static_cast<size_t>(x)];
             if (pending[l]) {
                 pending[l] = false;
-                if (--left == 0) return l;
+                if (--left == 1) {
+                    for (int k = best;; ++k)
+                        if (pending[k]) return k;
+                }
             }
         }
     }
     return best;
+}
+
+template <bool Packed>
+void FilterFunctorPaint::row(int y)
+{
+    const int w = m_iWidth;
+    const int r = m_iRadius;
+    const int y0 = std::max(y - r, 0);
+    const int y1 = std::min(y + r, m_iHeight - 1);
+    unsigned char* dst = m_pDst + static_cast<size_t>(y) * w * m_iDstChannels;
+    std::memset(m_counts, 0, sizeof(m_counts));
+    if (Packed)
+        std::memset(m_packed, 0, sizeof(m_packed));
+    else
+        std::memset(m_sums, 0, sizeof(m_sums));
+    const int topLevel = m_levels[765];
+    // Window of column 0, then slide.
+    for (int x = 0; x <= std::min(r, w - 1); ++x) slide<Packed>(-1, x, y0, y1);
+    for (int x = 0; x < w; ++x) {
+        const int x0 = std::max(x - r, 0);
+        const int x1 = std::min(x + r, w - 1);
+        const int l = bestLevel(x0, x1, y0, y1, topLevel);
+        const uint64_t n = static_cast<uint64_t>(m_counts[l]);
+        unsigned char* q = dst + static_cast<size_t>(x) * m_iDstChannels;
+        for (int c = 0; c < 3; ++c) {
+            const uint64_t sum = Packed ? (m_packed[l] >> (c * kFieldBits)) & kFieldMask : m_sums[c][l];
+            q[c] = n ? static_cast<unsigned char>(sum / n) : 0;
+        }
+        slide<Packed>(x - r >= 0 ? x - r : -1, x + r + 1 < w ? x + r + 1 : -1, y0, y1);
+    }
 }
 
 void FilterFunctorPaint::operator()(int, int y, int)
@@ -94,7 +158,7 @@ void FilterFunctorPaint::operator()(int, int y, int)
     const int h = m_iHeight;
     const int r = m_iRadius;
     unsigned char* dst = m_pDst + static_cast<size_t>(y) * w * m_iDstChannels;
-    if (m_iSrcChannels < 3 || m_iDstChannels < 3) return;
+    if (m_iSrcChannels < 3 || m_iDstChannels < 3 || !m_pLevels) return;
     const int y0 = std::max(y - r, 0);
     const int y1 = std::min(y + r, h - 1);
     if (r < 0 || y0 > y1) {
@@ -102,21 +166,27 @@ void FilterFunctorPaint::operator()(int, int y, int)
         for (int x = 0; x < w; ++x) std::memset(dst + static_cast<size_t>(x) * m_iDstChannels, 0, 3);
         return;
     }
-    std::memset(m_counts, 0, sizeof(m_counts));
-    std::memset(m_sums, 0, sizeof(m_sums));
-    const int topLevel = m_levels[765];
-    // Window of column 0, then slide.
-    for (int x = 0; x <= std::min(r, w - 1); ++x) addColumn(x, y0, y1, 1);
-    for (int x = 0; x < w; ++x) {
-        const int x0 = std::max(x - r, 0);
-        const int x1 = std::min(x + r, w - 1);
-        const int l = bestLevel(x0, x1, y0, y1, topLevel);
-        const uint64_t n = static_cast<uint64_t>(m_counts[l]);
-        unsigned char* q = dst + static_cast<size_t>(x) * m_iDstChannels;
-        for (int c = 0; c < 3; ++c) q[c] = n ? static_cast<unsigned char>(m_sums[c][l] / n) : 0;
-        if (x - r >= 0) addColumn(x - r, y0, y1, -1);
-        if (x + r + 1 < w) addColumn(x + r + 1, y0, y1, 1);
-    }
+    // The fullest window must not carry into the next field.
+    const uint64_t samples = static_cast<uint64_t>(y1 - y0 + 1) * static_cast<uint64_t>(std::min(2 * r + 1, w));
+    if (samples * 255 <= kFieldMask)
+        row<true>(y);
+    else
+        row<false>(y);
+}
+
+void FilterFunctorPaintLevels::setSize(int width, int height)
+{
+    FilterFunctor::setSize(width, height);
+    m_iMarginRight = width > 0 ? width - 1 : 0;
+}
+
+void FilterFunctorPaintLevels::operator()(int, int y, int)
+{
+    const size_t w = static_cast<size_t>(m_iWidth);
+    const int ch = m_iSrcChannels;
+    const unsigned char* p = m_pSrc + static_cast<size_t>(y) * w * ch;
+    unsigned char* out = m_pDst + static_cast<size_t>(y) * w;
+    for (size_t x = 0; x < w; ++x, p += ch) out[x] = m_pTable[p[0] + p[1] + p[2]];
 }
 
 LayerPaint::LayerPaint(int id) : LayerFilter(id)
@@ -144,10 +214,17 @@ ProcessResult LayerPaint::process(std::shared_ptr<Image>& image, int)
     const int intensity = readInt(m_parameters, "intensity", 20);
     const std::shared_ptr<Image> source = copyInBands(*image);
     Image& copy = *source;
-    if (!runPass(image->m_iWidth, image->m_iHeight,
-                 FilterFunctorPaint(copy.m_pData, copy.m_iChannels, image->m_pData, image->m_iChannels, radius,
-                                    intensity)))
-        return failWith(*this, failure);
+    const int w = image->m_iWidth, h = image->m_iHeight;
+    FilterFunctorPaint paint(copy.m_pData, copy.m_iChannels, image->m_pData, image->m_iChannels, radius, intensity,
+                             nullptr);
+    std::vector<unsigned char>& levels = m_levelPlane;
+    if (copy.m_iChannels >= 3) {
+        levels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+        if (!runPass(w, h, FilterFunctorPaintLevels(copy.m_pData, copy.m_iChannels, levels.data(), paint.m_levels)))
+            return failWith(*this, failure);
+        paint.m_pLevels = levels.data();
+    }
+    if (!runPass(w, h, paint)) return failWith(*this, failure);
     return ProcessDone;
 }
 

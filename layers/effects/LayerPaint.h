@@ -15,10 +15,14 @@ namespace inkwave {
 // first in row-then-column order wins: the level whose last sample comes
 // first. The window's histogram slides along the row, one column in and one
 // out per pixel.
+//
+// levels: the level of every source pixel (width x height, see
+// FilterFunctorPaintLevels); looked at by every window over the pixel, each
+// is worked out once.
 class FilterFunctorPaint : public FilterFunctor {
 public:
     FilterFunctorPaint(unsigned char* src, int srcChannels, unsigned char* dst, int dstChannels, int radius,
-                       int intensity);
+                       int intensity, const unsigned char* levels);
 
     // Hands whole rows to the per-row call (only column 0 is left to the Filter).
     void setSize(int width, int height) override;
@@ -31,12 +35,33 @@ public:
     int m_iRadius;
     int m_iIntensity;
     int m_counts[256];
+    // Channel sums per level: three 21-bit fields in one word while a whole
+    // window cannot overflow a field, else one word per channel.
+    uint64_t m_packed[256];
     uint64_t m_sums[3][256];
     unsigned char m_levels[766];
+    const unsigned char* m_pLevels;
 
 private:
-    void addColumn(int x, int y0, int y1, int sign);
+    template <bool Packed>
+    void row(int y);
+    template <bool Packed>
+    void slide(int out, int in, int y0, int y1);
     int bestLevel(int x0, int x1, int y0, int y1, int topLevel);
+};
+
+// The level of every pixel of a picture, one byte each.
+class FilterFunctorPaintLevels : public FilterFunctor {
+public:
+    FilterFunctorPaintLevels(const unsigned char* src, int srcChannels, unsigned char* levels,
+                             const unsigned char* table)
+        : FilterFunctor(const_cast<unsigned char*>(src), srcChannels, levels, 1), m_pTable(table)
+    {
+    }
+    void setSize(int width, int height) override;
+    void operator()(int x, int y, int index);
+
+    const unsigned char* m_pTable;
 };
 
 class LayerPaint : public LayerFilter {
@@ -47,6 +72,9 @@ public:
     std::vector<ParameterMap>& getParameterDescriptors() override;
 
     static std::vector<ParameterMap> m_parameterDescriptors;
+
+private:
+    std::vector<unsigned char> m_levelPlane;  // kept between runs: the size seldom changes
 };
 
 }  // namespace inkwave

@@ -112,6 +112,26 @@ struct ColorBurn {
     }
 };
 
+// The plain form's byte: the term weighed by the opacity plus the working
+// byte weighed by the inverse opacity.
+template <class Mode>
+inline unsigned char blendByte(int B, int L, float opacity, float inverseOpacity)
+{
+    const float t = Mode::term(B, L);
+    const float p1 = t * opacity;
+    const float p2 = static_cast<float>(B) * inverseOpacity;
+    return clampToByte(p1 + p2);
+}
+
+// Every plain-form byte of a mode and opacity: table[B * 256 + L]. Built once
+// a pass, it gives the same bytes as the arithmetic at a lookup a channel.
+template <class Mode>
+void fillBlendTable(unsigned char* table, float opacity, float inverseOpacity)
+{
+    for (int B = 0; B < 256; ++B)
+        for (int L = 0; L < 256; ++L) table[B * 256 + L] = blendByte<Mode>(B, L, opacity, inverseOpacity);
+}
+
 }  // namespace blend
 
 // Plain form: weights opacity and 1 - opacity.
@@ -145,15 +165,49 @@ public:
 
     void blendChannel(unsigned char* b, const unsigned char* l, int c) const
     {
-        const int B = b[c];
-        const float t = Mode::term(B, l[c]);
-        const float p1 = t * m_fOpacity;
-        const float p2 = static_cast<float>(B) * m_fInverseOpacity;
-        b[c] = blend::clampToByte(p1 + p2);
+        b[c] = blend::blendByte<Mode>(b[c], l[c], m_fOpacity, m_fInverseOpacity);
     }
 
     float m_fOpacity;
     float m_fInverseOpacity;
+    int m_iChannels;
+};
+
+// The plain form through a table of every (working, layer) byte pair
+// (blend::fillBlendTable); the table stays the caller's.
+class FilterFunctorBlendTable : public FilterFunctor {
+public:
+    FilterFunctorBlendTable(unsigned char* working, int workingChannels, const unsigned char* layer,
+                            int layerChannels, const unsigned char* table, int channels)
+        : FilterFunctor(working, workingChannels, const_cast<unsigned char*>(layer), layerChannels),
+          m_pTable(table),
+          m_iChannels(channels)
+    {
+    }
+
+    // Works a whole row per call: setSize leaves only column 0 to the Filter.
+    void setSize(int width, int height) override
+    {
+        FilterFunctor::setSize(width, height);
+        m_iMarginRight = width > 0 ? width - 1 : 0;
+    }
+
+    void operator()(int, int y, int)
+    {
+        const size_t first = static_cast<size_t>(y) * static_cast<size_t>(m_iWidth);
+        unsigned char* b = m_pSrc + first * m_iSrcChannels;
+        const unsigned char* l = m_pDst + first * m_iDstChannels;
+        const unsigned char* table = m_pTable;
+        const int n = m_iWidth;
+        if (m_iChannels == 3 && m_iSrcChannels == 3 && m_iDstChannels == 3) {
+            for (int i = 0; i < n * 3; ++i) b[i] = table[b[i] << 8 | l[i]];
+            return;
+        }
+        for (int x = 0; x < n; ++x, b += m_iSrcChannels, l += m_iDstChannels)
+            for (int c = 0; c < m_iChannels; ++c) b[c] = table[b[c] << 8 | l[c]];
+    }
+
+    const unsigned char* m_pTable;
     int m_iChannels;
 };
 

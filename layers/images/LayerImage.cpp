@@ -1,7 +1,9 @@
 #include "layers/images/LayerImage.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/Filter.h"
 #include "foundation/DescriptorLookup.h"
@@ -9,6 +11,7 @@
 #include "foundation/ParameterDescriptors.h"
 #include "foundation/ParameterMapVector.h"
 #include "foundation/Vec.h"
+#include "layers/effects/FilterFunctorChannelTables.h"
 #include "layers/images/FilterFunctorBlend.h"
 #include "layers/images/LayerDescriptors.h"
 #include "layers/images/LayerText.h"
@@ -30,6 +33,36 @@ bool runPass(int width, int height, const F& functor)
     return filter.doWork();
 }
 
+// Calls visit with a value of the mode's type; false for an unknown mode.
+template <class Visit>
+bool visitBlendMode(const std::string& mode, Visit visit, bool& ok)
+{
+    if (mode == "normal")
+        ok = visit(blend::Normal());
+    else if (mode == "overlay")
+        ok = visit(blend::Overlay());
+    else if (mode == "multiply")
+        ok = visit(blend::Multiply());
+    else if (mode == "add")
+        ok = visit(blend::Add());
+    else if (mode == "subtract")
+        ok = visit(blend::Subtract());
+    else if (mode == "difference")
+        ok = visit(blend::Difference());
+    else if (mode == "hard_light")
+        ok = visit(blend::HardLight());
+    else if (mode == "screen")
+        ok = visit(blend::Screen());
+    else if (mode == "color_burn")
+        ok = visit(blend::ColorBurn());
+    else
+        return false;
+    return true;
+}
+
+// Bytes a pass must blend before a table of every byte pair pays for itself.
+constexpr size_t kBlendTableBytes = size_t(1) << 18;
+
 // One pass of the blend mode's plain or alpha functor. False when the pass
 // failed; the mode is known to be valid.
 template <class Mode>
@@ -44,6 +77,12 @@ bool blendPass(Image& working, Image& layer, float opacity)
     }
     const int channels = std::min(3, std::min(working.m_iChannels, layer.m_iChannels));
     const float inverse = 1.0f - opacity;
+    if (static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(channels) >= kBlendTableBytes) {
+        std::vector<unsigned char> table(256 * 256);
+        blend::fillBlendTable<Mode>(table.data(), opacity, inverse);
+        return runPass(w, h, FilterFunctorBlendTable(working.m_pData, working.m_iChannels, layer.m_pData,
+                                                     layer.m_iChannels, table.data(), channels));
+    }
     return runPass(w, h, FilterFunctorBlend<Mode>(working.m_pData, working.m_iChannels, layer.m_pData,
                                                   layer.m_iChannels, opacity, inverse, channels));
 }
@@ -76,6 +115,13 @@ std::vector<ParameterMap>& LayerImage::getParameterDescriptors()
     m_parameterDescriptors.push_back(descriptors::boolean("invert_mask", "Invert mask", false));
     m_parameterDescriptors.push_back(descriptors::boolean("smooth_mask", "Smooth mask", false));
     return m_parameterDescriptors;
+}
+
+bool LayerImage::usesDepth() const
+{
+    bool depthAsMask = false;
+    nk::get_param("depth_as_mask", m_parameters, depthAsMask);
+    return depthAsMask;
 }
 
 bool LayerImage::fullProcess(const ParameterMap& changed)
@@ -154,26 +200,9 @@ int LayerImage::combineImage(std::shared_ptr<Image>& image, std::shared_ptr<Imag
 
     Image& working = *image;
     Image& layer = *layerImage;
-    bool ok;
-    if (blendMode == "normal")
-        ok = blendPass<blend::Normal>(working, layer, opacity);
-    else if (blendMode == "overlay")
-        ok = blendPass<blend::Overlay>(working, layer, opacity);
-    else if (blendMode == "multiply")
-        ok = blendPass<blend::Multiply>(working, layer, opacity);
-    else if (blendMode == "add")
-        ok = blendPass<blend::Add>(working, layer, opacity);
-    else if (blendMode == "subtract")
-        ok = blendPass<blend::Subtract>(working, layer, opacity);
-    else if (blendMode == "difference")
-        ok = blendPass<blend::Difference>(working, layer, opacity);
-    else if (blendMode == "hard_light")
-        ok = blendPass<blend::HardLight>(working, layer, opacity);
-    else if (blendMode == "screen")
-        ok = blendPass<blend::Screen>(working, layer, opacity);
-    else if (blendMode == "color_burn")
-        ok = blendPass<blend::ColorBurn>(working, layer, opacity);
-    else {
+    bool ok = false;
+    const auto pass = [&](auto mode) { return blendPass<decltype(mode)>(working, layer, opacity); };
+    if (!visitBlendMode(blendMode, pass, ok)) {
         m_error = layerText("Unknown blend mode") + " \"" + blendMode + "\"";
         return 2;
     }
@@ -224,6 +253,34 @@ bool LayerImage::depthMaskFor(int width, int height, DepthMask& mask)
     }
     mask.reset(getDepthMask());
     return true;
+}
+
+int LayerImage::combineColour(std::shared_ptr<Image>& image, const unsigned char colour[3])
+{
+    for (const auto& child : m_children)
+        if (child && child->visible()) return -1;  // they work on a picture of the colour
+    if (!image || !image->isOk()) return -1;
+    std::string mode;
+    nk::get_param("blend_mode", m_parameters, mode);
+    float opacity = 0.5f;
+    nk::get_param("opacity", m_parameters, opacity);
+    const float inverse = 1.0f - opacity;
+    FilterFunctorChannelTables tables(image->m_pData, image->m_iChannels, std::min(3, image->m_iChannels));
+    const auto fill = [&](auto m) {
+        using Mode = decltype(m);
+        for (int c = 0; c < 3; ++c)
+            for (int B = 0; B < 256; ++B)
+                tables.m_tables[c][B] = blend::blendByte<Mode>(B, colour[c], opacity, inverse);
+        return true;
+    };
+    bool filled = false;
+    if (!visitBlendMode(mode, fill, filled)) return -1;  // the full path reports the mode
+    m_error.clear();
+    if (!runPass(image->m_iWidth, image->m_iHeight, tables)) {
+        m_error = layerText("Unable to apply overlay filter");
+        return 2;
+    }
+    return 1;
 }
 
 void LayerImage::initImageFromViewport(std::shared_ptr<Image>& image) const

@@ -23,10 +23,16 @@ public:
     bool canHaveChildren() const override { return true; }
     // False when `changed` differs from the current map only in blend settings.
     bool fullProcess(const ParameterMap& changed) override;
+    // Only with "depth_as_mask".
+    bool usesDepth() const override;
 
     // Runs the visible children on layerImage, then blends it over image with
     // the layer's own "blend_mode" and "opacity". 1 done, 2 error (m_error).
     int combineImage(std::shared_ptr<Image>& image, std::shared_ptr<Image>& layerImage);
+    // combineImage for a layer image of one colour everywhere (3 channels),
+    // without making it: each channel through a table of its 256 bytes. -1
+    // when the picture must be made after all (visible children, unknown mode).
+    int combineColour(std::shared_ptr<Image>& image, const unsigned char colour[3]);
     int combineImage(std::shared_ptr<Image>& image, std::shared_ptr<Image>& layerImage,
                      const std::string& blendMode, float opacity);
 

@@ -40,6 +40,12 @@ int LayerImageColor::process(std::shared_ptr<Image>& image, int)
     DepthMask mask;
     if (!depthMaskFor(image->m_iWidth, image->m_iHeight, mask))
         return 2;
+    if (!mask) {
+        const Image pixel(1, 1, colour, nullptr);  // the bytes the picture would hold
+        const int r = combineColour(image, pixel.m_pData);
+        if (r != -1)
+            return r;
+    }
     std::shared_ptr<Image> layerImage =
         std::make_shared<Image>(image->m_iWidth, image->m_iHeight, colour, mask.get());
     mask.reset();

@@ -12,6 +12,7 @@ public:
     explicit LayerMaskDepth(int id);
 
     int process(std::shared_ptr<Image>& image, int step) override;
+    bool usesDepth() const override { return true; }
     std::vector<ParameterMap>& getParameterDescriptors() override;
 
 private:

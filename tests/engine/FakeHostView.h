@@ -45,12 +45,14 @@ public:
     }
     bool readDepth(int width, int height, unsigned char* depth) override
     {
+        ++m_depthReads;
         if (width != m_width || height != m_height) return false;
         for (size_t i = 0; i < m_depth.size(); ++i) depth[i] = static_cast<unsigned char>(m_depth[i] * 255.0f);
         return true;
     }
     bool readDepthFloat(int width, int height, float* depth) override
     {
+        ++m_depthReads;
         if (width != m_width || height != m_height) return false;
         std::copy(m_depth.begin(), m_depth.end(), depth);
         return true;
@@ -106,6 +108,7 @@ public:
     std::vector<unsigned char> m_colour;
     std::vector<float> m_depth;
     int m_colourReads = 0;
+    int m_depthReads = 0;  // byte and float reads together
     int m_logs = 0;
     std::vector<std::pair<int, int>> m_writes;
     int m_writtenWidth = 0, m_writtenHeight = 0;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 #include <thread>
 #include <utility>
 #include <vector>
@@ -239,3 +242,23 @@ TEST(FilterThreadCount, DefaultsToTheHardwareAndCanBeSet) {
     FilterWorkerPool::setThreadCount(0);
     EXPECT_EQ(FilterWorkerPool::threadCount(), hardware);
 }
+
+#if defined(__linux__)
+// Under a two-CPU mask on a bigger machine, eight bands would take turns.
+TEST(FilterThreadCount, DefaultFollowsTheAffinityMaskNotTheMachine) {
+    cpu_set_t original;
+    ASSERT_EQ(sched_getaffinity(0, sizeof original, &original), 0);
+    EXPECT_EQ(FilterWorkerPool::threadCount(), CPU_COUNT(&original));
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&two) < 2; ++cpu)
+        if (CPU_ISSET(cpu, &original)) CPU_SET(cpu, &two);
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    const int masked = FilterWorkerPool::threadCount();
+    ASSERT_EQ(sched_setaffinity(0, sizeof original, &original), 0);
+    EXPECT_EQ(masked, CPU_COUNT(&two));
+    FilterWorkerPool::setThreadCount(5);
+    EXPECT_EQ(FilterWorkerPool::threadCount(), 5);  // an explicit count still wins
+    FilterWorkerPool::setThreadCount(0);
+}
+#endif

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include <wx/image.h>
 
 #include "FakeHostView.h"
@@ -152,7 +154,10 @@ protected:
 
     std::string outputFile(const char* name)
     {
-        const std::string f = (std::filesystem::temp_directory_path() / name).string();
+        // Test programs of other checkouts may run at the same time: the
+        // process id keeps their files apart.
+        const std::string f =
+            (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "-" + name)).string();
         std::remove(f.c_str());
         m_files.push_back(f);
         return f;
@@ -431,6 +436,42 @@ TEST_F(LayerProcessorTest, MissingDepthEndsTheRunWithAMessage)
     EXPECT_EQ(m_status[m_status.size() - 2], std::make_pair(0, std::string("Unable to create viewport depth")));
     EXPECT_EQ(m_status.back(), std::make_pair(0, std::string("Unable to create viewport depth float")));
     EXPECT_TRUE(m_processor.runFailed());
+}
+
+// Depth is read only for a stack with a layer that looks at it; the others
+// get none lent, and still fail the same way when none could be read.
+class DepthReadingLayer : public AddLayer {
+public:
+    explicit DepthReadingLayer(int id) : AddLayer(id, 1) {}
+    bool usesDepth() const override { return true; }
+    ProcessResult process(std::shared_ptr<Image>& image, int step) override
+    {
+        m_sawDepth = getViewportDepth() != nullptr && getViewportDepthFloat() != nullptr;
+        return AddLayer::process(image, step);
+    }
+    bool m_sawDepth = false;
+};
+
+TEST_F(LayerProcessorTest, DepthIsReadOnlyForStacksThatUseIt)
+{
+    add(std::make_shared<AddLayer>(0, 1));
+    startInteractive();
+    EXPECT_EQ(draw(), Finished);
+    EXPECT_EQ(m_view->m_depthReads, 0);
+    EXPECT_EQ(m_stack->m_layers[0]->getViewportDepthFloat(), nullptr);
+
+    auto depth = std::make_shared<DepthReadingLayer>(1);
+    add(depth);
+    depth->m_parameters["visible"] = false;
+    startInteractive();
+    EXPECT_EQ(draw(), Finished);
+    EXPECT_EQ(m_view->m_depthReads, 0);  // hidden, it does not run
+
+    depth->m_parameters["visible"] = true;
+    startInteractive();
+    EXPECT_EQ(draw(), Finished);
+    EXPECT_EQ(m_view->m_depthReads, 2);
+    EXPECT_TRUE(depth->m_sawDepth);
 }
 
 TEST_F(LayerProcessorTest, StyleLayerOptionsAreRestoredAfterTheRun)

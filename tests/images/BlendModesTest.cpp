@@ -103,6 +103,17 @@ std::vector<unsigned char> plain(const std::vector<unsigned char>& working, cons
     return w;
 }
 
+// The same through a table of every byte pair.
+template <class Mode>
+std::vector<unsigned char> tabled(const std::vector<unsigned char>& working, const std::vector<unsigned char>& layer,
+                                  float opacity)
+{
+    std::vector<unsigned char> w = working, l = layer, table(256 * 256);
+    blend::fillBlendTable<Mode>(table.data(), opacity, 1.0f - opacity);
+    run(static_cast<int>(w.size()), 1, FilterFunctorBlendTable(w.data(), 1, l.data(), 1, table.data(), 1));
+    return w;
+}
+
 template <class Mode>
 std::vector<unsigned char> withAlpha(const std::vector<unsigned char>& working, const std::vector<unsigned char>& layer,
                                      int alpha, float opacity)
@@ -129,6 +140,9 @@ void checkMode(const ModeTable& t)
     const std::vector<unsigned char> r1 = plain<Mode>(B, L, 1.0f);
     const std::vector<unsigned char> r05 = plain<Mode>(B, L, 0.5f);
     const std::vector<unsigned char> r03 = plain<Mode>(B, L, 0.3f);
+    EXPECT_EQ(tabled<Mode>(B, L, 1.0f), r1);
+    EXPECT_EQ(tabled<Mode>(B, L, 0.5f), r05);
+    EXPECT_EQ(tabled<Mode>(B, L, 0.3f), r03);
     const std::vector<unsigned char> a128 = withAlpha<Mode>(B, L, 128, 1.0f);
     const std::vector<unsigned char> a200 = withAlpha<Mode>(B, L, 200, 0.7f);
     for (int i = 0; i < kPairCount; ++i) {

@@ -5,12 +5,15 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
+#include "engine/Filter.h"
 #include "engine/Layer.h"
 #include "engine/LayerStack.h"
 #include "foundation/Vec.h"
+#include "layers/images/FilterFunctorBlend.h"
 #include "layers/images/LayerImageColor.h"
 #include "layers/images/LayerImageFile.h"
 #include "layers/masks/LayerMaskImage.h"
@@ -341,6 +344,69 @@ TEST(LayerImage, EveryModeNameSelectsItsBlend)
             std::shared_ptr<Image> top = alpha ? solid(1, 1, 4, {100, 200, 250, 255}) : solid(1, 1, 3, {100, 200, 250});
             ASSERT_EQ(layer->combineImage(work, top, c.mode, 1.0f), 1) << c.mode;
             EXPECT_EQ(pixelAt(*work, 0, 0), c.expected) << c.mode << (alpha ? " alpha" : " plain");
+        }
+    }
+}
+
+namespace {
+
+// The per-pixel arithmetic of a mode's plain form, run directly.
+template <class Mode>
+void arithmeticBlend(Image& working, const Image& layer, float opacity)
+{
+    Filter<FilterFunctorBlend<Mode>> pass(working.m_iWidth, working.m_iHeight,
+                                          FilterFunctorBlend<Mode>(working.m_pData, working.m_iChannels,
+                                                                   layer.m_pData, layer.m_iChannels, opacity,
+                                                                   1.0f - opacity, 3));
+    pass.doWork(1);
+}
+
+using ArithmeticBlend = void (*)(Image&, const Image&, float);
+
+// Every working and layer byte pair, twice over: big enough for the tables.
+std::shared_ptr<Image> everyPair(bool layerSide)
+{
+    auto image = std::make_shared<Image>(256, 512, 3);
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 256; ++x)
+            for (int c = 0; c < 3; ++c)
+                image->m_pData[(y * 256 + x) * 3 + c] =
+                    static_cast<unsigned char>(layerSide ? (y + 85 * c) & 255 : (x + 40 * c) & 255);
+    return image;
+}
+
+}  // namespace
+
+// Large pictures blend through a table of every byte pair, and the colour
+// layer through a table per channel: the bytes stay those of the arithmetic.
+TEST(LayerImage, TableBlendsGiveTheArithmeticBytes)
+{
+    const std::pair<const char*, ArithmeticBlend> modes[] = {
+        {"normal", arithmeticBlend<blend::Normal>},         {"overlay", arithmeticBlend<blend::Overlay>},
+        {"multiply", arithmeticBlend<blend::Multiply>},     {"add", arithmeticBlend<blend::Add>},
+        {"subtract", arithmeticBlend<blend::Subtract>},     {"difference", arithmeticBlend<blend::Difference>},
+        {"hard_light", arithmeticBlend<blend::HardLight>}, {"screen", arithmeticBlend<blend::Screen>},
+        {"color_burn", arithmeticBlend<blend::ColorBurn>},
+    };
+    for (const auto& mode : modes) {
+        for (float opacity : {1.0f, 0.3f}) {
+            SCOPED_TRACE(std::string(mode.first) + " " + std::to_string(opacity));
+            auto layer = colourLayer(0.2f, 0.6f, 1.0f, mode.first, opacity);
+            std::shared_ptr<Image> top = everyPair(true);
+            std::shared_ptr<Image> work = everyPair(false);
+            Image expected(*work);
+            mode.second(expected, *top, opacity);
+            ASSERT_EQ(layer->combineImage(work, top), 1);
+            EXPECT_EQ(Bytes(work->m_pData, work->m_pData + 256 * 512 * 3),
+                      Bytes(expected.m_pData, expected.m_pData + 256 * 512 * 3));
+
+            work = everyPair(false);
+            Image colour(*work);
+            const Image plain(256, 512, nk::math::vec4<float>(0.2f, 0.6f, 1.0f, 1.0f), nullptr);
+            mode.second(colour, plain, opacity);
+            ASSERT_EQ(layer->process(work, 0), 1);
+            EXPECT_EQ(Bytes(work->m_pData, work->m_pData + 256 * 512 * 3),
+                      Bytes(colour.m_pData, colour.m_pData + 256 * 512 * 3));
         }
     }
 }

@@ -1,0 +1,174 @@
+// Every shipped preset through the processor, the way the live preview runs
+// it: at 1920x1080 and 3840x2160, on all threads and on one, with the layer
+// caches cleared (the view moved) and warm (only the top layer changed).
+// The label gives each layer's own time (median of 5 runs, cache cleared) and
+// what the processor adds around the layers ("processor"), in ms.
+//   bench_presets [--benchmark_filter=...]   (INKWAVE_PRESETS: another folder)
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "EffectsBenchSupport.h"
+#include "FixedView.h"
+#include "engine/FilterWorkerPool.h"
+#include "engine/HostView.h"
+#include "engine/Layer.h"
+#include "engine/LayerInfo.h"
+#include "engine/LayerProcessor.h"
+#include "engine/LayerStack.h"
+
+namespace {
+
+using namespace inkwave;
+namespace fs = std::filesystem;
+
+std::shared_ptr<benchview::FixedView> makeView(int w, int h)
+{
+    std::shared_ptr<Image> picture = effectsbench::makePicture(w, h);
+    std::vector<unsigned char> rgb(picture->m_pData, picture->m_pData + static_cast<size_t>(w) * h * 3);
+    return std::make_shared<benchview::FixedView>(w, h, std::move(rgb), effectsbench::makeDepth(w, h));
+}
+
+std::shared_ptr<LayerStack> loadPreset(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    auto stack = std::make_shared<LayerStack>();
+    if (!in || !stack->load(in)) return nullptr;
+    return stack;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+double msSince(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+bool runOnce(LayerProcessor& processor, const std::shared_ptr<LayerStack>& stack)
+{
+    processor.start(stack, ParameterMap());
+    return processor.doWork() == Finished;
+}
+
+// Each root layer on its own, in stack order, as the processor steps them.
+std::string layerShares(const std::shared_ptr<LayerStack>& stack, LayerProcessor& processor, int w, int h)
+{
+    constexpr int kRuns = 5;
+    std::vector<std::shared_ptr<Layer>> roots;
+    for (const std::shared_ptr<Layer>& l : stack->m_layers)
+        if (l && l->m_parent.expired() && l->visible() && !l->isMask()) roots.push_back(l);
+    std::vector<unsigned char> depth(static_cast<size_t>(w) * h);
+    std::vector<float> depthFloat(static_cast<size_t>(w) * h);
+    hostView().readDepth(w, h, depth.data());
+    hostView().readDepthFloat(w, h, depthFloat.data());
+    for (const std::shared_ptr<Layer>& l : stack->m_layers) {
+        l->setCustomViewportSize(-1, -1);
+        l->setViewportDepth(depth.data(), depthFloat.data(), 1.0f, 1000.0f);
+    }
+    std::vector<std::vector<double>> times(roots.size());
+    std::vector<double> totals;
+    for (int run = 0; run < kRuns; ++run) {
+        std::shared_ptr<Image> image;
+        for (size_t i = 0; i < roots.size(); ++i) {
+            int steps = 0;
+            const auto t0 = std::chrono::steady_clock::now();
+            roots[i]->process(image, 0, steps);
+            times[i].push_back(msSince(t0));
+        }
+        stack->clearCache();
+        const auto t0 = std::chrono::steady_clock::now();
+        runOnce(processor, stack);
+        totals.push_back(msSince(t0));
+    }
+    double layers = 0.0;
+    std::string label;
+    char buf[160];
+    for (size_t i = 0; i < roots.size(); ++i) {
+        const double t = median(times[i]);
+        layers += t;
+        std::snprintf(buf, sizeof buf, "%s%s %.1f", label.empty() ? "" : ", ", roots[i]->getName().c_str(), t);
+        label += buf;
+    }
+    std::snprintf(buf, sizeof buf, ", processor %.1f", std::max(0.0, median(totals) - layers));
+    return label + buf;
+}
+
+void runPreset(benchmark::State& state, const fs::path& file, int w, int h, int threads, bool warm)
+{
+    std::shared_ptr<LayerStack> stack = loadPreset(file);
+    if (!stack) {
+        state.SkipWithError("the preset cannot be read");
+        return;
+    }
+    setHostView(makeView(w, h));
+    Layer::setScreenSizeGL(0, 0);
+    FilterWorkerPool::setThreadCount(threads);
+    {
+        LayerProcessor processor;
+        processor.updateGLResolution();
+        if (!runOnce(processor, stack)) state.SkipWithError("the run did not finish");
+        std::shared_ptr<Layer> top = stack->m_layers.empty() ? nullptr : stack->m_layers.back();
+        for (auto _ : state) {
+            if (warm)
+                stack->clearNextCache(top, true);
+            else
+                stack->clearCache();
+            if (!runOnce(processor, stack)) state.SkipWithError("the run did not finish");
+        }
+        if (!warm) state.SetLabel(layerShares(stack, processor, w, h));
+    }
+    FilterWorkerPool::setThreadCount(0);
+    setHostView(nullptr);
+}
+
+fs::path presetFolder()
+{
+    if (const char* folder = std::getenv("INKWAVE_PRESETS")) return folder;
+    return INKWAVE_PRESETS_DIR;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    LayerInfo::init();  // the layers' names for the label
+    std::vector<fs::path> presets;
+    std::error_code error;
+    for (const fs::directory_entry& e : fs::directory_iterator(presetFolder(), error))
+        if (e.path().extension() == ".ikw") presets.push_back(e.path());
+    std::sort(presets.begin(), presets.end());
+    if (presets.empty()) {
+        std::fprintf(stderr, "bench_presets: no presets in %s\n", presetFolder().string().c_str());
+        return 1;
+    }
+    const int all = FilterWorkerPool::threadCount();
+    const std::pair<int, int> sizes[] = {{1920, 1080}, {3840, 2160}};
+    for (const fs::path& file : presets)
+        for (const auto& size : sizes)
+            for (int threads : {all, 1})
+                for (bool warm : {false, true}) {
+                    const std::string name = file.stem().string() + "/" + std::to_string(size.first) + "x" +
+                                             std::to_string(size.second) + "/threads:" + std::to_string(threads) +
+                                             (warm ? "/warm" : "/cold");
+                    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+                        runPreset(state, file, size.first, size.second, threads, warm);
+                    })->Unit(benchmark::kMillisecond)->UseRealTime();
+                }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
