@@ -6,6 +6,7 @@
 
 #include "foundation/ParameterDescriptors.h"
 #include "layers/effects/EffectSupport.h"
+#include "layers/effects/RowKernels.h"
 
 namespace inkwave {
 
@@ -32,7 +33,6 @@ FilterFunctorPaint::FilterFunctorPaint(unsigned char* src, int srcChannels, unsi
       m_pLevels(levels)
 {
     std::memset(m_counts, 0, sizeof(m_counts));
-    std::memset(m_packed, 0, sizeof(m_packed));
     std::memset(m_sums, 0, sizeof(m_sums));
     for (int s = 0; s < 766; ++s) m_levels[s] = static_cast<unsigned char>(level(s, intensity));
 }
@@ -54,7 +54,6 @@ void FilterFunctorPaint::setSize(int width, int height)
 
 // Takes the samples of column `out` out of the window and those of column
 // `in` into it (either may be -1: none), rows y0..y1.
-template <bool Packed>
 void FilterFunctorPaint::slide(int out, int in, int y0, int y1)
 {
     const int ch = m_iSrcChannels;
@@ -66,16 +65,9 @@ void FilterFunctorPaint::slide(int out, int in, int y0, int y1)
         for (int y = y0; y <= y1; ++y, p += stride, pixel += w) {
             const int l = m_pLevels[pixel];
             m_counts[l] += sign;
-            if (Packed) {
-                if (sign > 0)
-                    m_packed[l] += packed(p);
-                else
-                    m_packed[l] -= packed(p);
-            } else {
-                m_sums[0][l] += static_cast<uint64_t>(static_cast<int64_t>(sign) * p[0]);
-                m_sums[1][l] += static_cast<uint64_t>(static_cast<int64_t>(sign) * p[1]);
-                m_sums[2][l] += static_cast<uint64_t>(static_cast<int64_t>(sign) * p[2]);
-            }
+            m_sums[0][l] += static_cast<uint64_t>(static_cast<int64_t>(sign) * p[0]);
+            m_sums[1][l] += static_cast<uint64_t>(static_cast<int64_t>(sign) * p[1]);
+            m_sums[2][l] += static_cast<uint64_t>(static_cast<int64_t>(sign) * p[2]);
         }
     };
     if (out >= 0) take(out, -1);
@@ -98,12 +90,18 @@ int FilterFunctorPaint::bestLevel(int x0, int x1, int y0, int y1, int topLevel)
         }
     }
     if (ties <= 1) return best;
-    // A level reaches its final count at its last sample. Walk the window
-    // backwards: the tied level seen last is the one whose last sample came
-    // first, so it reached the top count first. Once all others are seen,
-    // the one left is it.
     bool pending[256] = {};
     for (int l = 0; l <= topLevel; ++l) pending[l] = m_counts[l] == bestCount;
+    return firstToReach(pending, ties, best, x0, x1, y0, y1);
+}
+
+// Of the `ties` levels marked pending (the lowest of them `lowest`), the one
+// that reached the count first. A level reaches its final count at its last
+// sample. Walk the window backwards: the tied level seen last is the one
+// whose last sample came first. Once all others are seen, the one left is it.
+int FilterFunctorPaint::firstToReach(bool* pending, int ties, int lowest, int x0, int x1, int y0, int y1) const
+{
+    const int best = lowest;
     int left = ties;
     const size_t w = static_cast<size_t>(m_iWidth);
     for (int y = y1; y >= y0; --y) {
@@ -122,7 +120,6 @@ int FilterFunctorPaint::bestLevel(int x0, int x1, int y0, int y1, int topLevel)
     return best;
 }
 
-template <bool Packed>
 void FilterFunctorPaint::row(int y)
 {
     const int w = m_iWidth;
@@ -131,13 +128,10 @@ void FilterFunctorPaint::row(int y)
     const int y1 = std::min(y + r, m_iHeight - 1);
     unsigned char* dst = m_pDst + static_cast<size_t>(y) * w * m_iDstChannels;
     std::memset(m_counts, 0, sizeof(m_counts));
-    if (Packed)
-        std::memset(m_packed, 0, sizeof(m_packed));
-    else
-        std::memset(m_sums, 0, sizeof(m_sums));
+    std::memset(m_sums, 0, sizeof(m_sums));
     const int topLevel = m_levels[765];
     // Window of column 0, then slide.
-    for (int x = 0; x <= std::min(r, w - 1); ++x) slide<Packed>(-1, x, y0, y1);
+    for (int x = 0; x <= std::min(r, w - 1); ++x) slide(-1, x, y0, y1);
     for (int x = 0; x < w; ++x) {
         const int x0 = std::max(x - r, 0);
         const int x1 = std::min(x + r, w - 1);
@@ -145,10 +139,93 @@ void FilterFunctorPaint::row(int y)
         const uint64_t n = static_cast<uint64_t>(m_counts[l]);
         unsigned char* q = dst + static_cast<size_t>(x) * m_iDstChannels;
         for (int c = 0; c < 3; ++c) {
-            const uint64_t sum = Packed ? (m_packed[l] >> (c * kFieldBits)) & kFieldMask : m_sums[c][l];
-            q[c] = n ? static_cast<unsigned char>(sum / n) : 0;
+            q[c] = n ? static_cast<unsigned char>(m_sums[c][l] / n) : 0;
         }
-        slide<Packed>(x - r >= 0 ? x - r : -1, x + r + 1 < w ? x + r + 1 : -1, y0, y1);
+        slide(x - r >= 0 ? x - r : -1, x + r + 1 < w ? x + r + 1 : -1, y0, y1);
+    }
+}
+
+void FilterFunctorPaint::addRowToColumns(int y, bool remove)
+{
+    const size_t w = static_cast<size_t>(m_iWidth);
+    const int ch = m_iSrcChannels;
+    const int levels = m_iStride;
+    const unsigned char* level = m_pLevels + static_cast<size_t>(y) * w;
+    const unsigned char* p = m_pSrc + static_cast<size_t>(y) * w * ch;
+    int16_t* counts = m_columnCounts.data();
+    uint64_t* sums = m_columnSums.data();
+    for (size_t x = 0; x < w; ++x, p += ch, counts += levels, sums += levels) {
+        const int l = level[x];
+        if (remove) {
+            --counts[l];
+            sums[l] -= packed(p);
+        } else {
+            ++counts[l];
+            sums[l] += packed(p);
+        }
+    }
+}
+
+void FilterFunctorPaint::columnRow(int y)
+{
+    const int w = m_iWidth;
+    const int r = m_iRadius;
+    const int y0 = std::max(y - r, 0);
+    const int y1 = std::min(y + r, m_iHeight - 1);
+    const int topLevel = m_levels[765];
+    const int levels = (topLevel + 1 + 15) & ~15;
+    const size_t columns = static_cast<size_t>(w);
+    // A band's next row moves the column histograms down; its first starts them.
+    if (y != m_iRow + 1 || m_iStride != levels || m_columnCounts.size() != columns * levels) {
+        m_iStride = levels;
+        m_columnCounts.assign(columns * levels, 0);
+        m_columnSums.assign(columns * levels, 0);
+        for (int yy = y0; yy <= y1; ++yy) addRowToColumns(yy, false);
+    } else {
+        for (int yy = m_iTop; yy < y0; ++yy) addRowToColumns(yy, true);
+        for (int yy = m_iBottom + 1; yy <= y1; ++yy) addRowToColumns(yy, false);
+    }
+    m_iRow = y;
+    m_iTop = y0;
+    m_iBottom = y1;
+
+    const int16_t* counts = m_columnCounts.data();
+    const uint64_t* sums = m_columnSums.data();
+    alignas(64) int16_t window[256] = {};
+    int largest = 0;
+    for (int x = 0; x <= std::min(r, w - 1); ++x)
+        largest = slideLevelCounts(window, counts + static_cast<size_t>(x) * levels, nullptr, levels);
+    // The channel sums of the last winning level, kept up as the window moves.
+    int sumLevel = -1;
+    uint64_t sum = 0;
+    unsigned char* dst = m_pDst + static_cast<size_t>(y) * columns * m_iDstChannels;
+    for (int x = 0; x < w; ++x) {
+        const int x0 = std::max(x - r, 0);
+        const int x1 = std::min(x + r, w - 1);
+        int l = 0;
+        const int ties = countLevels(window, levels, largest, l);  // the padding stays 0
+        if (ties > 1) {
+            bool pending[256] = {};
+            for (int k = l; k <= topLevel; ++k) pending[k] = window[k] == largest;
+            l = firstToReach(pending, ties, l, x0, x1, y0, y1);
+        }
+        if (l != sumLevel) {
+            sumLevel = l;
+            sum = 0;
+            for (int c = x0; c <= x1; ++c) sum += sums[static_cast<size_t>(c) * levels + l];
+        }
+        // Every field and count fits 32 bits: the same quotients, cheaper.
+        const uint32_t n = static_cast<uint32_t>(window[l]);
+        unsigned char* q = dst + static_cast<size_t>(x) * m_iDstChannels;
+        for (int c = 0; c < 3; ++c)
+            q[c] = n ? static_cast<unsigned char>(static_cast<uint32_t>((sum >> (c * kFieldBits)) & kFieldMask) / n) : 0;
+
+        const int out = x - r, in = x + r + 1;
+        const int16_t* outCounts = out >= 0 ? counts + static_cast<size_t>(out) * levels : nullptr;
+        const int16_t* inCounts = in < w ? counts + static_cast<size_t>(in) * levels : nullptr;
+        largest = slideLevelCounts(window, inCounts, outCounts, levels);
+        if (out >= 0) sum -= sums[static_cast<size_t>(out) * levels + sumLevel];
+        if (in < w) sum += sums[static_cast<size_t>(in) * levels + sumLevel];
     }
 }
 
@@ -167,11 +244,12 @@ void FilterFunctorPaint::operator()(int, int y, int)
         return;
     }
     // The fullest window must not carry into the next field.
-    const uint64_t samples = static_cast<uint64_t>(y1 - y0 + 1) * static_cast<uint64_t>(std::min(2 * r + 1, w));
+    const uint64_t samples =
+        static_cast<uint64_t>(std::min(2 * r + 1, h)) * static_cast<uint64_t>(std::min(2 * r + 1, w));
     if (samples * 255 <= kFieldMask)
-        row<true>(y);
+        columnRow(y);
     else
-        row<false>(y);
+        row(y);
 }
 
 void FilterFunctorPaintLevels::setSize(int width, int height)

@@ -14,7 +14,10 @@ namespace inkwave {
 // edge). Of two levels with the same highest count, the one that reached it
 // first in row-then-column order wins: the level whose last sample comes
 // first. The window's histogram slides along the row, one column in and one
-// out per pixel.
+// out per pixel. While a whole window's channel sums fit 21 bits, each band
+// keeps one histogram per column, moved down a row at a time, and the
+// window adds one column's histogram and takes away another: the cost of a
+// pixel no longer grows with the radius.
 //
 // levels: the level of every source pixel (width x height, see
 // FilterFunctorPaintLevels); looked at by every window over the pixel, each
@@ -35,19 +38,25 @@ public:
     int m_iRadius;
     int m_iIntensity;
     int m_counts[256];
-    // Channel sums per level: three 21-bit fields in one word while a whole
-    // window cannot overflow a field, else one word per channel.
-    uint64_t m_packed[256];
     uint64_t m_sums[3][256];
     unsigned char m_levels[766];
     const unsigned char* m_pLevels;
 
 private:
-    template <bool Packed>
     void row(int y);
-    template <bool Packed>
     void slide(int out, int in, int y0, int y1);
     int bestLevel(int x0, int x1, int y0, int y1, int topLevel);
+    int firstToReach(bool* pending, int ties, int lowest, int x0, int x1, int y0, int y1) const;
+    void columnRow(int y);
+    void addRowToColumns(int y, bool remove);
+
+    // Per-column histograms of rows m_iTop..m_iBottom, left by row m_iRow;
+    // the channel sums are three 21-bit fields of one word.
+    int m_iStride = 0;  // counts a column, the levels rounded up for whole vectors
+    int m_iRow = -2;
+    int m_iTop = 0, m_iBottom = -1;
+    std::vector<int16_t> m_columnCounts;
+    std::vector<uint64_t> m_columnSums;
 };
 
 // The level of every pixel of a picture, one byte each.

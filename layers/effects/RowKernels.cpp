@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__SANITIZE_ADDRESS__) && \
     !defined(INKWAVE_NO_CLONES)
 #if defined(__clang__)
@@ -107,6 +111,64 @@ void finishBlurRow(unsigned char* out, const float* sums, const unsigned char* o
         v = v > 0.0f ? v : 0.0f;
         out[i] = static_cast<unsigned char>(static_cast<int>(v));
     }
+}
+
+}  // namespace inkwave
+
+namespace inkwave {
+
+INKWAVE_VECTOR_CLONES
+int slideLevelCounts(int16_t* __restrict window, const int16_t* __restrict in, const int16_t* __restrict out, int n)
+{
+    int16_t best = 0;
+    if (in && out) {
+        for (int i = 0; i < n; ++i) {
+            const int16_t v = static_cast<int16_t>(window[i] + in[i] - out[i]);
+            window[i] = v;
+            best = v > best ? v : best;
+        }
+    } else if (in) {
+        for (int i = 0; i < n; ++i) {
+            const int16_t v = static_cast<int16_t>(window[i] + in[i]);
+            window[i] = v;
+            best = v > best ? v : best;
+        }
+    } else if (out) {
+        for (int i = 0; i < n; ++i) {
+            const int16_t v = static_cast<int16_t>(window[i] - out[i]);
+            window[i] = v;
+            best = v > best ? v : best;
+        }
+    } else {
+        for (int i = 0; i < n; ++i) best = window[i] > best ? window[i] : best;
+    }
+    return best;
+}
+
+int countLevels(const int16_t* counts, int n, int value, int& first)
+{
+    int same = 0;
+    int found = -1;
+    int i = 0;
+#if defined(__SSE2__)
+    // Eight counts a compare; the lanes that match come out as bit pairs.
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(value));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + i));
+        const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(c, wanted)));
+        if (bits) {
+            same += __builtin_popcount(bits) / 2;
+            if (found < 0) found = i + __builtin_ctz(bits) / 2;
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        if (counts[i] == value) {
+            ++same;
+            if (found < 0) found = i;
+        }
+    first = found < 0 ? 0 : found;
+    return same;
 }
 
 }  // namespace inkwave

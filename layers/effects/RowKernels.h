@@ -25,3 +25,17 @@ void finishBlurRow(unsigned char* out, const float* sums, const unsigned char* o
 void bytesToFloats(float* out, const unsigned char* in, int pixels, int channels, int colours);
 
 }  // namespace inkwave
+
+#include <cstdint>
+
+namespace inkwave {
+
+// A histogram window moved by one column: window[i] += in[i] - out[i] for i
+// in [0, n) (a null column adds or removes nothing). Returns the largest
+// count after the move (0 for n < 1).
+int slideLevelCounts(int16_t* window, const int16_t* in, const int16_t* out, int n);
+
+// How many of counts[0..n) equal value; first: the lowest such index (0 when none).
+int countLevels(const int16_t* counts, int n, int value, int& first);
+
+}  // namespace inkwave

@@ -132,6 +132,28 @@ TEST(PaintLayer, TiesGoToTheLevelThatReachedTheCountFirst)
     EXPECT_EQ(out.pixels, oracle::paint(p, 2, 10).pixels);
 }
 
+// Bands that move their column histograms down many rows, a window near the
+// largest whose sums fit the packed words, and one just past it that takes
+// the per-pixel path: all against the literal rule, on one thread and many.
+TEST(PaintLayer, ColumnHistogramsAndWideWindowsMatchTheRule)
+{
+    struct Case {
+        int width, height;
+        float radius;
+        int intensity;
+    } cases[] = {{260, 170, 30, 80}, {120, 130, 340, 40}, {100, 100, 460, 250}};
+    for (const Case& c : cases) {
+        const oracle::Picture in = effecttest::makePicture(c.width, c.height, 3, 5);
+        LayerPaint layer(9);
+        nk::set_param("radius", layer.m_parameters, c.radius);
+        nk::set_param("intensity", layer.m_parameters, c.intensity);
+        const int R = pixelsOf(c.radius, in, "radius");
+        const oracle::Picture expected = oracle::paint(in, R, c.intensity);
+        EXPECT_EQ(effecttest::run(layer, in, 1).pixels, expected.pixels) << c.width << " R " << R;
+        EXPECT_EQ(effecttest::run(layer, in, 8).pixels, expected.pixels) << c.width << " R " << R;
+    }
+}
+
 TEST(PaintLayer, GuardsAndWindowSize)
 {
     EXPECT_EQ(pixelsOf(3, flat(1920, 1080, 0), "radius"), 6);
