@@ -57,10 +57,18 @@ double msSince(std::chrono::steady_clock::time_point t0)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// One run, answering the host requests of style and scene layers at once
+// (the fixed view shows the same picture whatever is asked).
 bool runOnce(LayerProcessor& processor, const std::shared_ptr<LayerStack>& stack)
 {
     processor.start(stack, ParameterMap());
-    return processor.doWork() == Finished;
+    int state = processor.doWork();
+    for (int call = 0; call < 64 && (state == WaitingForHost || state == Restoring); ++call) {
+        processor.m_bTimeChangePending = false;
+        if (processor.m_bStyleChangePending) processor.styleChanged();
+        state = processor.doWork();
+    }
+    return state == Finished;
 }
 
 // Each root layer on its own, in stack order, as the processor steps them.
@@ -85,7 +93,9 @@ std::string layerShares(const std::shared_ptr<LayerStack>& stack, LayerProcessor
         for (size_t i = 0; i < roots.size(); ++i) {
             int steps = 0;
             const auto t0 = std::chrono::steady_clock::now();
-            roots[i]->process(image, 0, steps);
+            // Steps that wait for the host count with the layer.
+            for (int step = 0; step < 64 && roots[i]->process(image, step, steps) == ProcessNotFinished; ++step) {
+            }
             times[i].push_back(msSince(t0));
         }
         stack->clearCache();
