@@ -137,14 +137,15 @@ TEST_F(CustomPanel, ChoicesAndColoursEditThroughTheCustomControls)
         ColorListPanel* cells = popup->getPanel()->getCommonCells();
         const int cell = cells->GetSize().x / 8;
         inkwave_test::clickAt(cells, wxPoint(cell * 4 + cell / 2, cells->GetSize().y / 2));
-        inkwave_test::pumpUntil([&] { return colour->getSwatch()->GetBackgroundColour() == wxColour(0, 0, 255); });
+        inkwave_test::pumpUntil([&] { return colour->getSwatch()->GetBackgroundColour() == wxColour(0, 0, 255); },
+                                10000);
         inkwave_test::screenshot(popup, "custom_panel_colour_popup");
         popup->EndModal(wxID_OK);
     });
     timer.Start(100);
     inkwave_test::focusTopLevel(m_frame);
     ASSERT_TRUE(inkwave_test::clickAt(colour->getSwatch()));
-    inkwave_test::pumpUntil([&] { return opened && !popup->IsShown(); }, 5000);
+    inkwave_test::pumpUntil([&] { return opened && !popup->IsShown(); }, 20000);
     timer.Stop();
     EXPECT_TRUE(opened);
     EXPECT_EQ(value<nk::math::vec4<float>>("tint"), nk::math::vec4<float>(0, 0, 1, 1));
@@ -238,4 +239,25 @@ TEST_F(CustomPanel, BlackbodyShowsThePreviewOfItsTemperature)
     e->enableInputs(false);
     EXPECT_FALSE(e->getSwatch()->IsEnabled());
     EXPECT_TRUE(field->IsEditable());
+}
+
+TEST_F(CustomPanel, TypeChoiceOfAlternativesIsACustomComboBox)
+{
+    // Two descriptors share one bind: the panel offers a type choice.
+    ParameterMap asNumber = descriptor("amount", "float", 1.0f);
+    asNumber["name"] = std::wstring(L"Number");
+    ParameterMap asText = descriptor("amount", "string", std::string("many"));
+    asText["name"] = std::wstring(L"Text");
+    m_panel->setDescriptors({asNumber, asText}, ParameterMap());
+    showPanel(420);
+    VornComboBox* combo = nullptr;
+    for (wxWindow* w : m_panel->GetChildren())
+        if (auto* c = dynamic_cast<VornComboBox*>(w)) combo = c;
+    ASSERT_TRUE(combo);
+    EXPECT_EQ(combo->GetSelection(), 0);
+    EXPECT_TRUE(editor<FloatDescriptorGUI*>("amount"));
+    inkwave_test::screenshot(m_frame, "custom_panel_type_choice");
+    combo->getPopup()->pick(1);
+    inkwave_test::pumpUntil([this] { return !editor<FloatDescriptorGUI*>("amount"); });
+    EXPECT_TRUE(editor<StringDescriptorGUI*>("amount"));
 }

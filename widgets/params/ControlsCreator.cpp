@@ -8,6 +8,7 @@
 #include <wx/sizer.h>
 
 #include "foundation/ParameterDescriptors.h"
+#include "widgets/controls/VornComboBox.h"
 #include "widgets/controls/VornGraphicLayout.h"
 #include "widgets/params/BlackbodyDescriptorGUI.h"
 #include "widgets/params/BoolDescriptorGUI.h"
@@ -176,7 +177,7 @@ const EditorMap& ControlsCreator::createGUI(const std::vector<ParameterMap>& des
                 int position = -1;
                 for (size_t i = 0; i < groups[g].size(); ++i)
                     if (groups[g][i] == index) position = static_cast<int>(i);
-                if (position >= 0) static_cast<wxChoice*>(choice)->SetSelection(position);
+                if (position >= 0) setChoiceSelection(choice, position);
             }
         }
         if (choice) {
@@ -265,8 +266,17 @@ wxWindow* ControlsCreator::addDescriptorChoices(const wxArrayString& keys, const
 {
     if (keys.size() <= 1 && !needChoice) return nullptr;
     wxWindow* parent = page ? page : m_parentWindow;
-    if (ParamDescriptorGUI::m_bUseCustomControls)
-        wxLogDebug("The custom combo box is not part of this build; a native list serves.");
+    if (ParamDescriptorGUI::m_bUseCustomControls) {
+        VornComboBox* combo = new VornComboBox(parent, wxNewId(), wxPoint(0, -100), wxDefaultSize, names,
+                                               wxBORDER_NONE | wxTAB_TRAVERSAL, "panel");
+        if (m_graphicLayout) m_graphicLayout->initControl(combo);
+        for (size_t i = 0; i < keys.size() && i < combo->GetCount(); ++i) {
+            m_choiceKeys.push_back(std::make_shared<wxString>(keys[i]));
+            combo->SetClientData(static_cast<unsigned>(i), m_choiceKeys.back().get());
+        }
+        addDescriptorChoice(combo, row, page, allMaps);
+        return combo;
+    }
     wxChoice* choice = new wxChoice(parent, wxNewId(), wxPoint(0, -100), wxDefaultSize, names, 0, wxDefaultValidator,
                                     "choice");
     for (size_t i = 0; i < keys.size() && i < choice->GetCount(); ++i) {
@@ -295,10 +305,28 @@ void ControlsCreator::addDescriptorChoice(wxWindow* control, int row, wxWindow* 
 
 wxString ControlsCreator::choiceKey(wxWindow* control, int item)
 {
-    wxChoice* choice = dynamic_cast<wxChoice*>(control);
-    if (!choice || item < 0 || item >= static_cast<int>(choice->GetCount())) return wxString();
-    const wxString* key = static_cast<const wxString*>(choice->GetClientData(static_cast<unsigned>(item)));
+    const wxString* key = nullptr;
+    if (wxChoice* choice = dynamic_cast<wxChoice*>(control)) {
+        if (item < 0 || item >= static_cast<int>(choice->GetCount())) return wxString();
+        key = static_cast<const wxString*>(choice->GetClientData(static_cast<unsigned>(item)));
+    } else if (VornComboBox* combo = dynamic_cast<VornComboBox*>(control)) {
+        if (item < 0 || item >= static_cast<int>(combo->GetCount())) return wxString();
+        key = static_cast<const wxString*>(combo->GetClientData(static_cast<unsigned>(item)));
+    }
     return key ? *key : wxString();
+}
+
+int ControlsCreator::choiceSelection(wxWindow* control)
+{
+    if (wxChoice* choice = dynamic_cast<wxChoice*>(control)) return choice->GetSelection();
+    if (VornComboBox* combo = dynamic_cast<VornComboBox*>(control)) return combo->GetSelection();
+    return -1;
+}
+
+void ControlsCreator::setChoiceSelection(wxWindow* control, int item)
+{
+    if (wxChoice* choice = dynamic_cast<wxChoice*>(control)) choice->SetSelection(item);
+    if (VornComboBox* combo = dynamic_cast<VornComboBox*>(control)) combo->SetSelection(item);
 }
 
 wxWindow* ControlsCreator::createSubPanelsNotebookPage(int row, int col, const ParameterMap& descriptor)

@@ -68,6 +68,9 @@ public:
     void setContextName(const wxString& name) { m_contextName = name; }
     // The key of a type choice's item (its client data).
     static wxString choiceKey(wxWindow* control, int item);
+    // The selected item of a type choice (a wxChoice, or a VornComboBox with custom controls).
+    static int choiceSelection(wxWindow* control);
+    static void setChoiceSelection(wxWindow* control, int item);
     bool isTypeChoice(wxWindow* window) const { return m_typeChoices.count(window) != 0; }
 
 private:

@@ -157,14 +157,19 @@ void VornParamsPanel::OnEditSubParam(wxCommandEvent& event)
 
 void VornParamsPanel::connectTypeChoices()
 {
-    for (const auto& entry : m_typeChoiceEditors)
+    // A native list reports wxEVT_CHOICE, the custom combo box wxEVT_COMBOBOX.
+    for (const auto& entry : m_typeChoiceEditors) {
         entry.second.second->Bind(wxEVT_CHOICE, &VornParamsPanel::OnTypeChoice, this);
+        entry.second.second->Bind(wxEVT_COMBOBOX, &VornParamsPanel::OnTypeChoice, this);
+    }
 }
 
 void VornParamsPanel::disconnedTypeChoices()
 {
-    for (const auto& entry : m_typeChoiceEditors)
+    for (const auto& entry : m_typeChoiceEditors) {
         entry.second.second->Unbind(wxEVT_CHOICE, &VornParamsPanel::OnTypeChoice, this);
+        entry.second.second->Unbind(wxEVT_COMBOBOX, &VornParamsPanel::OnTypeChoice, this);
+    }
     m_typeChoiceEditors.clear();
 }
 
@@ -185,9 +190,8 @@ void VornParamsPanel::newTypeChoice(wxWindow* control, std::shared_ptr<ParamDesc
     const ParameterMap& own = editor->getDescriptor();
     const std::string bind = textOf(own, "bind");
     const std::string ownName = textOf(own, "__descriptor_name__");
-    wxChoice* choice = dynamic_cast<wxChoice*>(control);
     const std::string key =
-        std::string(ControlsCreator::choiceKey(control, choice ? choice->GetSelection() : -1).utf8_str());
+        std::string(ControlsCreator::choiceKey(control, ControlsCreator::choiceSelection(control)).utf8_str());
 
     const ParameterMap* chosen = nullptr;
     bool mapAlternative = false;
