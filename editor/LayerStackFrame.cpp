@@ -10,6 +10,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/gauge.h>
 #include <wx/icon.h>
 #include <wx/imaglist.h>
@@ -808,6 +809,10 @@ bool LayerStackFrame::chooseFile(const std::string& kind, const wxString& wildca
     if (filter >= 0) dialog.SetFilterIndex(filter);
     if (showModal(dialog) != wxID_OK) return false;
     path = dialog.GetPath();
+    // GTK answers no path for a name typed into a save dialog that was never
+    // mapped (a dialog answered by a script): build it from its two parts.
+    if (path.empty() && !dialog.GetFilename().empty())
+        path = wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
     if (chosenFilter) *chosenFilter = dialog.GetFilterIndex();
     return true;
 }
