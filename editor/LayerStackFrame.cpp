@@ -189,7 +189,9 @@ LayerStackFrame::LayerStackFrame(wxWindow* parent, ExtensionModel* model)
 
     m_paramsPanel->m_paramsChangedCallback = [this] { layerParamsChangedCallback(); };
     m_paramsPanel->setButtonCallback(
-        [this](const std::string& name, void* editor) { layerParamsPanelButtonCallback(name, editor); });
+        [this](const std::string& name, VornholtWidgets::ParamDescriptorGUI* editor) {
+            layerParamsPanelButtonCallback(name, editor);
+        });
 
     {
         wxLogNull quiet;
@@ -514,7 +516,7 @@ bool LayerStackFrame::makePathModelRelative(std::string& path) const
     return makePathRelativeTo(folder.u8string(), path);
 }
 
-void LayerStackFrame::layerParamsPanelButtonCallback(const std::string& name, void*)
+void LayerStackFrame::layerParamsPanelButtonCallback(const std::string& name, VornholtWidgets::ParamDescriptorGUI*)
 {
     guarded("parameter button", [&] {
         std::shared_ptr<Layer> layer = getSelectedLayer();

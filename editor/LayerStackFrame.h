@@ -54,7 +54,7 @@ public:
     void layerParamsChangedCallback();
     void layerParamsChangedCallbackFunc();
     bool makePathModelRelative(std::string& path) const;
-    void layerParamsPanelButtonCallback(const std::string& name, void* editor);
+    void layerParamsPanelButtonCallback(const std::string& name, VornholtWidgets::ParamDescriptorGUI* editor);
 
     // ---- run control ----
     bool autoUpdate() const;

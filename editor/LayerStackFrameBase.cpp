@@ -126,8 +126,13 @@ LayerStackFrameBase::LayerStackFrameBase(wxWindow* parent, wxWindowID id, const 
     // Parameters of the selected layer.
     m_propertiesHeader = header(this, wxEmptyString, m_propertiesHeaderText);
     top->Add(m_propertiesHeader, 0, wxEXPAND, 5);
-    m_paramsPanel = new ParamsPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
-                                    "VornParamsPanel");
+    VornholtWidgets::ParamDescriptorGUIStyle panelStyle;
+    panelStyle.m_iBorder = 5;
+    panelStyle.m_iNotebookBorder = 5;
+    panelStyle.m_bCenterHorizontal = panelStyle.m_bCenterVertical = true;
+    panelStyle.m_bFixedWidthTabs = panelStyle.m_bResetMapOnTypeChange = true;
+    m_paramsPanel = new ParamsPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, 15, 0, 0, 2, 5,
+                                    "VornParamsPanel", panelStyle, VornholtWidgets::ButtonCallback());
     top->Add(m_paramsPanel, 0, wxALIGN_CENTER_HORIZONTAL, 5);
 
     // Progress.

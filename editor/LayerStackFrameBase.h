@@ -5,7 +5,7 @@
 
 #include <wx/frame.h>
 
-#include "editor/ParamsPanelPlaceholder.h"
+#include "widgets/params/VornParamsPanel.h"
 
 class wxAuiToolBar;
 class wxBitmapButton;
@@ -22,7 +22,7 @@ class wxUpdateUIEvent;
 
 namespace inkwave {
 
-typedef ParamsPanelPlaceholder ParamsPanel;
+typedef VornholtWidgets::VornParamsPanel ParamsPanel;
 
 // Ids of the command toolbar.
 enum LayerStackCommand {

@@ -1,9 +1,25 @@
 #include "EditorTestSupport.h"
 
 #include <wx/app.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include "widgets/params/VornParamsPanel.h"
+
 namespace editor_test {
+
+bool typeIntoPanel(VornholtWidgets::VornParamsPanel* panel, const std::string& bind, const wxString& text)
+{
+    std::shared_ptr<VornholtWidgets::ParamDescriptorGUI> editor = panel->getEditor(bind);
+    wxTextCtrl* field = editor ? dynamic_cast<wxTextCtrl*>(editor->getMainWidget()) : nullptr;
+    if (!field) return false;
+    field->ChangeValue(text);
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, field->GetId());
+    enter.SetEventObject(field);
+    enter.SetString(text);
+    field->GetEventHandler()->ProcessEvent(enter);
+    return true;
+}
 
 void whenModal(std::function<void()> action)
 {

@@ -3,10 +3,19 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include <wx/testing.h>
 
+namespace VornholtWidgets {
+class VornParamsPanel;
+}
+
 namespace editor_test {
+
+// Types `text` into the panel's field of `bind` and presses Enter, as a user
+// would; false when the bind has no text field.
+bool typeIntoPanel(VornholtWidgets::VornParamsPanel* panel, const std::string& bind, const wxString& text);
 
 // Runs `action` inside the next modal loop (a timer queued before ShowModal).
 void whenModal(std::function<void()> action);

@@ -63,6 +63,36 @@ protected:
         return t;
     }
 
+    // The layer types of a shipped preset, read from its file.
+    static std::vector<int> presetTypes(const std::string& name)
+    {
+        inkwave::LayerStack preset;
+        std::ifstream in(fs::path(INKWAVE_BINARY_DIR) / "extension" / "presets" / (name + ".ikw"), std::ios::binary);
+        EXPECT_TRUE(preset.load(in)) << name;
+        std::vector<int> t;
+        for (const auto& layer : preset.m_layers) t.push_back(layer->m_iType);
+        return t;
+    }
+
+    // Types a new value into the first number field of the selected layer.
+    std::string editFirstNumber()
+    {
+        std::shared_ptr<inkwave::Layer> layer = editor()->getSelectedLayer();
+        if (!layer) return "";
+        for (const ParameterMap& d : layer->getParameterDescriptors()) {
+            std::string type, bind;
+            nk::get_param("type", d, type);
+            nk::get_param("bind", d, bind);
+            if (type != "float" && type != "int") continue;
+            float low = 0, high = 1;
+            nk::get_param("min", d, low);
+            nk::get_param("max", d, high);
+            const wxString text = wxString::Format("%g", low + (high - low) * 0.37f);
+            if (editor_test::typeIntoPanel(editor()->m_paramsPanel, bind, text)) return bind;
+        }
+        return "";
+    }
+
     size_t rowCount() { return editor()->m_effectsListSizer->GetItemCount(); }
 
     // Remembers the picture drawn over the view; changed() compares with it.
@@ -79,8 +109,8 @@ TEST_F(EditorHostTest, WindowOpensWithTheToolAndShowsPencil1)
     LayerStackFrame* frame = editor();
     EXPECT_TRUE(frame->IsShown());
     EXPECT_EQ(frame->m_presetButton->GetLabel(), "Change preset (Current: Pencil 1)");
-    ASSERT_EQ(stack().m_layers.size(), 5u);
-    EXPECT_EQ(rowCount(), 5u);
+    ASSERT_EQ(types(), presetTypes("Pencil 1"));
+    EXPECT_EQ(rowCount(), stack().m_layers.size());
     EXPECT_EQ(frame->GetPosition(), wxPoint(100, 100));
 
     // Selecting the third layer shows its parameters under its type's name.
@@ -131,7 +161,7 @@ TEST_F(EditorHostTest, CommandsChangeTheStackAndThePicture)
 
     // An edit in the panel reaches the layer and the picture.
     rememberPicture();
-    frame->m_paramsPanel->edit("size", 30.0f);
+    ASSERT_TRUE(editor_test::typeIntoPanel(frame->m_paramsPanel, "size", "30"));
     pumpFor(0.1);
     float size = 0;
     EXPECT_TRUE(nk::get_param("size", stack().getLayerByID(blur)->getParameters(), size));
@@ -162,8 +192,12 @@ TEST_F(EditorHostTest, ProjectSavedAndLoadedInAReopenedModelGivesTheSameStack)
 {
     startEffect();
     LayerStackFrame* frame = editor();
-    frame->selectLayer(stack().m_layers[0]->m_iID);
-    frame->m_paramsPanel->edit("s", -100.0f);
+    std::string edited;
+    for (size_t i = 0; i < stack().m_layers.size() && edited.empty(); ++i) {
+        frame->selectLayer(stack().m_layers[i]->m_iID);
+        edited = editFirstNumber();
+    }
+    ASSERT_NE(edited, "");
     pumpFor(0.1);
     const std::string saved = projectBytes();
     const fs::path file = home() / "my project.ikw";
@@ -217,8 +251,7 @@ TEST_F(EditorHostTest, PresetFromTheBrowserReplacesTheStackAndBecomesTheDefault)
                           name->GetEventHandler()->ProcessEvent(down);
                       }
                   }));
-    // Watercolor: paint, HSV, bloom.
-    EXPECT_EQ(types(), (std::vector<int>{9, 1, 7}));
+    EXPECT_EQ(types(), presetTypes("Watercolor"));
     EXPECT_EQ(button->GetLabel(), "Change preset (Current: Watercolor)");
     std::string name;
     nk::get_param("default_preset_name", SketchUpExtension::m_instance->m_settings, name);

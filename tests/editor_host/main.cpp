@@ -4,7 +4,7 @@
 #define RUBY_DONT_SUBST
 
 #include "EditorHost.h"
-#include "support/TestProgramStart.h"
+#include "support/RubyProgramStart.h"
 #include "support/WxTestSupport.h"
 
 int main(int argc, char** argv)
