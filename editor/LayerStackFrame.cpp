@@ -26,6 +26,7 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
+#include "animation/AnimationDialog.h"
 #include "animation/animation_renderer.h"
 #include "editor/ItemSelectionDlg.h"
 #include "editor/LayerSelectionDlg.h"
@@ -42,6 +43,7 @@
 #include "foundation/BitmapFilters.h"
 #include "foundation/ParameterCompare.h"
 #include "foundation/ParameterMapVector.h"
+#include "host/Extension.h"
 #include "host/ExtensionModel.h"
 #include "host/SketchUpExtension.h"
 #include "host/StyleUtil.h"
@@ -748,8 +750,40 @@ void LayerStackFrame::OnResolution(wxCommandEvent& event)
 
 void LayerStackFrame::OnAnimation(wxCommandEvent& event)
 {
-    // The animation dialog is not part of this build yet.
     event.Skip();
+    guarded("animation", [&] {
+        if (!m_layerStack) return;
+        HostWindowsBracket bracket;
+        if (!nk::has_param("animation_file_name", m_layerStack->getParameters())) {
+            ParameterMap copy = m_layerStack->getParameters();
+            const Extension* extension = dynamic_cast<const Extension*>(SketchUpExtension::m_instance.get());
+            const fs::path videos = fs::u8path(extension ? extension->m_videosFolder : std::string());
+            copy["animation_file_name"] = (videos / AnimationDialog::getDefaultVideoFilename()).u8string();
+            m_layerStack->setParameters(copy);
+        }
+        AnimationDialog dialog(this, m_layerStack->getParameters());
+        long long scenes = 0;
+        const unsigned long model = getActiveModel();
+        if (!rb_is_nil(model)) rb_to_long_long(rb_pcall(rb_pcall(model, "pages"), "count"), scenes);
+        if (scenes < 2) {
+            showErrorBox(_("Before generating an animation you must create two or more scenes"));
+            return;
+        }
+        dialog.setParmBinds("animation_resolution", "animation_quality", "animation_frame_rate", "animation_bitrate",
+                            "animation_start_scene", "animation_end_scene", "animation_file_name");
+        const std::pair<const char*, int> bitrates[] = {
+            {wxTRANSLATE("Very Low (350 kbps)"), 350000}, {wxTRANSLATE("Low (5 Mbps)"), 5000000},
+            {wxTRANSLATE("Medium (10 Mbps)"), 10000000},  {wxTRANSLATE("High (40 Mbps)"), 40000000},
+            {wxTRANSLATE("Very High (80 Mbps)"), 80000000}, {wxTRANSLATE("Uncompressed"), 0}};
+        for (const auto& b : bitrates) dialog.addBitrate(utf8(wxGetTranslation(b.first)), b.second);
+        if (dialog.ShowModal() != wxID_OK) return;
+        m_layerStack->setParameters(dialog.m_params);
+        int width = 0, height = 0;
+        if (m_layerProcessor) m_layerProcessor->getResolution(width, height);
+        width += width % 2;
+        height += height % 2;
+        if (m_model && m_model->m_animationRenderer) m_model->m_animationRenderer->render(dialog.m_params, width, height);
+    });
 }
 
 // ---- projects, presets, image export ----------------------------------------------
