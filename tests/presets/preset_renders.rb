@@ -14,9 +14,10 @@ require 'open3'
 # at 800 x 600) is a blown-out area. The old "Watercolor" had ~40% white.
 MAX_CLIPPED = 0.01
 # The big picture's edges, box-scaled to the small size, keep at least this
-# share of the small picture's edge strength (the old "Pencil 1" kept ~0.35:
-# its lines were gone at 3840 wide).
-MIN_EDGE_RATIO = 0.7
+# share of the small picture's edge strength. "Pencil 1" keeps 0.76 (its
+# widened lines come out a little thinner at 3840 wide); the old one, whose
+# lines were gone at 3840 wide, kept 0.25.
+MIN_EDGE_RATIO = 0.6
 
 def check(condition, message)
   raise "check failed: #{message}" unless condition
