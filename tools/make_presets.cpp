@@ -170,13 +170,13 @@ int main(int argc, char** argv)
     {  // Watercolour: pooled, lighter colours, soft darker edges, grainy paper.
         LayerStack s;
         ok &= add(s, Paint, {{"radius", 1.0}, {"intensity", 16.0}});
-        ok &= add(s, HSV, {{"s", -15.0}});
-        ok &= lighten(s, 0.85);
-        ok &= add(s, Color, {{"color", colour(1.0f, 1.0f, 1.0f)}, {"opacity", 0.45}, {"depth_as_mask", true},
+        ok &= add(s, HSV, {{"s", -5.0}});
+        ok &= lighten(s, 0.7);
+        ok &= add(s, Color, {{"color", colour(1.0f, 1.0f, 1.0f)}, {"opacity", 0.6}, {"depth_as_mask", true},
                              {"invert_mask", true}});
-        ok &= lineWork(s, "/Default Styles/Hidden Line.style", 0.4, false, false);
+        ok &= lineWork(s, "/Default Styles/Hidden Line.style", 0.35, false, true);
         ok &= add(s, File, {{"file_name", std::string("Paper.png")}, {"preserve_proportion", true},
-                            {"blend_mode", std::string("color_burn")}, {"opacity", 0.7}});
+                            {"blend_mode", std::string("color_burn")}, {"opacity", 1.0}});
         ok &= paper(s, 0.6, 1.0f, 1.0f, 1.0f);
         ok &= save(s, folder / "Watercolor.ikw");
     }
