@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -50,7 +51,7 @@ LayerProcessor::LayerProcessor()
     : m_iCurrentLayer(-1), m_iPass(-1), m_iStepsDone(0), m_iState(Idle), m_iStartPage(-1),
       m_iTotalSteps(0), m_iOutputWidth(0), m_iOutputHeight(0), m_bTimeRequested(false),
       m_bTimeChangePending(false), m_bStyleChangePending(false), m_bForceUpdate(false),
-      m_iViewportWidth(0), m_iViewportHeight(0), m_bRunFailed(false)
+      m_iViewportWidth(0), m_iViewportHeight(0), m_bRunFailed(false), m_bHostChanged(false)
 {
 }
 
@@ -71,15 +72,19 @@ void LayerProcessor::start(std::shared_ptr<LayerStack> stack, const ParameterMap
     m_iCurrentLayer = 0;
     m_iPass = 0;
     m_iStepsDone = 0;
-    m_iStartPage = hostView().selectedPage();
+    // While the host still shows what an earlier run asked for, the user's
+    // scene, style and options are the ones recorded by that run.
+    const bool keepStartState = m_bHostChanged;
+    if (!keepStartState) m_iStartPage = hostView().selectedPage();
     m_errorText.clear();
     m_iState = Started;
     m_iTotalSteps = m_stack ? m_stack->getRequiredSteps() : 0;
-    m_bTimeRequested = false;
+    if (!keepStartState) m_bTimeRequested = false;
     m_bTimeChangePending = false;
     m_bStyleChangePending = false;
     m_bForceUpdate = false;
     m_bRunFailed = false;
+    m_failureText.clear();
     m_runParameters = runParameters;
     stopAO();
     int w = 0, h = 0;
@@ -89,7 +94,7 @@ void LayerProcessor::start(std::shared_ptr<LayerStack> stack, const ParameterMap
     }
     m_iOutputWidth = w;
     m_iOutputHeight = h;
-    updateStartDisplayParameters();
+    if (!keepStartState) updateStartDisplayParameters();
     updateProgressStatus();
 }
 
@@ -150,10 +155,16 @@ void LayerProcessor::getOpenGLPlanes(float& nearPlane, float& farPlane) const
     farPlane = (m10 - 1.0f) * nearPlane / (m10 + 1.0f);
 }
 
+void LayerProcessor::markFailed(const std::string& reason)
+{
+    m_bRunFailed = true;
+    if (m_failureText.empty()) m_failureText = reason;
+}
+
 void LayerProcessor::reportError(const std::string& text)
 {
     m_errorText = text;
-    m_bRunFailed = true;
+    markFailed(text);
     if (m_statusCallback) m_statusCallback(0, m_errorText);
 }
 
@@ -163,7 +174,8 @@ int LayerProcessor::doWork()
     int w = 0, h = 0;
     getResolution(w, h);
     if (w != m_iOutputWidth || h != m_iOutputHeight) {
-        if (m_iState != Idle && m_iState != Finished) m_bRunFailed = true;
+        if (m_iState != Idle && m_iState != Finished)
+            markFailed(translate("The view changed size during the run"));
         m_iOutputWidth = 0;
         m_iOutputHeight = 0;
         m_iState = Idle;
@@ -204,6 +216,7 @@ int LayerProcessor::doWork()
         return Finished;
     case Restoring:
         if (restored()) {
+            m_bHostChanged = false;
             m_iStepsDone = m_iTotalSteps;
             finishRun();
         }
@@ -306,7 +319,7 @@ int LayerProcessor::doWork()
     depth.reset();
     depthFloat.reset();
     if (error || !m_workingImage) {
-        m_bRunFailed = true;
+        markFailed(translate("No visible layer made a picture"));
         m_iState = Restoring;
         m_resultImage.reset();
         m_iStepsDone = m_iTotalSteps;
@@ -314,7 +327,8 @@ int LayerProcessor::doWork()
         updateProgressStatus();
     } else if (done) {
         m_resultImage = m_workingImage;
-        if (m_iState == WaitingForHost) {
+        // A run marked dirty while it waited still has the host to put back.
+        if (m_iState == WaitingForHost || m_bHostChanged) {
             m_iStepsDone = m_iTotalSteps;
             m_iCurrentLayer = -1;
             m_iState = Restoring;
@@ -324,6 +338,7 @@ int LayerProcessor::doWork()
         }
     } else {
         m_iState = WaitingForHost;
+        m_bHostChanged = true;
     }
     return m_iState;
 }
@@ -385,10 +400,12 @@ bool LayerProcessor::restored() const
 
 void LayerProcessor::stop()
 {
-    switch (m_iState) {
+    // A run marked dirty while it waited for the host is put back as well.
+    const int state = m_bHostChanged && m_iState != Finished ? Restoring : m_iState;
+    switch (state) {
     case WaitingForHost:
     case Restoring:
-        m_bRunFailed = true;
+        markFailed(translate("Stopped"));
         m_iStepsDone = m_iTotalSteps;
         m_iCurrentLayer = -1;
         m_iState = Restoring;
@@ -399,7 +416,7 @@ void LayerProcessor::stop()
     default:
         // A stopped run leaves no output file behind.
         if (m_iState == Started || m_iState == Dirty || !m_runParameters.empty())
-            m_bRunFailed = true;
+            markFailed(translate("Stopped"));
         m_iState = Finished;
         saveOutputImage();
         m_runParameters.clear();
@@ -489,21 +506,28 @@ void LayerProcessor::saveOutputImage()
     if (!file || !m_workingImage || !m_workingImage->isOk()) return;
     // A failed or stopped run must not leave a picture that looks finished.
     if (m_bRunFailed) return;
+    const wxString name = wxString::FromUTF8(file->c_str());
+    const wxString extension = wxFileName(name).GetExt();
+    if (extension.empty() || !wxImage::FindHandler(extension.Lower(), wxBITMAP_TYPE_ANY)) {
+        markFailed(translate("Unknown picture file extension") + ": \"" + std::string(extension.utf8_str()) + "\"");
+        return;
+    }
+    const std::string unwritable = translate("Unable to write the picture file") + " " + *file;
     const int w = m_workingImage->m_iWidth & ~1;
     const int h = m_workingImage->m_iHeight & ~1;
     if (w <= 0 || h <= 0) {
-        m_bRunFailed = true;
+        markFailed(unwritable);
         return;
     }
     wxImage out;
     m_workingImage->createImage(out, w, h);
     if (!out.IsOk()) {
-        m_bRunFailed = true;
+        markFailed(unwritable);
         return;
     }
     out = out.Mirror(false);
     wxLogNull quiet;
-    if (!out.SaveFile(wxString::FromUTF8(file->c_str()))) m_bRunFailed = true;
+    if (!out.SaveFile(name)) markFailed(unwritable);
 }
 
 void LayerProcessor::stopAO()

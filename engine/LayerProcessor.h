@@ -71,6 +71,9 @@ public:
     // layer error, no picture, a stop before the end, a resized view or an
     // output file that could not be written. Cleared by start.
     bool runFailed() const { return m_bRunFailed; }
+    // Why the run failed (a layer's error, an output file that could not be
+    // written, a stop); empty while nothing failed.
+    const std::string& failureText() const { return m_failureText; }
 
     // Host requests and the start record.
     void updateStartDisplayParameters();
@@ -106,8 +109,13 @@ public:
     int m_iViewportWidth, m_iViewportHeight;
     std::function<void(int, const std::string&)> m_statusCallback;
     bool m_bRunFailed;
+    std::string m_failureText;
+    // The host shows what a layer asked for (another scene, style or display
+    // options) and has not been put back yet.
+    bool m_bHostChanged;
 
 private:
+    void markFailed(const std::string& reason);
     std::shared_ptr<Layer> currentLayer() const;
     void reportError(const std::string& text);
     bool restored() const;

@@ -1,6 +1,7 @@
 #include "host/Extension.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <wx/image.h>
@@ -15,11 +16,13 @@
 
 namespace {
 
-// The active model's record, made when it does not exist yet; null without an open model.
-ExtensionModel* activeRecord()
+// The active model's record, made when it does not exist yet; empty without
+// an open model. Held for the whole call (see hold_model).
+std::shared_ptr<ExtensionModel> activeRecord()
 {
-    if (!SketchUpExtension::m_instance) return nullptr;
-    return static_cast<ExtensionModel*>(SketchUpExtension::m_instance->active_model());
+    SketchUpExtension* e = SketchUpExtension::m_instance.get();
+    if (!e) return nullptr;
+    return std::static_pointer_cast<ExtensionModel>(e->hold_model(e->active_model()));
 }
 
 }  // namespace
@@ -67,7 +70,7 @@ SketchUpExtensionModel* Extension::active_model() { return SketchUpExtension::ac
 unsigned long Extension::applyEffect(unsigned long)
 {
     return rb_guard("applyEffect", []() -> unsigned long {
-        ExtensionModel* record = activeRecord();
+        const std::shared_ptr<ExtensionModel> record = activeRecord();
         return record ? record->applyEffect() : rb_false_value;
     });
 }
@@ -75,7 +78,7 @@ unsigned long Extension::applyEffect(unsigned long)
 unsigned long Extension::AOProgressCallback(unsigned long, unsigned long progress, unsigned long renderer)
 {
     return rb_guard("AOProgressCallback", [&]() -> unsigned long {
-        ExtensionModel* record = activeRecord();
+        const std::shared_ptr<ExtensionModel> record = activeRecord();
         return record ? record->AOProgressCallback(progress, renderer) : rb_false_value;
     });
 }
@@ -86,7 +89,7 @@ unsigned long Extension::renderFrameStart(unsigned long, unsigned long file_name
     return rb_guard("renderFrameStart", [&]() -> unsigned long {
         // Argument errors come first, whether or not a model is open.
         if (!rb_is_string(file_name)) throw ruby_error(ruby_error::type_error, "Expected string for filename");
-        ExtensionModel* record = activeRecord();
+        const std::shared_ptr<ExtensionModel> record = activeRecord();
         return record ? record->renderFrameStart(file_name, options, callback, data) : rb_false_value;
     });
 }
@@ -94,7 +97,7 @@ unsigned long Extension::renderFrameStart(unsigned long, unsigned long file_name
 unsigned long Extension::renderFramePause(unsigned long, unsigned long value)
 {
     return rb_guard("renderFramePause", [&]() -> unsigned long {
-        ExtensionModel* record = activeRecord();
+        const std::shared_ptr<ExtensionModel> record = activeRecord();
         return record ? record->renderFramePause(value) : rb_false_value;
     });
 }
@@ -102,7 +105,7 @@ unsigned long Extension::renderFramePause(unsigned long, unsigned long value)
 unsigned long Extension::renderFrameResume(unsigned long, unsigned long value)
 {
     return rb_guard("renderFrameResume", [&]() -> unsigned long {
-        ExtensionModel* record = activeRecord();
+        const std::shared_ptr<ExtensionModel> record = activeRecord();
         return record ? record->renderFrameResume(value) : rb_false_value;
     });
 }
@@ -110,7 +113,7 @@ unsigned long Extension::renderFrameResume(unsigned long, unsigned long value)
 unsigned long Extension::renderFrameStop(unsigned long, unsigned long value)
 {
     return rb_guard("renderFrameStop", [&]() -> unsigned long {
-        ExtensionModel* record = activeRecord();
+        const std::shared_ptr<ExtensionModel> record = activeRecord();
         return record ? record->renderFrameStop(value) : rb_false_value;
     });
 }

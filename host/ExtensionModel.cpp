@@ -1,11 +1,14 @@
 #include "host/ExtensionModel.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
 
 #include <wx/app.h>
+#include <wx/intl.h>
+#include <wx/string.h>
 
 #include "animation/animation_renderer.h"
 #include "editor/LayerStackFrame.h"
@@ -19,6 +22,15 @@
 
 using inkwave::LayerProcessor;
 using inkwave::LayerStack;
+
+namespace {
+
+std::string translate(const char* text)
+{
+    return std::string(wxGetTranslation(wxString::FromUTF8(text)).utf8_str());
+}
+
+}  // namespace
 
 ExtensionModel::ExtensionModel(SketchUpExtension* extension)
     : SketchUpExtensionModel(extension), m_batchCallback(rb_nil_value), m_batchData(rb_nil_value)
@@ -43,6 +55,7 @@ ExtensionModel::ExtensionModel(SketchUpExtension* extension)
 
 ExtensionModel::~ExtensionModel()
 {
+    abandonBatch("The render ended with its model (closed, or another model became active)", false);
     // The processor may outlive the record through other holders.
     if (m_layerProcessor) m_layerProcessor->m_statusCallback = nullptr;
     m_animationRenderer.reset();
@@ -53,7 +66,10 @@ ExtensionModel::~ExtensionModel()
 
 void ExtensionModel::init() {}
 
-void ExtensionModel::cleanup() {}
+void ExtensionModel::cleanup()
+{
+    abandonBatch(translate("The render ended with its model (closed, or another model became active)"), false);
+}
 
 void ExtensionModel::notifyTool()
 {
@@ -71,15 +87,19 @@ void ExtensionModel::set_file_data(const std::vector<char>& bytes)
 {
     m_layerStack->clear();
     if (bytes.empty()) return;
+    std::string error;
     try {
         std::istringstream in(std::string(bytes.begin(), bytes.end()), std::ios::binary);
-        if (!m_layerStack->load(in) && m_extension)
-            m_extension->log("The project stored in the model could not be read");
+        if (!m_layerStack->load(in)) error = "the stream is not a project this version reads";
     } catch (const std::exception& e) {
-        if (m_extension) m_extension->log(std::string("The project stored in the model could not be read: ") + e.what());
+        error = e.what();
     } catch (...) {
-        if (m_extension) m_extension->log("The project stored in the model could not be read");
+        error = "unknown error";
     }
+    if (error.empty()) return;
+    // Left in the model untouched until the user changes the project.
+    m_stored_project_unread = true;
+    if (m_extension) m_extension->log("The project stored in the model could not be read: " + error);
 }
 
 void ExtensionModel::get_file_data(std::vector<char>& bytes)
@@ -98,44 +118,102 @@ void ExtensionModel::updateProgress(int percent, const std::string& text)
     if (m_layerStackFrame) m_layerStackFrame->updateProgress(percent, text);
 }
 
+bool ExtensionModel::inkwaveToolActive() const
+{
+    return m_active_tool && m_active_tool->m_tool && m_active_tool->m_tool->m_name == "Inkwave";
+}
+
 void ExtensionModel::on_timer()
 {
-    if (m_active_tool && m_active_tool->m_tool && m_active_tool->m_tool->m_name == "Inkwave")
-        static_cast<InkwaveToolInstance*>(m_active_tool)->on_timer();
+    if (inkwaveToolActive()) static_cast<InkwaveToolInstance*>(m_active_tool)->on_timer();
     if (rb_is_nil(m_batchCallback)) return;
 
-    // A run that ended without its picture tells the caller so (progress -1)
-    // and ends the protocol at once.
-    if (m_layerProcessor->runFailed()) {
-        endBatch(-1.0);
+    LayerProcessor& processor = *m_layerProcessor;
+    // A run that ended without its picture tells the caller so (progress -1);
+    // progress 1 comes once the picture is written, not while the host is
+    // still being put back.
+    if (processor.runFailed()) {
+        endBatch(-1.0, processor.failureText().empty() ? translate("Stopped") : processor.failureText());
         return;
     }
-    // Progress 1 is reported once the run has finished and its picture is
-    // written, not while the host is still being put back.
-    const bool finished = m_layerProcessor->getState() == inkwave::Finished;
-    float progress = m_layerProcessor->getProgress();
-    if (!finished && progress >= 1.0f) progress = 0.999f;
-    const unsigned long answer = rb_pcall(m_batchCallback, "call", rb_float(progress), m_batchData);
-    if (!rb_is_true(answer)) {
-        m_layerProcessor->stop();
-        if (m_layerProcessor->runFailed()) {
-            endBatch(-1.0);
-            return;
-        }
+    if (processor.getState() == inkwave::Finished) {
+        endBatch(1.0);
+        return;
     }
-    if (progress >= 1.0f) {
-        m_batchCallback = rb_nil_value;
-        m_batchData = rb_nil_value;
+    // Only the product tool's redraws advance the run: without it the run
+    // could never finish.
+    if (!inkwaveToolActive()) {
+        processor.stop();
+        endBatch(-1.0, translate("Stopped: the Inkwave tool was switched off"));
+        return;
+    }
+    const float progress = std::min(processor.getProgress(), 0.999f);
+    const unsigned run = m_batchRun;
+    const unsigned long answer = rb_pcall(m_batchCallback, "call", rb_float(progress), m_batchData);
+    // The callback itself started, replaced or ended a render: that one is
+    // not the one this answer was about.
+    if (run != m_batchRun) return;
+    if (!rb_is_true(answer)) {
+        processor.stop();
+        endBatch(-1.0, translate("Stopped by the caller"));
     }
 }
 
-void ExtensionModel::endBatch(double progress)
+void ExtensionModel::endBatch(double progress, const std::string& reason)
 {
     const unsigned long callback = m_batchCallback;
     const unsigned long data = m_batchData;
     m_batchCallback = rb_nil_value;
     m_batchData = rb_nil_value;
+    ++m_batchRun;
+    if (progress < 0.0) reportBatchFailure(reason, true);
     rb_pcall(callback, "call", rb_float(progress), data);
+}
+
+void ExtensionModel::abandonBatch(const std::string& reason, bool tellUser)
+{
+    if (rb_is_nil(m_batchCallback)) return;
+    const unsigned long callback = m_batchCallback;
+    const unsigned long data = m_batchData;
+    m_batchCallback = rb_nil_value;
+    m_batchData = rb_nil_value;
+    ++m_batchRun;
+    reportBatchFailure(reason, tellUser);
+    // Both stay referenced from @@BatchCallbacks until then.
+    if (m_extension) m_extension->call_later(callback, -1.0, data);
+}
+
+void ExtensionModel::reportBatchFailure(const std::string& reason, bool tellUser)
+{
+    if (m_extension) m_extension->log("Batch render failed: " + reason);
+    if (tellUser) {
+        const unsigned long sketchup = rb_const_protected(0, "Sketchup");
+        if (!rb_is_nil(sketchup)) rb_pcall(sketchup, "status_text=", rb_utf8(reason));
+    }
+}
+
+void ExtensionModel::attachStackToWindow()
+{
+    if (!m_layerStackFrame) return;
+    // A default preset that fills the stack is not the user's change.
+    const bool unchanged = !stored_project_changed();
+    m_layerStackFrame->setLayerProcessor(m_layerProcessor);
+    m_layerStackFrame->setLayerStack(m_layerStack);
+    if (unchanged) remember_unchanged_project();
+}
+
+std::string ExtensionModel::outputPath(const std::string& file) const
+{
+    const std::filesystem::path path = std::filesystem::u8path(file);
+    if (file.empty() || !path.is_relative()) return file;
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::current_path(ec);
+    // The extension makes its own folder the current one; a script that
+    // chose another folder since keeps it.
+    if (m_extension && !m_extension->m_start_folder.empty() &&
+        (ec || base == std::filesystem::u8path(m_extension->m_extension_folder)))
+        base = std::filesystem::u8path(m_extension->m_start_folder);
+    return (base / path).u8string();
 }
 
 unsigned long ExtensionModel::applyEffect()
@@ -168,18 +246,19 @@ unsigned long ExtensionModel::renderFrameStart(unsigned long file_name, unsigned
     parameters["resolution_y"] = (*resolution)[1];
     std::string file;
     rb_to_std_string(file_name, file);
-    parameters["output_image_file_name"] = file;
+    parameters["output_image_file_name"] = outputPath(file);
+
+    // The render it replaces can no longer finish; its caller is told so.
+    abandonBatch(translate("Replaced by another render"), false);
 
     // A model's first render finds its stack empty: the default preset goes
     // in now (as the tool's activation would do), before the run counts its
     // steps, so that loading it does not turn the run into an interactive one.
-    if (m_layerStackFrame) {
-        m_layerStackFrame->setLayerProcessor(m_layerProcessor);
-        m_layerStackFrame->setLayerStack(m_layerStack);
-    }
+    attachStackToWindow();
     m_layerProcessor->start(m_layerStack, parameters);
     m_batchCallback = callback;
     m_batchData = data;
+    ++m_batchRun;
 
     // Referenced from the module so that the garbage collector keeps them.
     unsigned long callbacks = rb_nil_value;

@@ -55,9 +55,26 @@ public:
     unsigned long m_batchCallback;
     unsigned long m_batchData;
 
+    // Gives the stack and processor to the editor window (whose first
+    // attachment fills an empty stack with the default preset).
+    void attachStackToWindow();
+
 private:
     void notifyTool();
+    bool inkwaveToolActive() const;
     // Ends the batch protocol: one last call of the callback and the record
-    // forgets it. `progress` is 1 for a finished run, -1 for a failed one.
-    void endBatch(double progress);
+    // forgets it. `progress` is 1 for a written file, -1 for a failed run,
+    // whose reason goes to the log and the status text.
+    void endBatch(double progress, const std::string& reason = std::string());
+    // Ends a batch render that can no longer finish (replaced, its model
+    // closed): its caller hears -1 on the next timer tick.
+    void abandonBatch(const std::string& reason, bool tellUser);
+    void reportBatchFailure(const std::string& reason, bool tellUser);
+    // A relative output path belongs to the script that asked: it is taken
+    // from the working folder it had, not from the extension's own folder.
+    std::string outputPath(const std::string& file) const;
+
+    // Counts batch renders, so that a callback that starts another one is
+    // not mistaken for the one it was called about.
+    unsigned m_batchRun = 0;
 };

@@ -133,11 +133,9 @@ void InkwaveToolInstance::on_activate(unsigned long)
     m_bStartPending = false;
     m_bSkipAutoStart = false;
     const std::shared_ptr<LayerProcessor>& processor = m->m_layerProcessor;
-    if (m->m_layerStackFrame) {
-        if (!m->m_layerStackFrame->IsShown() && !processor->usingAPI()) m->m_layerStackFrame->Show(true);
-        m->m_layerStackFrame->setLayerProcessor(processor);
-        m->m_layerStackFrame->setLayerStack(m->m_layerStack);
-    }
+    if (m->m_layerStackFrame && !m->m_layerStackFrame->IsShown() && !processor->usingAPI())
+        m->m_layerStackFrame->Show(true);
+    m->attachStackToWindow();
     m->m_layerStack->clearCache();
     if (!processor->usingAPI()) processor->makeDirty();
 }

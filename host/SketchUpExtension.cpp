@@ -135,6 +135,7 @@ unsigned long on_named_model(const char* where, unsigned long model, F&& hook)
         SketchUpExtensionModel* record = record_of(model);
         if (!record)
             return Qfalse;
+        const std::shared_ptr<SketchUpExtensionModel> held = ext()->hold_model(record);
         hook(record);
         return Qtrue;
     });
@@ -149,6 +150,7 @@ unsigned long on_active_model(const char* where, F&& hook)
         SketchUpExtensionModel* record = e ? e->init_model() : nullptr;
         if (!record)
             return Qfalse;
+        const std::shared_ptr<SketchUpExtensionModel> held = e->hold_model(record);
         hook(record);
         return Qtrue;
     });
@@ -162,6 +164,8 @@ unsigned long on_tool(const char* where, unsigned long tool, F&& call)
         SketchUpToolInstance* instance = e ? e->tool_instance_by_tool(tool) : nullptr;
         if (!instance)
             return Qfalse;
+        // The record owns its tool instances.
+        const std::shared_ptr<SketchUpExtensionModel> held = e->hold_model(instance->model());
         return call(instance);
     });
 }
@@ -286,6 +290,12 @@ void SketchUpExtension::dll_init()
     inkwave::installLiveHostView();
     // Installation folder and the toolkit.
     const std::string folder = extension_library_folder();
+    {
+        std::error_code ec;
+        const std::filesystem::path start = std::filesystem::current_path(ec);
+        if (!ec)
+            m_start_folder = start.u8string();
+    }
     wxSetAssertHandler(assert_to_log);
     // The toolkit starts once per process; without a display it stays off
     // and the windows, message boxes and the locale are skipped.
@@ -524,6 +534,8 @@ void SketchUpExtension::dll_cleanup()
     rb_eval_protected("module ::" + m_module_name + " \n \t\t  UI.stop_timer(@@timer_id) \n \t\t\nend \n");
     cleanup();
     cleanup_models();
+    // No tick comes after this one: whatever the records put off is said now.
+    run_later_calls();
     save_settings();
     delete m_locale;
     m_locale = nullptr;
@@ -673,6 +685,29 @@ SketchUpExtensionModel* SketchUpExtension::init_model()
 SketchUpExtensionModel* SketchUpExtension::active_model()
 {
     return init_model();
+}
+
+std::shared_ptr<SketchUpExtensionModel> SketchUpExtension::hold_model(SketchUpExtensionModel* record) const
+{
+    for (const model_entry_t& entry : m_models)
+        if (entry.model.get() == record)
+            return entry.model;
+    return std::shared_ptr<SketchUpExtensionModel>();
+}
+
+void SketchUpExtension::call_later(unsigned long receiver, double value, unsigned long data)
+{
+    if (!rb_is_nil(receiver))
+        m_later_calls.push_back(later_call_t{receiver, value, data});
+}
+
+void SketchUpExtension::run_later_calls()
+{
+    // A call may queue more; those wait for the next round.
+    std::vector<later_call_t> calls;
+    calls.swap(m_later_calls);
+    for (const later_call_t& c : calls)
+        rb_pcall(c.receiver, "call", rb_float(c.value), c.data);
 }
 
 SketchUpExtensionModel* SketchUpExtension::find_model(unsigned long sketchup_model)
@@ -975,6 +1010,7 @@ unsigned long SketchUpExtension::saveModel(unsigned long, unsigned long model)
         SketchUpExtensionModel* record = ext()->find_model(model);
         if (!record)
             return Qfalse;
+        const std::shared_ptr<SketchUpExtensionModel> held = ext()->hold_model(record);
         record->on_save_model(model);
         return Qtrue;
     });
@@ -989,6 +1025,7 @@ unsigned long SketchUpExtension::preSaveModel(unsigned long, unsigned long model
         SketchUpExtensionModel* record = ext()->init_model();
         if (!record)
             return Qfalse;
+        const std::shared_ptr<SketchUpExtensionModel> held = ext()->hold_model(record);
         record->write_file();
         record->on_pre_save_model(model);
         return Qtrue;
@@ -1166,10 +1203,13 @@ unsigned long SketchUpExtension::onTimer(unsigned long)
         SketchUpExtension* e = ext();
         if (!e)
             return Qfalse;
+        e->run_later_calls();
         e->remove_invalid_models();
         e->update_guids();
-        if (SketchUpExtensionModel* record = e->init_model())
+        if (SketchUpExtensionModel* record = e->init_model()) {
+            const std::shared_ptr<SketchUpExtensionModel> held = e->hold_model(record);
             record->onTimer();
+        }
         e->on_timer();
         return Qtrue;
     });

@@ -20,6 +20,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class wxLocale;
 class wxWindow;
@@ -140,9 +141,20 @@ public:
     SketchUpExtensionModel* init_model();
     SketchUpExtensionModel* active_model();
     SketchUpExtensionModel* find_model(unsigned long sketchup_model);
+    // The registry's own pointer to a record (empty when it is not there):
+    // whoever calls into a record holds it for the call, so that nothing the
+    // call sets off (a Ruby callback that quits or switches the model) can
+    // free the record under it.
+    std::shared_ptr<SketchUpExtensionModel> hold_model(SketchUpExtensionModel* record) const;
     void update_guids();
     void remove_invalid_models();
     void cleanup_models();
+
+    // ---- Ruby calls put off to a safe moment ----
+    // `receiver.call(value, data)` on the next timer tick, or at the end of
+    // shut-down. The caller keeps receiver and data referenced from Ruby.
+    void call_later(unsigned long receiver, double value, unsigned long data);
+    void run_later_calls();
 
     // ---- Ruby classes ----
     unsigned long rb_class(RubyClass c) const;
@@ -226,10 +238,21 @@ public:
     std::string m_dictionary_name;
     bool m_welcome_shown;
     std::string m_extension_folder;
+    // The process's working folder before start-up made the extension
+    // folder the current one.
+    std::string m_start_folder;
     unsigned long m_module;
     unsigned int m_host_version[3];
     int m_version[3];
     bool m_api_initialised;
+    // Before m_models: records that go at destruction may still queue calls.
+    struct later_call_t
+    {
+        unsigned long receiver;
+        double value;
+        unsigned long data;
+    };
+    std::vector<later_call_t> m_later_calls;
     model_registry_t m_models;
     std::map<int, unsigned long> m_ruby_classes;
     std::string m_data_folder;

@@ -5,6 +5,9 @@
 #include "host/model_data.h"
 #include "host/ruby_util.h"
 
+#include <functional>
+#include <string_view>
+
 namespace {
 
 unsigned long models_hash(SketchUpExtension* extension)
@@ -201,32 +204,90 @@ unsigned long SketchUpExtensionModel::onTimer()
     return rb_true_value;
 }
 
-void SketchUpExtensionModel::write_file()
+bool SketchUpExtensionModel::write_file()
 {
     if (rb_is_false(rb_pcall(m_sketchup_model, "valid?")))
-        return;
+        return true;
     if (getModelGUID(m_sketchup_model).empty())
-        return;
+        return true;
     std::vector<char> bytes;
     get_file_data(bytes);
     if (bytes.empty() || !m_extension)
-        return;
+        return true;
     std::string error;
-    if (!writeProjectData(m_sketchup_model, m_extension->m_dictionary_name, bytes, error))
-        m_extension->log("Project not stored in the model: " + error);
+    if (m_stored_project_unread) {
+        // Nobody changed the project: the stored one stays as it is.
+        if (std::hash<std::string_view>()(std::string_view(bytes.data(), bytes.size())) == m_unchanged_project)
+            return true;
+        const std::string kept = unread_dictionary_name();
+        if (!copyDictionary(m_sketchup_model, m_extension->m_dictionary_name, kept, error)) {
+            report("The project could not be stored in the model: the project stored before could not be "
+                   "read and could not be kept aside (" + error + ")");
+            return false;
+        }
+        m_stored_project_unread = false;
+        report("The project stored in this model could not be read; it is kept in the model's attribute "
+               "dictionary \"" + kept + "\"");
+    }
+    if (!writeProjectData(m_sketchup_model, m_extension->m_dictionary_name, bytes, error)) {
+        report("The project could not be stored in the model: " + error);
+        return false;
+    }
+    return true;
+}
+
+void SketchUpExtensionModel::report(const std::string& text)
+{
+    if (m_extension)
+        m_extension->log(text);
+    const unsigned long sketchup = rb_const_protected(0, "Sketchup");
+    if (!rb_is_nil(sketchup))
+        rb_pcall(sketchup, "status_text=", rb_utf8(text));
+}
+
+std::string SketchUpExtensionModel::unread_dictionary_name() const
+{
+    const std::string base = (m_extension ? m_extension->m_dictionary_name : std::string("Inkwave")) + "_unreadable";
+    // An earlier unread project kept there is not overwritten.
+    std::string name = base;
+    for (int i = 2; i < 1000 && !rb_is_nil(getDictionary(m_sketchup_model, name, false)); ++i)
+        name = base + "_" + std::to_string(i);
+    return name;
+}
+
+size_t SketchUpExtensionModel::project_fingerprint()
+{
+    std::vector<char> bytes;
+    get_file_data(bytes);
+    return std::hash<std::string_view>()(std::string_view(bytes.data(), bytes.size()));
+}
+
+bool SketchUpExtensionModel::stored_project_changed()
+{
+    return m_stored_project_unread && project_fingerprint() != m_unchanged_project;
+}
+
+void SketchUpExtensionModel::remember_unchanged_project()
+{
+    if (m_stored_project_unread)
+        m_unchanged_project = project_fingerprint();
 }
 
 void SketchUpExtensionModel::read_file()
 {
     std::vector<char> bytes;
+    m_stored_project_unread = false;
     if (m_extension) {
         std::string error;
         if (!readProjectData(m_sketchup_model, m_extension->m_dictionary_name, bytes, error)) {
             bytes.clear();
+            m_stored_project_unread = true;
             m_extension->log("Project data in the model is damaged and was not loaded: " + error);
         }
     }
+    // The product marks a stream it cannot load as unread as well.
     set_file_data(bytes);
+    remember_unchanged_project();
 }
 
 // ---- tools -----------------------------------------------------------------

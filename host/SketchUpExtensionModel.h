@@ -90,9 +90,21 @@ public:
     void onInit();
     // Per-tick work for the active model's record, then on_timer().
     unsigned long onTimer();
-    // Project data in the model's attribute dictionary.
-    void write_file();
+    // Project data in the model's attribute dictionary. A stored project
+    // that could not be read is left as it is until the project changes;
+    // then it is first kept in a dictionary of its own (unread_dictionary_name).
+    // write_file answers false (logged, and told in the status text) when
+    // the host refused the project.
+    bool write_file();
     void read_file();
+    // Whether the project differs from what it was when the stored one could
+    // not be read (always false when it could be read).
+    bool stored_project_changed();
+    // The project as it is now counts as unchanged (content the system put
+    // in, such as a default preset, is not the user's change).
+    void remember_unchanged_project();
+    // The dictionary that keeps a project that could not be read.
+    std::string unread_dictionary_name() const;
 
     void select_tool(const std::string& name);
     void toggle_tool(const std::string& name);
@@ -109,7 +121,13 @@ public:
     SketchUpToolInstance* m_active_tool;
     std::map<int, bool> m_layer_visibility;
     std::filesystem::path m_path;
+    // The stored project could not be read (damaged, or from a newer version).
+    bool m_stored_project_unread = false;
 
 private:
+    // Log line and the host's status text.
+    void report(const std::string& text);
+    size_t project_fingerprint();
+    size_t m_unchanged_project = 0;
     SketchUpToolInstance* tool_instance(const std::string& name);
 };

@@ -226,6 +226,110 @@ bool setDictAttr(unsigned long entity, const std::string& dictionary, const std:
 
 // ---- project data ----------------------------------------------------------
 
+namespace {
+
+// Stores one entry; a host that raises, or keeps another value, refuses it.
+bool store_entry(unsigned long dictionary, const std::string& key, unsigned long value, long expected_length,
+                 std::string& error)
+{
+    bool raised = false;
+    const unsigned long argv[2] = {rb_utf8(key), value};
+    static const unsigned long assign = rb_method_id("[]=");
+    rb_pcallv(dictionary, assign, 2, argv, &raised);
+    if (!raised) {
+        const VALUE stored = dictionary_get(dictionary, key.c_str());
+        const bool kept = expected_length >= 0
+                              ? RB_TYPE_P(stored, T_ARRAY) && RARRAY_LEN(stored) == expected_length
+                              : rb_equal(stored, value) == Qtrue;
+        if (kept)
+            return true;
+    }
+    error = "the model refused the entry \"" + key + "\"" + (raised ? ": " + rb_last_error() : std::string());
+    return false;
+}
+
+// The dictionary's entries as a Hash (key => value), nil without a dictionary.
+VALUE snapshot(unsigned long dictionary)
+{
+    if (NIL_P(dictionary))
+        return Qnil;
+    VALUE entries = rb_hash_new();
+    const VALUE keys = rb_pcall(dictionary, "keys");
+    for (long i = 0; RB_TYPE_P(keys, T_ARRAY) && i < RARRAY_LEN(keys); ++i) {
+        const VALUE key = RARRAY_AREF(keys, i);
+        rb_hash_aset(entries, key, rb_pcall(dictionary, "[]", key));
+    }
+    return entries;
+}
+
+// Removes every entry whose key `keep` does not hold (nil keeps none).
+bool drop_other_entries(unsigned long dictionary, VALUE keep)
+{
+    const VALUE keys = rb_pcall(dictionary, "keys");
+    bool ok = true;
+    for (long i = 0; RB_TYPE_P(keys, T_ARRAY) && i < RARRAY_LEN(keys); ++i) {
+        const VALUE key = RARRAY_AREF(keys, i);
+        if (!NIL_P(keep) && rb_hash_lookup2(keep, key, Qundef) != Qundef)
+            continue;
+        bool raised = false;
+        static const unsigned long remove = rb_method_id("delete_key");
+        rb_pcallv(dictionary, remove, 1, &key, &raised);
+        ok = ok && !raised;
+    }
+    return ok;
+}
+
+int restore_entry(VALUE key, VALUE value, VALUE dictionary)
+{
+    const unsigned long argv[2] = {key, value};
+    static const unsigned long assign = rb_method_id("[]=");
+    rb_pcallv(dictionary, assign, 2, argv);
+    return ST_CONTINUE;
+}
+
+// Puts the dictionary back as the snapshot had it (removes it when there was none).
+bool restore(unsigned long model, const std::string& name, unsigned long dictionary, VALUE before)
+{
+    if (NIL_P(before)) {
+        deleteDictionary(model, name);
+        return NIL_P(getDictionary(model, name, false));
+    }
+    drop_other_entries(dictionary, before);
+    rb_hash_foreach(before, reinterpret_cast<int (*)(ANYARGS)>(restore_entry), dictionary);
+    return rb_equal(snapshot(dictionary), before) == Qtrue;
+}
+
+}  // namespace
+
+bool copyDictionary(unsigned long model, const std::string& from, const std::string& to, std::string& error)
+{
+    const unsigned long source = getDictionary(model, from, false);
+    if (NIL_P(source))
+        return true;
+    VALUE entries = snapshot(source);
+    const unsigned long target = getDictionary(model, to, true);
+    if (NIL_P(target)) {
+        error = "the model gave no attribute dictionary \"" + to + "\"";
+        return false;
+    }
+    const VALUE keys = rb_funcall(entries, rb_intern("keys"), 0);
+    for (long i = 0; i < RARRAY_LEN(keys); ++i) {
+        const VALUE key = RARRAY_AREF(keys, i);
+        std::string text;
+        if (!rb_to_std_string(key, text)) {
+            error = "a key of \"" + from + "\" is not text";
+            deleteDictionary(model, to);
+            return false;
+        }
+        if (!store_entry(target, text, rb_hash_aref(entries, key), -1, error)) {
+            deleteDictionary(model, to);
+            return false;
+        }
+    }
+    RB_GC_GUARD(entries);
+    return true;
+}
+
 bool writeProjectData(unsigned long model, const std::string& name, const std::vector<char>& bytes,
                       std::string& error)
 {
@@ -235,8 +339,7 @@ bool writeProjectData(unsigned long model, const std::string& name, const std::v
         error = "the project is too large to store in the model";
         return false;
     }
-    // Compress before touching the dictionary, so that a failure keeps the
-    // project stored earlier.
+    // Compress before touching the dictionary.
     char* compressed = nullptr;
     unsigned long compressed_size = 0;
     compressBits(bytes.data(), static_cast<unsigned long>(bytes.size()), &compressed, compressed_size);
@@ -250,29 +353,42 @@ bool writeProjectData(unsigned long model, const std::string& name, const std::v
         return false;
     }
 
-    deleteDictionary(model, name);
-    const unsigned long dictionary = getDictionary(model, name, true);
+    // The entries stored before are kept aside (referenced from this frame)
+    // and put back if the host refuses any part of the new project: a save
+    // never leaves the model with no project or half of one.
+    unsigned long dictionary = getDictionary(model, name, false);
+    VALUE before = snapshot(dictionary);
+    if (NIL_P(dictionary))
+        dictionary = getDictionary(model, name, true);
     if (NIL_P(dictionary)) {
         error = "the model gave no attribute dictionary";
         return false;
     }
-    rb_pcall(dictionary, "[]=", rb_utf8("serialization_v"), INT2NUM(2));
-    rb_pcall(dictionary, "[]=", rb_utf8("buffer_size"), INT2NUM(static_cast<int>(bytes.size())));
-    rb_pcall(dictionary, "[]=", rb_utf8("compressed_size"), INT2NUM(static_cast<int>(compressed_size)));
+
+    bool ok = store_entry(dictionary, "serialization_v", INT2NUM(2), -1, error) &&
+              store_entry(dictionary, "buffer_size", INT2NUM(static_cast<int>(bytes.size())), -1, error) &&
+              store_entry(dictionary, "compressed_size", INT2NUM(static_cast<int>(compressed_size)), -1, error);
     const unsigned long chunks = projectChunkCount(compressed_size);
-    for (unsigned long k = 0; k < chunks; ++k) {
+    VALUE written = rb_hash_new();
+    for (const char* key : {"serialization_v", "buffer_size", "compressed_size"})
+        rb_hash_aset(written, rb_utf8(key), Qtrue);
+    for (unsigned long k = 0; ok && k < chunks; ++k) {
         const unsigned long offset = k * kProjectChunkSize;
         const unsigned long n = k + 1 < chunks ? kProjectChunkSize : compressed_size - offset;
-        const unsigned long array = charBufferToArray(n, compressed + offset);
-        bool raised = false;
-        const unsigned long argv[2] = {rb_utf8(chunk_key(k)), array};
-        rb_pcallv(dictionary, rb_method_id("[]="), 2, argv, &raised);
-        if (raised) {
-            error = "the model refused a chunk: " + rb_last_error();
-            return false;
-        }
+        ok = store_entry(dictionary, chunk_key(k), charBufferToArray(n, compressed + offset),
+                         static_cast<long>(2 + n / 3), error);
+        rb_hash_aset(written, rb_utf8(chunk_key(k)), Qtrue);
     }
-    return true;
+    // Stale chunks of a longer project, and whatever else was there, go.
+    if (ok && !drop_other_entries(dictionary, written)) {
+        error = "the model refused to remove an old entry";
+        ok = false;
+    }
+    if (!ok && !restore(model, name, dictionary, before))
+        error += "; the project stored before could not be put back";
+    RB_GC_GUARD(before);
+    RB_GC_GUARD(written);
+    return ok;
 }
 
 bool readProjectData(unsigned long model, const std::string& name, std::vector<char>& bytes, std::string& error)

@@ -55,8 +55,13 @@ bool getDictAttr(unsigned long entity, const std::string& dictionary, const std:
 bool setDictAttr(unsigned long entity, const std::string& dictionary, const std::string& key,
                  const unsigned long long& value);
 
+// Copies every entry of the dictionary `from` into `to` (created when
+// missing). False, with no `to` left behind, when the host refuses one.
+bool copyDictionary(unsigned long model, const std::string& from, const std::string& to, std::string& error);
+
 // Stores the project bytes in the model's dictionary `name`, replacing what
-// was there. False (dictionary untouched) when the bytes cannot be stored.
+// was there. False when the host refuses any entry: the entries stored
+// before are then put back as they were.
 bool writeProjectData(unsigned long model, const std::string& name, const std::vector<char>& bytes,
                       std::string& error);
 // Reads the project bytes back. An absent dictionary or a size of 0 gives

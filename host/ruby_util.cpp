@@ -152,6 +152,9 @@ bool rb_eval_protected(const std::string& script, unsigned long* result)
 
 unsigned long rb_const_protected(unsigned long scope, const char* name)
 {
+    // The interpreter looks constants up only in modules (nil would crash it).
+    if (scope && !RB_TYPE_P(scope, T_MODULE) && !RB_TYPE_P(scope, T_CLASS))
+        return Qnil;
     const_args_t args{scope ? scope : rb_cObject, rb_intern(name)};
     int state = 0;
     VALUE r = rb_protect(const_trampoline, reinterpret_cast<VALUE>(&args), &state);

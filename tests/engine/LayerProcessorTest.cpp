@@ -288,6 +288,39 @@ TEST_F(LayerProcessorTest, SceneLayerWaitsForTheHostAndRestoresTheStartScene)
     EXPECT_FALSE(m_processor.runFailed());
 }
 
+// An edit marks the processor dirty while its run waits for the host: the
+// run that goes on from there still puts the user's scene back, and a new
+// start meanwhile keeps the scene recorded before the host was changed.
+TEST_F(LayerProcessorTest, DirtyWhileWaitingStillRestoresTheUsersScene)
+{
+    m_view->m_pageTimes = {0.0f, 4.0f};
+    for (const bool restart : {false, true}) {
+        m_view->m_selectedPage = 0;
+        m_stack->clearCache();
+        auto scene = add(std::make_shared<SceneLikeLayer>(static_cast<int>(m_stack->m_layers.size()), 4.0f));
+        startInteractive();
+        EXPECT_EQ(draw(), WaitingForHost);
+        m_view->showTime(m_processor.getFrameTime());
+        m_processor.m_bTimeChangePending = false;
+        EXPECT_EQ(m_view->m_selectedPage, 1);
+        m_processor.makeDirty();
+        if (restart) {
+            startInteractive();
+            EXPECT_EQ(m_processor.m_iStartPage, 0) << "the start record is the user's scene";
+            EXPECT_EQ(draw(), WaitingForHost);
+            m_processor.m_bTimeChangePending = false;
+        }
+        EXPECT_EQ(draw(), Restoring) << "restart " << restart;
+        EXPECT_FLOAT_EQ(m_processor.getFrameTime(), 0.0f);
+        EXPECT_EQ(draw(), Restoring);
+        m_view->showTime(0.0f);
+        EXPECT_EQ(draw(), Finished);
+        EXPECT_EQ(m_view->m_selectedPage, 0);
+        m_stack->m_layers.clear();
+        m_stack->m_layersByID.clear();
+    }
+}
+
 // A second run of the same layer after its cache was dropped must ask the
 // host again, although the layer asks for the very time it asked before.
 TEST_F(LayerProcessorTest, FirstStepOfALayerIsAlwaysAFreshRequest)

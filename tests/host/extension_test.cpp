@@ -59,6 +59,15 @@ public:
     }
     void get_file_data(std::vector<char>& bytes) override { bytes.insert(bytes.end(), m_payload.begin(), m_payload.end()); }
     void on_layer_changed(unsigned long, unsigned long) override { g_events.push_back("layer changed"); }
+    // Calls a Ruby callback (as the batch protocol does), then uses the record.
+    void on_timer() override
+    {
+        if (!eval_bool("defined?($tick_callback) && !$tick_callback.nil?"))
+            return;
+        eval("$tick_callback.call");
+        m_payload.push_back('t');
+        g_events.push_back("after callback");
+    }
 
     std::vector<char> m_payload;
 };
@@ -357,6 +366,29 @@ TEST_F(ExtensionTest, DamagedProjectDataGivesAnEmptyProjectAndALogLine)
     ASSERT_NE(e->find_model(eval("$m")), nullptr);
     EXPECT_EQ(g_events.back(), "set_file_data ");
     EXPECT_NE(log_text().find("Project data in the model is damaged"), std::string::npos);
+}
+
+// A Ruby callback called from a record's timer work may quit the host or
+// switch the active model: the record it came from lives until the call
+// returns (no use of a freed record).
+TEST_F(ExtensionTest, RecordOutlivesACallbackThatQuitsOrSwitchesTheModel)
+{
+    const char* callbacks[] = {"InkwaveEx.quit", "StandinHost.new_model"};
+    for (const char* callback : callbacks) {
+        ProbeExtension* e = start();
+        eval("$first = StandinHost.new_model");
+        ASSERT_NE(e->find_model(eval("$first")), nullptr);
+        g_events.clear();
+        eval(std::string("$tick_callback = lambda { $tick_callback = nil; ") + callback + " }");
+        eval("InkwaveEx.onTimer");
+        const auto after = std::find(g_events.begin(), g_events.end(), "after callback");
+        const auto gone = std::find(g_events.begin(), g_events.end(), "record gone");
+        ASSERT_NE(after, g_events.end()) << callback;
+        ASSERT_NE(gone, g_events.end()) << callback;
+        EXPECT_LT(after, gone) << callback << ": the record was freed while its callback ran";
+        eval("$tick_callback = nil");
+        stop();
+    }
 }
 
 TEST_F(ExtensionTest, ModelNotificationsFindTheirRecord)

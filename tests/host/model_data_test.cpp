@@ -214,3 +214,71 @@ TEST_F(ModelDataTest, DictionaryHelpers)
     EXPECT_FALSE(getDictionaryAttribute(m_model, "Other", "missing", t));
     EXPECT_EQ(getIntAttribute(getDictionary(m_model, "Other", false), "missing"), 0);
 }
+
+// A host that refuses one entry of a new project (by raising, or by keeping
+// something else) makes the save fail, and the project stored before stays
+// readable, entry for entry.
+TEST_F(ModelDataTest, RefusedEntryFailsTheSaveAndKeepsTheProjectStoredBefore)
+{
+    const std::vector<char> stored = random_bytes(3000, 11);
+    // Larger than one chunk, so that the new project has chunks "0" and "1".
+    const std::vector<char> next = random_bytes(10100000, 12);
+    const std::string dict = "$m.attribute_dictionary('Inkwave')";
+    const struct
+    {
+        const char* key;
+        const char* how;  // Ruby body of the refusing []=
+    } refusals[] = {
+        {"serialization_v", "raise 'refused'"},
+        {"buffer_size", "raise 'refused'"},
+        {"compressed_size", "raise 'refused'"},
+        {"0", "raise 'refused'"},
+        {"1", "raise 'refused'"},
+        {"buffer_size", "value"},       // answers, keeps nothing
+        {"compressed_size", "value"},
+        {"1", "value"},
+    };
+    for (const auto& r : refusals) {
+        std::string error;
+        ASSERT_TRUE(writeProjectData(m_model, "Inkwave", stored, error)) << error;
+        eval(dict + ".store_raw('extra', 'kept too')");
+        eval("$before = " + dict + ".keys.map { |k| [k, " + dict + "[k].dup] }.to_h");
+        eval(std::string("Sketchup::AttributeDictionary.class_eval do\n"
+                         "  alias_method :original_assign, :[]= unless method_defined?(:original_assign)\n"
+                         "  def []=(key, value)\n"
+                         "    return(") + r.how + ") if key.to_s == '" + r.key + "'\n"
+             "    original_assign(key, value)\n"
+             "  end\n"
+             "end");
+        error.clear();
+        EXPECT_FALSE(writeProjectData(m_model, "Inkwave", next, error)) << r.key << " " << r.how;
+        EXPECT_NE(error.find(r.key), std::string::npos) << error;
+        eval("Sketchup::AttributeDictionary.class_eval { alias_method :[]=, :original_assign }");
+        EXPECT_TRUE(eval_bool("$before == " + dict + ".keys.map { |k| [k, " + dict + "[k]] }.to_h"))
+            << r.key << " " << r.how;
+        std::vector<char> back;
+        EXPECT_TRUE(readProjectData(m_model, "Inkwave", back, error)) << error;
+        EXPECT_EQ(back, stored) << r.key << " " << r.how;
+    }
+
+    // A model without a project before keeps none.
+    eval("$m.attribute_dictionaries.delete('Inkwave')");
+    eval("Sketchup::AttributeDictionary.class_eval do\n"
+         "  def []=(key, value); raise 'refused' if key.to_s == '0'; original_assign(key, value); end\n"
+         "end");
+    std::string error;
+    EXPECT_FALSE(writeProjectData(m_model, "Inkwave", stored, error));
+    eval("Sketchup::AttributeDictionary.class_eval { alias_method :[]=, :original_assign }");
+    EXPECT_TRUE(eval_bool("$m.attribute_dictionary('Inkwave').nil?"));
+}
+
+TEST_F(ModelDataTest, CopyDictionaryKeepsEveryEntry)
+{
+    const std::vector<char> bytes = random_bytes(2000, 13);
+    std::string error;
+    ASSERT_TRUE(writeProjectData(m_model, "Inkwave", bytes, error));
+    ASSERT_TRUE(copyDictionary(m_model, "Inkwave", "Kept", error)) << error;
+    std::vector<char> back;
+    EXPECT_TRUE(readProjectData(m_model, "Kept", back, error)) << error;
+    EXPECT_EQ(back, bytes);
+}
