@@ -11,6 +11,7 @@
 #include "host/SketchUpTool.h"
 #include "host/SketchUpToolInstance.h"
 #include "host/crash_handler.h"
+#include "host/http_client.h"
 #include "host/ruby_util.h"
 #include "host/url_encode.h"
 #include "host/web_logger.h"
@@ -558,13 +559,25 @@ void SketchUpExtension::save_settings()
     iface::write(out, m_settings);
 }
 
+std::string log_excerpt(const std::string& text, size_t limit)
+{
+    if (text.size() <= limit)
+        return text;
+    // Cut on a character boundary, and say how long the whole was.
+    size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return text.substr(0, cut) + "... [" + std::to_string(text.size()) + " bytes]";
+}
+
 void SketchUpExtension::log(const std::string& text)
 {
     if (m_log_file.empty())
         return;
     std::ofstream out(std::filesystem::u8path(m_log_file), std::ios::out | std::ios::app);
+    // A value handed in from outside can be of any size: a line keeps an excerpt.
     if (out)
-        out << text << "\n" << std::flush;
+        out << log_excerpt(text, kLogLineLimit) << "\n" << std::flush;
 }
 
 void SketchUpExtension::enableSketchUpWindows(bool) {}
@@ -910,7 +923,7 @@ std::string SketchUpExtension::help_url() const
     std::string host = web_service_host();
     if (host.empty())
         host = kDefaultHelpHost;
-    return url_encode("http://" + host + "/help.php?pn=" + m_product_name + "&pv=" + product_version_text());
+    return url_encode(http_client_t::make_url(host, "/help.php?pn=" + m_product_name + "&pv=" + product_version_text()));
 }
 
 std::string SketchUpExtension::forums_url() const
@@ -918,7 +931,8 @@ std::string SketchUpExtension::forums_url() const
     std::string host = web_service_host();
     if (host.empty())
         host = kDefaultHelpHost;
-    return url_encode("http://" + host + "/forums.php?pn=" + m_product_name + "&pv=" + product_version_text());
+    return url_encode(
+        http_client_t::make_url(host, "/forums.php?pn=" + m_product_name + "&pv=" + product_version_text()));
 }
 
 void SketchUpExtension::web_log(const std::string& type, const std::string& extra)

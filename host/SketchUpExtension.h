@@ -276,5 +276,9 @@ std::string extension_library_folder();
 // The user's documents folder: the configured one, else "Documents" in the
 // home folder when it exists, else the home folder.
 std::string user_documents_folder();
+// Longest log line; longer texts are cut to an excerpt.
+constexpr size_t kLogLineLimit = 2000;
+// The text, or its first `limit` bytes (whole characters) and its length.
+std::string log_excerpt(const std::string& text, size_t limit);
 // Host version text cut into major, minor, build (missing parts 0).
 void parse_host_version(const std::string& text, unsigned int out[3]);

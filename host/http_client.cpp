@@ -7,13 +7,25 @@
 
 http_client_t::http_client_t(const std::string& host, const std::string& path, std::chrono::milliseconds timeout,
                              std::chrono::milliseconds connect_timeout)
-    : m_url("http://" + host + path),
+    : m_url(make_url(host, path)),
       m_timeout(timeout),
       m_connect_timeout(connect_timeout),
       m_header_target{this, 0},
       m_body_target{this, 1},
+      m_body_cut(false),
       m_status(0)
 {
+}
+
+std::string http_client_t::make_url(const std::string& host, const std::string& path)
+{
+    std::string base = host;
+    const bool has_scheme = base.compare(0, 7, "http://") == 0 || base.compare(0, 8, "https://") == 0;
+    if (!has_scheme)
+        base = "http://" + base;
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    return base + path;
 }
 
 size_t http_client_t::write_data(char* data, size_t size, size_t count, void* target)
@@ -21,20 +33,24 @@ size_t http_client_t::write_data(char* data, size_t size, size_t count, void* ta
     const size_t n = size * count;
     target_t* t = static_cast<target_t*>(target);
     if (t && t->kind == 1) {
-        // No exception may cross libcurl's C frames.
-        try {
-            t->client->m_body.append(data, n);
-        } catch (...) {
-            return 0;  // makes libcurl fail the transfer
+        std::string& body = t->client->m_body;
+        // The body is of no use past a few KB: an endless one must not grow
+        // without bound, nor keep the request open.
+        if (body.size() + n > max_body) {
+            body.append(data, max_body - body.size());
+            t->client->m_body_cut = true;
+            return 0;  // ends the transfer
         }
+        body.append(data, n);
     }
     return n;
 }
 
-void http_client_t::perform()
+void http_client_t::perform(const std::function<bool()>& cancel)
 {
     std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl)
+    std::unique_ptr<CURLM, CURLMcode (*)(CURLM*)> multi(curl_multi_init(), curl_multi_cleanup);
+    if (!curl || !multi)
         throw std::runtime_error("cannot create a libcurl handle");
     CURL* h = curl.get();
     curl_easy_setopt(h, CURLOPT_URL, m_url.c_str());
@@ -50,8 +66,38 @@ void http_client_t::perform()
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &http_client_t::write_data);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &m_header_target);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &m_body_target);
-    const CURLcode rc = curl_easy_perform(h);
-    if (rc != CURLE_OK)
+
+    // Driven step by step, so that a cancel is seen within a few milliseconds.
+    curl_multi_add_handle(multi.get(), h);
+    CURLcode rc = CURLE_OK;
+    bool cancelled = false;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            rc = CURLE_FAILED_INIT;
+            break;
+        }
+        int queued = 0;
+        bool done = false;
+        while (CURLMsg* msg = curl_multi_info_read(multi.get(), &queued)) {
+            if (msg->msg == CURLMSG_DONE) {
+                rc = msg->data.result;
+                done = true;
+            }
+        }
+        if (done || running == 0)
+            break;
+        if (cancel && cancel()) {
+            cancelled = true;
+            break;
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, 20, nullptr);
+    }
+    curl_multi_remove_handle(multi.get(), h);
+    if (cancelled)
+        throw std::runtime_error("request cancelled");
+    // A body cut at its limit is not a failure.
+    if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && m_body_cut))
         throw std::runtime_error(curl_easy_strerror(rc));
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &m_status);
     if (m_status < 200 || m_status >= 300)

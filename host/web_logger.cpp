@@ -7,14 +7,26 @@
 #include <exception>
 #include <memory>
 
+namespace {
+
+long long steady_now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
 web_logger_t::web_logger_t(const std::string& host, const std::string& page, std::chrono::milliseconds timeout,
-                           std::chrono::milliseconds connect_timeout)
+                           std::chrono::milliseconds connect_timeout, std::chrono::milliseconds quit_wait)
     : m_stop(false),
       m_host(host),
       m_page(page),
       m_enabled(!host.empty()),
       m_timeout(timeout),
-      m_connect_timeout(connect_timeout)
+      m_connect_timeout(connect_timeout),
+      m_quit_wait(quit_wait),
+      m_quit_deadline(0)
 {
     m_worker = std::thread(&web_logger_t::process_queue, this);
 }
@@ -24,6 +36,7 @@ web_logger_t::~web_logger_t()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = true;
+        m_quit_deadline = steady_now() + std::chrono::duration_cast<std::chrono::nanoseconds>(m_quit_wait).count();
     }
     m_wake.notify_one();
     if (m_worker.joinable())
@@ -61,12 +74,19 @@ void web_logger_t::process_queue()
                     return;
                 m_wake.wait(lock);
             }
+            if (m_stop && steady_now() >= m_quit_deadline) {
+                m_queue.clear();  // out of time at quit: the rest is dropped
+                return;
+            }
             event.reset(new event_t(m_queue.front()));
             m_queue.pop_front();
         }
         try {
             http_client_t client(m_host, request_path(m_page, *event), m_timeout, m_connect_timeout);
-            client.perform();
+            client.perform([this]() {
+                const long long deadline = m_quit_deadline;
+                return deadline != 0 && steady_now() >= deadline;
+            });
         } catch (const std::exception&) {
             // A lost usage event is not the user's concern.
         } catch (...) {

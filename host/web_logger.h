@@ -3,6 +3,7 @@
 // HTTP GET bounded by time-outs. Failures are dropped.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <list>
@@ -29,9 +30,14 @@ public:
     };
 
     // An empty host disables the logger: events are dropped, nothing is sent.
+    // The host may be an address with its scheme ("https://...").
     web_logger_t(const std::string& host, const std::string& page,
                  std::chrono::milliseconds timeout = std::chrono::milliseconds(5000),
-                 std::chrono::milliseconds connect_timeout = std::chrono::milliseconds(3000));
+                 std::chrono::milliseconds connect_timeout = std::chrono::milliseconds(3000),
+                 std::chrono::milliseconds quit_wait = std::chrono::milliseconds(1500));
+    // Sends what is still queued for at most `quit_wait` in all (the request
+    // under way included), then drops the rest: quitting the host never
+    // waits longer for the web service.
     virtual ~web_logger_t();
 
     web_logger_t(const web_logger_t&) = delete;
@@ -59,4 +65,7 @@ private:
     bool m_enabled;
     std::chrono::milliseconds m_timeout;
     std::chrono::milliseconds m_connect_timeout;
+    std::chrono::milliseconds m_quit_wait;
+    // Steady-clock time (ns) after which nothing more is sent; 0 while running.
+    std::atomic<long long> m_quit_deadline;
 };

@@ -22,7 +22,7 @@ fi
 mkdir -p "$(dirname "$output")" "$build/standin-home"
 rm -f "$output"
 
-run=(ruby standin/bin/standin-host --build "$build" --home "$build/standin-home" --inkwave
+run=(ruby standin/bin/standin-host --build "$build" --home "$build/standin-home" --unattended --inkwave
      --size 800x600 samples/house.json --script standin/ruby/render_sample.rb)
 export INKWAVE_RENDER_OUTPUT="$output"
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "GlViewport.h"
+#include "ModalWatch.h"
 #include "PictureFile.h"
 
 namespace {
@@ -194,8 +195,16 @@ VALUE m_pump_glib(VALUE, VALUE limit) {
 
 }  // namespace
 
+namespace {
+VALUE m_watch_modal_dialogs(VALUE, VALUE dismiss) {
+  modalWatchStart(RTEST(dismiss));
+  return Qtrue;
+}
+}  // namespace
+
 extern "C" __attribute__((visibility("default"))) void Init_standin_native() {
   VALUE m = rb_define_module("StandinNative");
+  rb_define_module_function(m, "watch_modal_dialogs", RUBY_METHOD_FUNC(m_watch_modal_dialogs), 1);
   rb_define_module_function(m, "open", RUBY_METHOD_FUNC(m_open), 2);
   rb_define_module_function(m, "open?", RUBY_METHOD_FUNC(m_is_open), 0);
   rb_define_module_function(m, "resize", RUBY_METHOD_FUNC(m_resize), 2);

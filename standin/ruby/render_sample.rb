@@ -23,7 +23,12 @@ end
 started = InkwaveEx.renderFrameStart(output, { 'resolution' => size }, callback, nil)
 raise "renderFrameStart did not start a render (answered #{started.inspect})" unless started == 0
 begin
-  StandinHost.pump(timeout: timeout) { progress >= 1.0 && File.exist?(output) }
+  # -1 is the render's last word: it failed, and the status text says why.
+  StandinHost.pump(timeout: timeout) { progress.negative? || (progress >= 1.0 && File.exist?(output)) }
+  if progress.negative?
+    warn "render-sample: the render failed: #{StandinHost.status_history.last}"
+    exit 1
+  end
 rescue StandinHost::TimeoutError
   raise StandinHost::TimeoutError,
         "no picture after #{timeout} s: progress #{progress}, #{StandinHost.redraw_count} redraws, " \

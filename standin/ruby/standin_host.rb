@@ -50,7 +50,8 @@ module StandinHost
     end
   end
 
-  @config = { version: '16.1.1451', pro: true, language: 'en-US', size: [640, 480], verbose: false }
+  @config = { version: '16.1.1451', pro: true, language: 'en-US', size: [640, 480], verbose: false,
+              unattended: false }
   @run_loop = RunLoop.new
   @models = []
   @active_model = nil
@@ -84,6 +85,9 @@ module StandinHost
       require_relative 'sketchup'
       w, h = @config[:size]
       StandinNative.open(w, h)
+      # Modal dialogs of an extension print to stderr (and, unattended, are
+      # dismissed); SIGTERM and SIGINT end the host even inside one.
+      StandinNative.watch_modal_dialogs(@config[:unattended] ? true : false)
       @startup_observers = []
       self
     end

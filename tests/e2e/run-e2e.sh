@@ -12,4 +12,7 @@ mkdir -p "$home"
 "$build/tests/e2e/e2e_projects" "$home/projects"
 export INKWAVE_E2E_HELPER="$here/e2e_helper.rb"
 export INKWAVE_E2E_SAMPLE="$root/samples/house.json"
-exec ruby "$root/standin/bin/standin-host" --build "$build" --home "$home" --inkwave "$@" --script "$here/$script"
+# Started in the home folder: a relative output path lands there.
+cd "$home"
+exec ruby "$root/standin/bin/standin-host" --build "$build" --home "$home" --unattended --inkwave "$@" \
+  --script "$here/$script"

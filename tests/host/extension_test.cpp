@@ -564,3 +564,21 @@ TEST_F(ExtensionTest, HelpAndForumAddresses)
     EXPECT_EQ(e->help_url(), "http://help.test:8080/help.php?pn=Ink%20wave&pv=1.0.22");
     EXPECT_EQ(e->forums_url(), "http://help.test:8080/forums.php?pn=Ink%20wave&pv=1.0.22");
 }
+
+// A hostile value that reaches the log over and over (here in the message of
+// a Ruby error raised by a host call or a callback) leaves a bounded excerpt,
+// not the whole value on every call.
+TEST_F(ExtensionTest, LogKeepsABoundedExcerptOfAHostileValue)
+{
+    start();
+    eval("$big = 'x' * 2_000_000");
+    const unsigned long raising = eval("lambda { raise $big }");
+    for (int i = 0; i < 20; ++i)
+        rb_pcall(raising, "call");
+    SketchUpExtension::m_instance->log(std::string(2000000, 'y'));
+    const std::string log = log_text();
+    EXPECT_LT(log.size(), 200000u);
+    EXPECT_NE(log.find("Ruby error in call: RuntimeError: xxxx"), std::string::npos);
+    EXPECT_NE(log.find("[2000000 bytes]"), std::string::npos);
+    EXPECT_EQ(log_excerpt("ab\xc3\xa9" "cd", 3), "ab... [6 bytes]");
+}

@@ -6,7 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <map>
+#include <thread>
 
 using namespace host_test;
 using namespace std::chrono;
@@ -125,4 +132,92 @@ TEST(UrlEncode, EscapesWhatMayNotStandAndKeepsEscapes)
               "http://example.com/help.php?pn=Ink%20wave&pv=1.0.22");
     EXPECT_EQ(url_encode("http://example.com/a%41b"), "http://example.com/a%41b");
     EXPECT_EQ(percent_encode("a b&c=d/\xC3\xA9~"), "a%20b%26c%3Dd%2F%C3%A9~");
+}
+
+namespace {
+
+// A server on 127.0.0.1 that answers every request with an endless body.
+class endless_server_t
+{
+public:
+    endless_server_t()
+    {
+        m_listen = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        listen(m_listen, 4);
+        m_thread = std::thread([this]() {
+            const int c = accept(m_listen, nullptr, nullptr);
+            if (c < 0) return;
+            char request[4096];
+            recv(c, request, sizeof request, 0);
+            const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n";
+            send(c, head.data(), head.size(), MSG_NOSIGNAL);
+            const std::string chunk(65536, 'z');
+            while (!m_stop && send(c, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0)
+                m_sent += chunk.size();
+            close(c);
+        });
+    }
+    ~endless_server_t()
+    {
+        m_stop = true;
+        shutdown(m_listen, SHUT_RDWR);
+        close(m_listen);
+        m_thread.join();
+    }
+    std::string host() const { return "127.0.0.1:" + std::to_string(m_port); }
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<size_t> m_sent{0};
+
+private:
+    int m_listen;
+    int m_port;
+    std::thread m_thread;
+};
+
+}  // namespace
+
+// Quitting waits about 2 s at most for queued events, even against a
+// service that accepts and never answers (each request would take 5 s).
+TEST(WebLogger, QuittingWaitsAtMostAboutTwoSecondsInAll)
+{
+    http_recorder_t silent(200, true);
+    const auto start = steady_clock::now();
+    {
+        web_logger_t logger(silent.host(), "/log.php");
+        for (int i = 0; i < 12; ++i)
+            logger.log(web_logger_t::event_t("e" + std::to_string(i), "Inkwave", "1.0.22", "m", ""));
+        EXPECT_TRUE(silent.wait_for(1, 3000));
+    }
+    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), 2500);
+}
+
+// A response body is kept up to a few KB; an endless one ends the request.
+TEST(HttpClient, ResponseBodyIsCappedAndAnEndlessOneEndsTheRequest)
+{
+    endless_server_t endless;
+    http_client_t client(endless.host(), "/log.php", milliseconds(3000));
+    const auto start = steady_clock::now();
+    EXPECT_NO_THROW(client.perform());
+    EXPECT_EQ(client.body().size(), http_client_t::max_body);
+    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), 1500);
+}
+
+TEST(HttpClient, ServiceAddressMayCarryItsScheme)
+{
+    EXPECT_EQ(http_client_t::make_url("127.0.0.1:8080", "/log.php?x=1"), "http://127.0.0.1:8080/log.php?x=1");
+    EXPECT_EQ(http_client_t::make_url("https://events.example.com", "/log.php"), "https://events.example.com/log.php");
+    EXPECT_EQ(http_client_t::make_url("https://events.example.com/", "/log.php"), "https://events.example.com/log.php");
+    EXPECT_EQ(http_client_t::make_url("http://h", "/p"), "http://h/p");
+    // An https service that is not there fails like any other (no plain-HTTP retry).
+    http_client_t client("https://127.0.0.1:1", "/log.php", milliseconds(1000));
+    EXPECT_EQ(client.url(), "https://127.0.0.1:1/log.php");
+    EXPECT_THROW(client.perform(), std::runtime_error);
 }

@@ -79,7 +79,7 @@ def log_text(home)
 end
 
 def host(home, *args)
-  cmd = ['ruby', HOST, '--build', BUILD, '--home', home, '--inkwave', *args]
+  cmd = ['ruby', HOST, '--build', BUILD, '--home', home, '--unattended', '--inkwave', *args]
   out, status = Open3.capture2e(*cmd)
   puts out.lines.reject { |l| l.include?('duplicate image handler') }.join unless status.success?
   status.success?
@@ -165,6 +165,44 @@ Dir.mktmpdir('inkwave-host-e2e') do |tmp|
   check(host(home3, SAMPLE, '--wait', '0.3'), 'a start without settings')
   sleep 0.2
   check(recorder.events.empty?, 'without a configured service no event is sent')
+
+  # 7. A modal dialog with nobody to answer it (a home folder that does not
+  # exist: the data folder cannot be made). Unattended, the host prints it
+  # and dismisses it; otherwise SIGTERM still ends the host inside it.
+  missing = File.join(tmp, 'no such home')
+  started = Process.clock_gettime(Process::CLOCK_MONOTONIC)
+  out, status = Open3.capture2e('ruby', HOST, '--build', BUILD, '--home', missing, '--unattended', '--inkwave', SAMPLE,
+                                '--wait', '0.2')
+  took = Process.clock_gettime(Process::CLOCK_MONOTONIC) - started
+  check(took < 30, "an unattended run does not wait for its dialog (#{took.round(1)} s)")
+  check(status.exitstatus == 0, "the unattended run ends normally (#{status.inspect})")
+  check(out.include?('modal dialog "Error!": Cannot create the directories'), "the dialog is printed: #{out}")
+  [:TERM, :INT].each do |signal|
+    r, w = IO.pipe
+    pid = Process.spawn('ruby', HOST, '--build', BUILD, '--home', missing, '--inkwave', SAMPLE, err: w, out: File::NULL)
+    w.close
+    seen = ''
+    deadline = Process.clock_gettime(Process::CLOCK_MONOTONIC) + 30
+    while !seen.include?('modal dialog') && Process.clock_gettime(Process::CLOCK_MONOTONIC) < deadline
+      chunk = r.read_nonblock(4096, exception: false)
+      seen << chunk if chunk.is_a?(String)
+      sleep 0.05
+    end
+    check(seen.include?('modal dialog'), "the attended run shows its dialog (#{signal})")
+    Process.kill(signal, pid)
+    ended = nil
+    50.times do
+      ended = Process.wait(pid, Process::WNOHANG)
+      break if ended
+      sleep 0.1
+    end
+    unless ended
+      Process.kill(:KILL, pid)
+      Process.wait(pid)
+    end
+    check(ended, "SIG#{signal} ends the host inside a modal dialog")
+    r.close
+  end
 end
 
 if $failures.empty?
