@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
+#include <istream>
+#include <ostream>
+#include <streambuf>
 #include <stdexcept>
 #include <system_error>
 
@@ -29,6 +31,57 @@ std::string translate(const char* text)
 {
     return std::string(wxGetTranslation(wxString::FromUTF8(text)).utf8_str());
 }
+
+// Reads bytes where they lie (a stored project can be large: no copy), and
+// seeks, so that readers can check counts against what is left.
+class byte_view_buf_t : public std::streambuf
+{
+public:
+    byte_view_buf_t(const char* data, size_t size)
+    {
+        char* p = const_cast<char*>(data);  // never written through
+        setg(p, p, p + size);
+    }
+
+protected:
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override
+    {
+        if (!(which & std::ios_base::in)) return pos_type(off_type(-1));
+        const off_type size = egptr() - eback();
+        const off_type base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? gptr() - eback() : size;
+        const off_type to = base + off;
+        if (to < 0 || to > size) return pos_type(off_type(-1));
+        setg(eback(), eback() + to, egptr());
+        return pos_type(to);
+    }
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override
+    {
+        return seekoff(off_type(pos), std::ios_base::beg, which);
+    }
+};
+
+// Appends what is written to a byte vector (no intermediate copy).
+class byte_append_buf_t : public std::streambuf
+{
+public:
+    explicit byte_append_buf_t(std::vector<char>& bytes) : m_bytes(bytes) {}
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        m_bytes.push_back(traits_type::to_char_type(c));
+        return c;
+    }
+    std::streamsize xsputn(const char* data, std::streamsize n) override
+    {
+        m_bytes.insert(m_bytes.end(), data, data + n);
+        return n;
+    }
+
+private:
+    std::vector<char>& m_bytes;
+};
 
 }  // namespace
 
@@ -89,7 +142,8 @@ void ExtensionModel::set_file_data(const std::vector<char>& bytes)
     if (bytes.empty()) return;
     std::string error;
     try {
-        std::istringstream in(std::string(bytes.begin(), bytes.end()), std::ios::binary);
+        byte_view_buf_t view(bytes.data(), bytes.size());
+        std::istream in(&view);
         if (!m_layerStack->load(in)) error = "the stream is not a project this version reads";
     } catch (const std::exception& e) {
         error = e.what();
@@ -104,11 +158,10 @@ void ExtensionModel::set_file_data(const std::vector<char>& bytes)
 
 void ExtensionModel::get_file_data(std::vector<char>& bytes)
 {
-    std::ostringstream out(std::ios::binary);
+    byte_append_buf_t sink(bytes);
+    std::ostream out(&sink);
     m_layerStack->save(out);
     out.flush();
-    const std::string s = out.str();
-    bytes.insert(bytes.end(), s.begin(), s.end());
 }
 
 void ExtensionModel::updateProgress(int percent, const std::string& text)

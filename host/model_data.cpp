@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -101,32 +102,6 @@ bool arrayToCharBuffer(unsigned long array, char* out, size_t out_size)
         for (int k = 0; k < 3; ++k, ++at)
             if (at < out_size)
                 out[at] = static_cast<char>((v >> (8 * k)) & 0xFF);
-    }
-    return true;
-}
-
-bool checkChunkArray(unsigned long array, unsigned long expected, std::string& error)
-{
-    if (!RB_TYPE_P(array, T_ARRAY)) {
-        error = "a chunk is not an Array";
-        return false;
-    }
-    const long len = RARRAY_LEN(array);
-    long long n = -1;
-    if (len < 1 || !rb_to_long_long(RARRAY_AREF(array, 0), n) || n != static_cast<long long>(expected)) {
-        error = "a chunk holds another byte count than expected";
-        return false;
-    }
-    if (len != static_cast<long>(2 + expected / 3)) {
-        error = "a chunk has the wrong number of elements";
-        return false;
-    }
-    for (long i = 1; i < len; ++i) {
-        const VALUE e = RARRAY_AREF(array, i);
-        if (!FIXNUM_P(e) || FIX2LONG(e) < 0 || FIX2LONG(e) > 0xFFFFFF) {
-            error = "a chunk holds a value that is not three bytes";
-            return false;
-        }
     }
     return true;
 }
@@ -431,32 +406,6 @@ bool readProjectData(unsigned long model, const std::string& name, std::vector<c
     if (chunks < 1 || compressed_size == static_cast<long long>(kProjectChunkSize))
         chunks = 1;
 
-    // Every chunk must be present and hold exactly its share of the bytes.
-    std::vector<unsigned long> arrays(chunks);
-    unsigned long long total = 0;
-    for (unsigned long k = 0; k < chunks; ++k) {
-        const unsigned long offset = k * kProjectChunkSize;
-        const unsigned long long remaining =
-            static_cast<unsigned long long>(compressed_size) > offset ? compressed_size - offset : 0;
-        const unsigned long expected = k + 1 < chunks ? kProjectChunkSize
-                                                      : static_cast<unsigned long>(std::min<unsigned long long>(
-                                                            remaining, kProjectChunkSize));
-        arrays[k] = rb_pcall(dictionary, "[]", rb_utf8(chunk_key(k)));
-        if (NIL_P(arrays[k])) {
-            error = "chunk " + chunk_key(k) + " is missing";
-            return false;
-        }
-        if (!checkChunkArray(arrays[k], expected, error)) {
-            error = "chunk " + chunk_key(k) + ": " + error;
-            return false;
-        }
-        total += expected;
-    }
-    if (total != static_cast<unsigned long long>(compressed_size)) {
-        error = "the chunks do not hold the compressed size";
-        return false;
-    }
-
     std::vector<char> compressed;
     try {
         compressed.assign(static_cast<size_t>(compressed_size) + 8, 0);
@@ -466,16 +415,30 @@ bool readProjectData(unsigned long model, const std::string& name, std::vector<c
         error = "not enough memory for the stored project";
         return false;
     }
+    // As the format reads: a missing chunk is skipped without moving on,
+    // elements beyond the buffer are ignored, element 0 is not read.
+    size_t offset = 0;
     for (unsigned long k = 0; k < chunks; ++k) {
-        const size_t offset = static_cast<size_t>(k) * kProjectChunkSize;
-        arrayToCharBuffer(arrays[k], compressed.data() + offset, compressed.size() - offset);
+        const unsigned long array = dictionary_get(dictionary, chunk_key(k).c_str());
+        if (NIL_P(array))
+            continue;
+        if (!arrayToCharBuffer(array, compressed.data() + offset, compressed.size() - offset)) {
+            bytes.clear();
+            error = "chunk " + chunk_key(k) + " holds a value that is not three bytes";
+            return false;
+        }
+        offset = k + 1 < chunks ? std::min(offset + kProjectChunkSize, static_cast<size_t>(compressed_size))
+                                : static_cast<size_t>(compressed_size);
     }
+    // zlib stops at the end of its stream; what it does not produce of a
+    // larger "buffer_size" stays zero.
     unsigned long produced = static_cast<unsigned long>(buffer_size);
     const int rc = uncompressBits(compressed.data(), static_cast<unsigned long>(compressed.size()), bytes.data(),
                                   produced);
-    if (rc != Z_OK || produced != static_cast<unsigned long>(buffer_size)) {
+    if (rc != Z_OK) {
         bytes.clear();
-        error = rc != Z_OK ? "the stored project does not decompress" : "the stored project has another size";
+        error = rc == Z_BUF_ERROR ? "the stored project is incomplete or larger than its size"
+                                  : "the stored project does not decompress";
         return false;
     }
     return true;

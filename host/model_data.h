@@ -32,10 +32,6 @@ unsigned long charBufferToArray(unsigned long n, const char* bytes);
 // an element is not an Integer in 0..16,777,215.
 bool arrayToCharBuffer(unsigned long array, char* out, size_t out_size);
 
-// Checks a chunk Array against the byte count it must hold: element 0 equal
-// to `expected`, 2 + expected / 3 elements, every group in range.
-bool checkChunkArray(unsigned long array, unsigned long expected, std::string& error);
-
 // Attribute dictionaries (names and keys are UTF-8).
 unsigned long getDictionary(const std::string& name, bool create);
 unsigned long getDictionary(unsigned long model, const std::string& name, bool create);

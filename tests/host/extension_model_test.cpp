@@ -1,5 +1,6 @@
 // The product's model record: the project bytes it stores and reads, and the
 // batch callback protocol on the timer tick.
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -195,6 +196,34 @@ TEST_F(ExtensionModelTest, UnreadableStoredProjectIsKeptUntilTheUserChangesThePr
         EXPECT_NE(log.find("Inkwave_unreadable"), std::string::npos);
         EXPECT_EQ(log.find("Inkwave_unreadable"), log.rfind("Inkwave_unreadable"));
     }
+}
+
+// Peak resident memory of this process since the last reset (kB).
+long peakResidentKb(bool reset)
+{
+    if (reset) std::ofstream("/proc/self/clear_refs") << "5";
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 6, "VmHWM:") == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// A large stored project is read with one copy of its bytes (plus the
+// compressed ones), not three.
+TEST_F(ExtensionModelTest, StoredProjectLoadsWithOneCopyOfItsBytes)
+{
+    const size_t size = size_t(192) << 20;
+    {
+        std::vector<char> zeros(size, 0);  // compresses to almost nothing
+        std::string error;
+        ASSERT_TRUE(writeProjectData(m_record->sketchup_model(), "Inkwave", zeros, error)) << error;
+    }
+    const long before = peakResidentKb(true);
+    ASSERT_GT(before, 0);
+    m_record->read_file();
+    const long grown = peakResidentKb(false) - before;
+    EXPECT_LT(grown, static_cast<long>(size / 1024 * 3 / 2)) << "peak grew by " << grown << " kB";
 }
 
 }  // namespace

@@ -178,19 +178,49 @@ TEST_F(ModelDataTest, DamagedDataIsRefusedBeforeAnyAllocation)
         // chunks that do not hold what the sizes say
         ".delete_key('0')",
         "['0'] = 'not an array'",
-        "['0'] = " + std::string("$m.attribute_dictionary('Inkwave')['0'][0..-2]"),
-        "['0'][0] = 3",
         "['0'][1] = 'abc'",
         "['0'][1] = 16777216",
         "['0'][1] = -1",
         // the bytes themselves are damaged
         "['0'][5] = ($m.attribute_dictionary('Inkwave')['0'][5] + 1) % 16777216",
         "['buffer_size'] = 4999",
-        "['buffer_size'] = 5001",
+        // the last group of the stream gone
+        "['0'] = " + std::string("$m.attribute_dictionary('Inkwave')['0'][0..-2]"),
     };
     for (const std::string& change : changes) {
         ASSERT_TRUE(writeProjectData(m_model, "Inkwave", bytes, error));
         expect_damaged(dict + change);
+    }
+}
+
+// What the format lets a reader read is read, as the format reads it; only
+// the size bounds and damaged bytes are refused.
+TEST_F(ModelDataTest, LenientDataIsReadAsTheFormatReadsIt)
+{
+    const std::vector<char> bytes = random_bytes(5000, 14);
+    const std::string dict = "$m.attribute_dictionary('Inkwave')";
+    const struct
+    {
+        const char* change;
+        size_t zeros;  // zero bytes expected after the project
+    } cases[] = {
+        {"['0'] << 7 << 8", 0},                                   // extra elements
+        {"['compressed_size'] += 100", 0},                        // larger than the data
+        {"['0'][0] = 3", 0},                                      // element 0 is not read
+        {"['1'] = [3, 1, 2]", 0},                                 // a chunk beyond the count
+        {"['serialization_v'] = 1", 0},                           // version 1 counts its chunks alike here
+        {"['buffer_size'] += 10", 10},                            // larger than what decompresses
+        {"['compressed_size'] = 10_000_000 + 5", 0},              // counts two chunks; "1" is missing
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        ASSERT_TRUE(writeProjectData(m_model, "Inkwave", bytes, error));
+        eval(dict + c.change);
+        std::vector<char> back;
+        EXPECT_TRUE(readProjectData(m_model, "Inkwave", back, error)) << c.change << ": " << error;
+        std::vector<char> expected = bytes;
+        expected.resize(bytes.size() + c.zeros, 0);
+        EXPECT_EQ(back, expected) << c.change;
     }
 }
 
