@@ -394,41 +394,55 @@ bool readProjectData(unsigned long model, const std::string& name, std::vector<c
         error = "stored sizes out of range";
         return false;
     }
-    if (static_cast<unsigned long long>(buffer_size) >
-        static_cast<unsigned long long>(compressed_size) * kZlibMaxRatio + 64) {
-        error = "stored sizes do not fit together";
-        return false;
-    }
-
     unsigned long chunks = static_cast<unsigned long>(compressed_size / kProjectChunkSize);
     if (version != 1)
         chunks += 1;
     if (chunks < 1 || compressed_size == static_cast<long long>(kProjectChunkSize))
         chunks = 1;
 
+    // As the format reads: a missing chunk is skipped without moving on,
+    // elements beyond the buffer are ignored, element 0 is not read. Only
+    // what the chunks can fill is allocated: a size larger than the data
+    // costs nothing.
+    std::vector<unsigned long> arrays(chunks, Qnil);
+    std::vector<size_t> offsets(chunks, 0);
+    size_t offset = 0, needed = 0;
+    for (unsigned long k = 0; k < chunks; ++k) {
+        arrays[k] = dictionary_get(dictionary, chunk_key(k).c_str());
+        if (NIL_P(arrays[k]))
+            continue;
+        if (!RB_TYPE_P(arrays[k], T_ARRAY)) {
+            error = "chunk " + chunk_key(k) + " is not an Array";
+            return false;
+        }
+        offsets[k] = offset;
+        const size_t groups = RARRAY_LEN(arrays[k]) > 1 ? static_cast<size_t>(RARRAY_LEN(arrays[k]) - 1) : 0;
+        needed = std::max(needed, std::min(offset + 3 * groups, static_cast<size_t>(compressed_size)));
+        offset = k + 1 < chunks ? std::min(offset + kProjectChunkSize, static_cast<size_t>(compressed_size))
+                                : static_cast<size_t>(compressed_size);
+    }
+    // zlib never makes more than this of the bytes that are there.
+    if (static_cast<unsigned long long>(buffer_size) > static_cast<unsigned long long>(needed) * kZlibMaxRatio + 64) {
+        error = "stored sizes do not fit the stored data";
+        return false;
+    }
     std::vector<char> compressed;
     try {
-        compressed.assign(static_cast<size_t>(compressed_size) + 8, 0);
+        compressed.assign(needed + 8, 0);
         bytes.assign(static_cast<size_t>(buffer_size), 0);
     } catch (const std::bad_alloc&) {
         bytes.clear();
         error = "not enough memory for the stored project";
         return false;
     }
-    // As the format reads: a missing chunk is skipped without moving on,
-    // elements beyond the buffer are ignored, element 0 is not read.
-    size_t offset = 0;
     for (unsigned long k = 0; k < chunks; ++k) {
-        const unsigned long array = dictionary_get(dictionary, chunk_key(k).c_str());
-        if (NIL_P(array))
+        if (NIL_P(arrays[k]) || offsets[k] >= compressed.size())
             continue;
-        if (!arrayToCharBuffer(array, compressed.data() + offset, compressed.size() - offset)) {
+        if (!arrayToCharBuffer(arrays[k], compressed.data() + offsets[k], compressed.size() - offsets[k])) {
             bytes.clear();
             error = "chunk " + chunk_key(k) + " holds a value that is not three bytes";
             return false;
         }
-        offset = k + 1 < chunks ? std::min(offset + kProjectChunkSize, static_cast<size_t>(compressed_size))
-                                : static_cast<size_t>(compressed_size);
     }
     // zlib stops at the end of its stream; what it does not produce of a
     // larger "buffer_size" stays zero.

@@ -171,7 +171,6 @@ TEST_F(ModelDataTest, DamagedDataIsRefusedBeforeAnyAllocation)
     const std::string changes[] = {
         // sizes that would allocate gigabytes
         "['buffer_size'] = 2_000_000_000",
-        "['compressed_size'] = 2_000_000_000",
         "['buffer_size'] = -5",
         "['buffer_size'] = 2**40",
         "['compressed_size'] = 'many'",
@@ -211,6 +210,7 @@ TEST_F(ModelDataTest, LenientDataIsReadAsTheFormatReadsIt)
         {"['serialization_v'] = 1", 0},                           // version 1 counts its chunks alike here
         {"['buffer_size'] += 10", 10},                            // larger than what decompresses
         {"['compressed_size'] = 10_000_000 + 5", 0},              // counts two chunks; "1" is missing
+        {"['compressed_size'] = 2_000_000_000", 0},               // allocates only what the chunks fill
     };
     for (const auto& c : cases) {
         std::string error;
