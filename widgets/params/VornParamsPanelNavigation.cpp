@@ -178,10 +178,16 @@ void VornParamsPanel::OnTypeChoice(wxCommandEvent& event)
     event.Skip();
     const auto it = m_typeChoiceEditors.find(event.GetId());
     if (it == m_typeChoiceEditors.end() || event.GetSelection() == -1) return;
-    // Copies: the rebuild replaces the map entry (the control itself stays).
+    // The switch runs after this handler has returned: the value push that
+    // follows it may rebuild the whole grid, type choices included, and no
+    // handler may still be running on a control the rebuild destroys.
     wxWindow* control = it->second.second;
     std::shared_ptr<ParamDescriptorGUI> editor = it->second.first;
-    newTypeChoice(control, editor);
+    CallAfter([this, control, editor] {
+        bool alive = false;
+        for (const auto& entry : m_typeChoiceEditors) alive = alive || entry.second.second == control;
+        if (alive) newTypeChoice(control, editor);
+    });
 }
 
 void VornParamsPanel::newTypeChoice(wxWindow* control, std::shared_ptr<ParamDescriptorGUI> editor)

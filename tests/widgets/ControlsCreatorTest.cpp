@@ -1,0 +1,182 @@
+// The controls creator: which editor serves which type word, where editors
+// and type choices land in the grid, and switching an alternative.
+#include <gtest/gtest.h>
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/gbsizer.h>
+
+#include "ParamsPanelSupport.h"
+#include "widgets/params/BoolDescriptorGUI.h"
+#include "widgets/params/ChoiceDescriptorGUI.h"
+#include "widgets/params/ColorDescriptorGUI.h"
+#include "widgets/params/ControlsCreator.h"
+#include "widgets/params/FileDescriptorGUI.h"
+#include "widgets/params/NumericDescriptorGUI.h"
+#include "widgets/params/SeparatorDescriptorGUI.h"
+
+using namespace VornholtWidgets;
+using namespace widgets_test;
+
+namespace {
+
+ParameterMap typed(const std::string& type, const std::string& bind = "x")
+{
+    ParameterMap d;
+    d["type"] = type;
+    d["bind"] = bind;
+    return d;
+}
+
+template <class T>
+bool makes(const std::string& type)
+{
+    std::shared_ptr<ParamDescriptorGUI> e =
+        ControlsCreator::createParamDescriptorGUI(typed(type), nullptr, nullptr, nullptr, -1, wxString());
+    return e && dynamic_cast<T*>(e.get()) && typeid(*e) == typeid(T);
+}
+
+}  // namespace
+
+TEST(ControlsCreatorDispatch, EveryTypeWordGetsItsEditor) {
+    EXPECT_TRUE(makes<StringDescriptorGUI>("string"));
+    EXPECT_TRUE(makes<FileDescriptorGUI>("file"));
+    EXPECT_TRUE(makes<FloatDescriptorGUI>("float"));
+    EXPECT_TRUE(makes<DoubleDescriptorGUI>("double"));
+    EXPECT_TRUE(makes<IntDescriptorGUI>("int"));
+    EXPECT_TRUE(makes<BoolDescriptorGUI>("bool"));
+    EXPECT_TRUE(makes<ColorDescriptorGUI>("color"));
+    EXPECT_TRUE(makes<ChoiceDescriptorGUI>("choice"));
+    EXPECT_TRUE(makes<SeparatorDescriptorGUI>("separator"));
+    for (const char* none : {"irregular_spectrum", "image_texture", "spectrum_data"}) {
+        SCOPED_TRACE(none);
+        EXPECT_FALSE(ControlsCreator::createParamDescriptorGUI(typed(none), nullptr, nullptr, nullptr, -1, ""));
+    }
+    for (const char* plain : {"", "none", "parameter_filter", "something_else"}) {
+        SCOPED_TRACE(plain);
+        EXPECT_TRUE(makes<ParamDescriptorGUI>(plain));
+    }
+}
+
+TEST(ControlsCreatorDispatch, PlainEditorHoldsAnyValue) {
+    ParamDescriptorGUI plain(typed("unknown"), nullptr, nullptr, nullptr, -1);
+    plain.set(std::string("kept"));
+    EXPECT_EQ(std::any_cast<std::string>(plain.get()), "kept");
+    EXPECT_EQ(plain.getRows(), 0);
+    EXPECT_EQ(plain.getColumns(), 0);
+    EXPECT_EQ(ControlsCreator::getSubPanelsModeStyle(ParameterMap{{"parameter_map_style", std::string("popup_rt")}}, 0),
+              2);
+    EXPECT_EQ(ControlsCreator::getSubPanelsModeStyle(ParameterMap{{"parameter_map_style", std::string("tabbed")}}, 0),
+              1);
+    EXPECT_EQ(ControlsCreator::getSubPanelsModeStyle(ParameterMap{}, 7), 7);
+}
+
+TEST(DescriptorUtil, SizesAndSpans) {
+    wxSize size;
+    ParamDescriptorGUIUtil::getSize(ParameterMap{{"label_size", nk::math::vec2<int>(80, 20)}}, "label_size", size);
+    EXPECT_EQ(size, wxSize(80, 20));
+    ParamDescriptorGUIUtil::getSize(ParameterMap{{"label_size", std::vector<std::any>{2.0, 3.0}}}, "label_size", size);
+    EXPECT_EQ(size, wxSize(-1, -1));
+    ParamDescriptorGUIUtil::getSize(ParameterMap{{"size", std::vector<std::any>{5, 6}}}, "size", size);
+    EXPECT_EQ(size, wxSize(5, 6));
+    wxGBSpan span(1, 1);
+    ParamDescriptorGUIUtil::getSpan(ParameterMap{{"span", nk::math::vec2<int>(0, 3)}}, span);
+    EXPECT_EQ(span, wxGBSpan(1, 3));
+    span = wxGBSpan(1, 1);
+    ParamDescriptorGUIUtil::getSpan(ParameterMap{{"span", wxGBSpan(2, 2)}}, span);
+    EXPECT_EQ(span, wxGBSpan(2, 2));
+}
+
+namespace {
+
+class CreatorLayout : public PanelTest {
+protected:
+    wxGBPosition cellOf(wxWindow* w) const { return m_panel->getGrid()->GetItemPosition(w); }
+    // The one choice list in the grid (the type choice of these lists).
+    wxChoice* typeChoice() const
+    {
+        wxChoice* choice = nullptr;
+        for (wxSizerItem* item : m_panel->getGrid()->GetChildren())
+            if (auto* c = dynamic_cast<wxChoice*>(item->GetWindow())) choice = c;
+        return choice;
+    }
+};
+
+ParameterMap named(ParameterMap d, const char* name)
+{
+    d["name"] = std::string(name);
+    return d;
+}
+
+}  // namespace
+
+TEST_F(CreatorLayout, AlternativesGetATypeChoiceAndSwitch) {
+    ParameterMap asFloat = named(typed("float", "v"), "Value");
+    asFloat["default"] = 0.5f;
+    ParameterMap asText = named(typed("string", "v"), "Value");
+    asText["default"] = std::string("text");
+    ParameterMap on = named(typed("bool", "on"), "On");
+    on["default"] = true;
+    m_panel->setDescriptors({on, asFloat, asText}, ParameterMap{{"v", 0.25f}});
+    showPanel();
+
+    std::shared_ptr<ParamDescriptorGUI> e = m_panel->getEditor("v");
+    ASSERT_TRUE(dynamic_cast<FloatDescriptorGUI*>(e.get()));
+    EXPECT_EQ(e->getTypeChoice(), 1);
+    wxChoice* choice = typeChoice();
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(cellOf(choice), wxGBPosition(1, 1));
+    EXPECT_EQ(choice->GetCount(), 2u);
+    EXPECT_EQ(choice->GetSelection(), 0);
+    // The editor sits one row lower, its input one column further right.
+    EXPECT_EQ(cellOf(e->getMainWidget()), wxGBPosition(2, 2));
+
+    choice->SetSelection(1);
+    wxCommandEvent pick(wxEVT_CHOICE, choice->GetId());
+    pick.SetInt(1);
+    pick.SetEventObject(choice);
+    choice->ProcessWindowEvent(pick);
+    // The switch runs once the choice's handler has returned.
+    ASSERT_TRUE(inkwave_test::pumpUntil([this] { return m_notifications == 1; }));
+    EXPECT_TRUE(dynamic_cast<StringDescriptorGUI*>(m_panel->getEditor("v").get()));
+    EXPECT_EQ(value<std::string>("v"), "text");
+    // The choice itself survived the rebuild.
+    EXPECT_EQ(cellOf(choice), wxGBPosition(1, 1));
+}
+
+TEST_F(CreatorLayout, ASwitchThatRebuildsEverythingDestroysNoRunningControl) {
+    // A descriptor without "default" makes every value push rebuild the grid,
+    // the type choice that started the switch included.
+    ParameterMap asFloat = typed("float", "v");
+    asFloat["default"] = 0.5f;
+    ParameterMap asText = typed("string", "v");
+    asText["default"] = std::string("text");
+    m_panel->setDescriptors({typed("bool", "no_default"), asFloat, asText}, ParameterMap{{"v", 0.25f}});
+    wxChoice* choice = typeChoice();
+    ASSERT_TRUE(choice);
+    choice->SetSelection(1);
+    wxCommandEvent pick(wxEVT_CHOICE, choice->GetId());
+    pick.SetInt(1);
+    pick.SetEventObject(choice);
+    choice->ProcessWindowEvent(pick);
+    ASSERT_TRUE(inkwave_test::pumpUntil([this] { return m_notifications == 1; }));
+    EXPECT_EQ(value<std::string>("v"), "text");
+}
+
+TEST_F(CreatorLayout, ColumnsAndInvisibleEditors) {
+    m_panel->Destroy();
+    m_panel = new VornParamsPanel(m_frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, 0, 1, 0, 2, 5);
+    ParameterMap hidden = typed("bool", "hidden");
+    hidden["visible"] = false;
+    m_panel->setDescriptors({typed("bool", "a"), hidden, typed("bool", "b")},
+                            ParameterMap{{"hidden", true}, {"a", true}});
+    auto* a = dynamic_cast<BoolDescriptorGUI*>(m_panel->getEditor("a").get());
+    auto* b = dynamic_cast<BoolDescriptorGUI*>(m_panel->getEditor("b").get());
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(m_panel->getEditor("hidden"));
+    EXPECT_FALSE(dynamic_cast<BoolDescriptorGUI*>(m_panel->getEditor("hidden").get())->getCheckBox());
+    // A check box without label sits at col + 1 and takes 2 columns.
+    EXPECT_EQ(cellOf(a->getCheckBox()), wxGBPosition(0, 1));
+    EXPECT_EQ(cellOf(b->getCheckBox()), wxGBPosition(0, 3));
+    EXPECT_TRUE(value<bool>("hidden"));
+}
