@@ -14,6 +14,7 @@
 #include "support/WxTestSupport.h"
 #include "widgets/controls/VornComboBox.h"
 #include "widgets/controls/VornGraphicLayout.h"
+#include "widgets/controls/VornScrollBar.h"
 #include "widgets/controls/VornTextCtrl.h"
 #include "widgets/params/VornParamsPanel.h"
 
@@ -133,4 +134,23 @@ TEST_F(VornThemeWindowTest, ButtonFactory)
     wxButton* b = theme->createButton(m_frame, "Apply");
     EXPECT_EQ(b->GetBackgroundColour(), theme->getColor(5));
     EXPECT_EQ(b->GetSize().y, m_frame->GetTextExtent("X").y + 4);
+}
+
+TEST_F(VornThemeWindowTest, ScrollBarsTakeTheThemesColoursAndThickness)
+{
+    auto theme = std::make_shared<VornGraphicLayout>();
+    fill(*theme);
+    theme->m_iScrollBarThickness = 9;
+    auto* vertical = new VornScrollBar(m_frame, VornScrollBar::Vertical, nullptr, false, wxID_ANY, wxPoint(0, 0),
+                                       wxSize(20, 200));
+    auto* horizontal = new VornScrollBar(m_frame, VornScrollBar::Horizontal, nullptr, false, wxID_ANY,
+                                         wxPoint(30, 0), wxSize(200, 20));
+    theme->initControl(vertical);
+    theme->initControl(horizontal);
+    EXPECT_EQ(vertical->GetBackgroundColour(), theme->getColor(0));
+    EXPECT_EQ(vertical->thumbColour(), theme->getColor(17));
+    EXPECT_EQ(vertical->trackColour(), theme->getColor(18));
+    EXPECT_EQ(vertical->GetSize(), wxSize(9, 200));
+    EXPECT_EQ(horizontal->GetSize(), wxSize(200, 9));
+    theme->initControl(static_cast<VornScrollBar*>(nullptr));
 }

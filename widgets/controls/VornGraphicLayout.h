@@ -34,6 +34,7 @@ namespace VornholtWidgets {
 
 class VornColorCtrl;
 class VornComboBox;
+class VornScrollBar;
 class VornTextCtrl;
 
 class VornGraphicLayout : public wxEvtHandler, public std::enable_shared_from_this<VornGraphicLayout> {
@@ -55,6 +56,8 @@ public:
     virtual void initControl(wxButton* button);
     virtual void initControl(wxBitmapButton* button, bool useColorFactor);
     virtual void initControl(VornComboBox* combo);
+    // Colours from slots 17 (thumb) and 18 (track); across the bar, m_iScrollBarThickness.
+    virtual void initControl(VornScrollBar* bar);
     virtual void initControl(VornColorCtrl* popup);
     virtual void initControl(wxStdDialogButtonSizer* buttons);
     virtual void initControl(wxAuiNotebook* notebook);

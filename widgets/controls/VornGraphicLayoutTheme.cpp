@@ -18,6 +18,7 @@
 #include "widgets/controls/VornComboBox.h"
 #include "widgets/controls/VornGraphicLayout.h"
 #include "widgets/controls/VornNativeStyling.h"
+#include "widgets/controls/VornScrollBar.h"
 #include "widgets/controls/VornTextCtrl.h"
 #include "widgets/params/VornParamsPanel.h"
 
@@ -106,6 +107,17 @@ void VornGraphicLayout::initControl(VornComboBox* combo)
     }
     combo->setGraphicLayout(getColor(5), getColor(3));
     initControl(combo->getTextCtrl());
+}
+
+void VornGraphicLayout::initControl(VornScrollBar* bar)
+{
+    if (!bar) return;
+    bar->SetBackgroundColour(getColor(0));
+    bar->setColors(getColor(17), getColor(18));
+    if (bar->orientation() == VornScrollBar::Vertical)
+        bar->SetSize(-1, -1, m_iScrollBarThickness, -1, 0);
+    else
+        bar->SetSize(-1, -1, -1, m_iScrollBarThickness, 0);
 }
 
 void VornGraphicLayout::initControl(VornColorCtrl* popup)

@@ -45,6 +45,9 @@ public:
     void getThumbRect(wxRect& rect) const;
     void shiftThumb(int offset, int base);
 
+    Orientation orientation() const { return m_orientation; }
+    const wxColour& thumbColour() const { return m_thumbColour; }
+    const wxColour& trackColour() const { return m_trackColour; }
     const Thumb& thumb() const { return m_thumb; }
     bool hovered() const { return m_bHovered; }
     bool dragging() const { return m_iDragState == 1; }
