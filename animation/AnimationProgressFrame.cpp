@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <wx/gauge.h>
 #include <wx/icon.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -11,6 +10,7 @@
 #include <wx/stattext.h>
 
 #include "editor/ModalDialog.h"
+#include "widgets/controls/VornGauge.h"
 
 AnimationProgressFrame::AnimationProgressFrame(wxWindow* parent, std::function<void()> stop)
     : AnimationProgressFrameGUI(parent, wxID_ANY, "Animation Progress"), m_stop(std::move(stop))
@@ -20,6 +20,9 @@ AnimationProgressFrame::AnimationProgressFrame(wxWindow* parent, std::function<v
         wxIcon icon;
         if (icon.LoadFile("Icons/toolEx.png", wxBITMAP_TYPE_PNG)) SetIcon(icon);
     }
+    m_gauge->SetBackgroundColour(GetBackgroundColour().ChangeLightness(50));
+    m_gauge->setGaugeColor(wxColour(60, 170, 60));
+    m_gauge->showPercentage(true);
     Hide();
 }
 
@@ -28,7 +31,7 @@ AnimationProgressFrame::~AnimationProgressFrame() { m_stop = nullptr; }
 void AnimationProgressFrame::updateProgress(float percent, const wxString& text)
 {
     const int value = static_cast<int>(std::min(std::max(percent, 0.0f), 100.0f) * 10.0f);
-    m_gauge->SetValue(value);
+    m_gauge->setValue(value);
     const wxString shown = wxString::Format("%.1f%%", percent);
     m_status->SetLabel(text.empty() ? shown : text + ": " + shown);
 }
@@ -53,7 +56,7 @@ void AnimationProgressFrame::updatePreview(const wxBitmap& bitmap)
     m_preview->SetBitmap(bitmap);
 }
 
-int AnimationProgressFrame::gaugeValue() const { return m_gauge->GetValue(); }
+int AnimationProgressFrame::gaugeValue() const { return m_gauge->getValue(); }
 
 wxString AnimationProgressFrame::statusText() const { return m_status->GetLabel(); }
 

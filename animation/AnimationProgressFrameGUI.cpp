@@ -1,11 +1,12 @@
 #include "animation/AnimationProgressFrameGUI.h"
 
 #include <wx/button.h>
-#include <wx/gauge.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
+
+#include "widgets/controls/VornGauge.h"
 
 AnimationProgressFrameGUI::AnimationProgressFrameGUI(wxWindow* parent, wxWindowID id, const wxString& title,
                                                      const wxPoint& pos, const wxSize& size, long style)
@@ -17,8 +18,8 @@ AnimationProgressFrameGUI::AnimationProgressFrameGUI(wxWindow* parent, wxWindowI
                                 wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
     column->Add(m_status, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 5);
 
-    m_gauge = new wxGauge(this, wxID_ANY, 1000, wxDefaultPosition, wxSize(-1, 24), wxGA_HORIZONTAL,
-                          wxDefaultValidator, "gauge");
+    m_gauge = new VornholtWidgets::VornGauge(this, wxID_ANY, 1000, wxDefaultPosition, wxSize(-1, 24),
+                                             wxGA_HORIZONTAL, wxDefaultValidator, "gauge");
     column->Add(m_gauge, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 1);
 
     m_staticline1 = new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL);

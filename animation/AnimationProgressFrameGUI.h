@@ -6,10 +6,13 @@
 #include <wx/frame.h>
 
 class wxButton;
-class wxGauge;
 class wxStaticBitmap;
 class wxStaticLine;
 class wxStaticText;
+
+namespace VornholtWidgets {
+class VornGauge;
+}
 
 class AnimationProgressFrameGUI : public wxFrame {
 public:
@@ -24,7 +27,7 @@ protected:
     virtual void OnStop(wxCommandEvent& event) { event.Skip(); }
 
     wxStaticText* m_status;
-    wxGauge* m_gauge;
+    VornholtWidgets::VornGauge* m_gauge;
     wxStaticLine* m_staticline1;
     wxStaticBitmap* m_preview;
     wxStaticLine* m_staticline2;
