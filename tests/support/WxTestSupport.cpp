@@ -20,6 +20,7 @@
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/toolbar.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
@@ -281,6 +282,24 @@ bool clickAt(wxWindow* window, wxPoint point, int button)
                             " click " + std::to_string(button));
     pumpFor(50);
     return ok;
+}
+
+bool clickTool(wxToolBar* toolBar, int id)
+{
+    const int pos = toolBar ? toolBar->GetToolPos(id) : wxNOT_FOUND;
+    if (pos == wxNOT_FOUND) return false;
+    typedef void* (*NthItem)(void*, int);
+    typedef int (*Translate)(void*, void*, int, int, int*, int*);
+    typedef int (*Extent)(void*);
+    static const NthItem nthItem = gdkFunction<NthItem>("gtk_toolbar_get_nth_item");
+    static const Translate translate = gdkFunction<Translate>("gtk_widget_translate_coordinates");
+    static const Extent width = gdkFunction<Extent>("gtk_widget_get_allocated_width");
+    static const Extent height = gdkFunction<Extent>("gtk_widget_get_allocated_height");
+    if (!nthItem || !translate || !width || !height) return false;
+    void* item = nthItem(toolBar->GTKGetToolbar(), pos);
+    int x = 0, y = 0;
+    if (!item || !translate(item, toolBar->GetHandle(), width(item) / 2, height(item) / 2, &x, &y)) return false;
+    return clickAt(toolBar, wxPoint(x, y));
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
 
+class wxToolBar;
 class wxWindow;
 
 namespace inkwave_test {
@@ -60,6 +61,9 @@ bool focusTopLevel(wxWindow* window);
 // Moves the real pointer to a point of the window (client coordinates; the
 // centre by default) and clicks the button (1 left, 3 right).
 bool clickAt(wxWindow* window, wxPoint point = wxDefaultPosition, int button = 1);
+// Clicks the tool `id` of a toolbar where it is drawn (GTK gives wx no
+// rectangle of a tool: the tool's widget is asked for it).
+bool clickTool(wxToolBar* toolBar, int id);
 // Types text or presses keys (xdotool key names: "Return", "Tab", "ctrl+a")
 // into the window that has the X focus.
 bool typeText(const std::string& text);
