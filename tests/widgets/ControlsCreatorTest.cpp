@@ -12,6 +12,7 @@
 #include "widgets/params/ColorDescriptorGUI.h"
 #include "widgets/params/ControlsCreator.h"
 #include "widgets/params/FileDescriptorGUI.h"
+#include "widgets/params/FloatVecDescriptorGUI.h"
 #include "widgets/params/NumericDescriptorGUI.h"
 #include "widgets/params/SeparatorDescriptorGUI.h"
 
@@ -48,6 +49,9 @@ TEST(ControlsCreatorDispatch, EveryTypeWordGetsItsEditor) {
     EXPECT_TRUE(makes<ColorDescriptorGUI>("color"));
     EXPECT_TRUE(makes<ChoiceDescriptorGUI>("choice"));
     EXPECT_TRUE(makes<SeparatorDescriptorGUI>("separator"));
+    EXPECT_TRUE(makes<FloatVec2DescriptorGUI>("vec2"));
+    EXPECT_TRUE(makes<FloatVec2DescriptorGUI>("point2"));
+    EXPECT_TRUE(makes<FloatVec3DescriptorGUI>("vec3"));
     for (const char* none : {"irregular_spectrum", "image_texture", "spectrum_data"}) {
         SCOPED_TRACE(none);
         EXPECT_FALSE(ControlsCreator::createParamDescriptorGUI(typed(none), nullptr, nullptr, nullptr, -1, ""));

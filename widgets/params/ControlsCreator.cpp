@@ -15,6 +15,7 @@
 #include "widgets/params/ChoiceDescriptorGUI.h"
 #include "widgets/params/ColorDescriptorGUI.h"
 #include "widgets/params/FileDescriptorGUI.h"
+#include "widgets/params/FloatVecDescriptorGUI.h"
 #include "widgets/params/GainedColorDescriptorGUI.h"
 #include "widgets/params/NumericDescriptorGUI.h"
 #include "widgets/params/SeparatorDescriptorGUI.h"
@@ -52,6 +53,9 @@ std::shared_ptr<ParamDescriptorGUI> ControlsCreator::createParamDescriptorGUI(co
     if (type == "float") return Editor(new FloatDescriptorGUI(descriptor, changed, button, units, typeChoice, false));
     if (type == "double") return Editor(new DoubleDescriptorGUI(descriptor, changed, button, units, typeChoice, false));
     if (type == "int") return Editor(new IntDescriptorGUI(descriptor, changed, button, units, typeChoice, false));
+    if (type == "point2" || type == "vec2")
+        return Editor(new FloatVec2DescriptorGUI(descriptor, changed, button, units, typeChoice));
+    if (type == "vec3") return Editor(new FloatVec3DescriptorGUI(descriptor, changed, button, units, typeChoice));
     if (type == "bool") return Editor(new BoolDescriptorGUI(descriptor, changed, button, units, typeChoice));
     if (type == "color") return Editor(new ColorDescriptorGUI(descriptor, changed, button, units, typeChoice));
     if (type == "gained_color")
@@ -61,7 +65,7 @@ std::shared_ptr<ParamDescriptorGUI> ControlsCreator::createParamDescriptorGUI(co
     if (type == "separator") return Editor(new SeparatorDescriptorGUI(descriptor, changed, button, units));
     // Types of other products have no editor.
     if (type == "image_texture" || type == "spectrum_data") return Editor();
-    // The vector, list, nested-map, grid and plot
+    // The list, nested-map, grid and plot
     // editors are not part of this build: until they are, a plain editor
     // keeps such a parameter's value unchanged (no control).
     return Editor(new ParamDescriptorGUI(descriptor, changed, button, units, typeChoice));
