@@ -308,6 +308,10 @@ unsigned long ExtensionModel::renderFrameStart(unsigned long file_name, unsigned
     // in now (as the tool's activation would do), before the run counts its
     // steps, so that loading it does not turn the run into an interactive one.
     attachStackToWindow();
+    // The picture is made from the view as it is now. The tool's activation
+    // clears the cache too, but a tool that stays selected is not activated
+    // again, and cached layers of several steps hold the view they ran on.
+    m_layerStack->clearCache();
     m_layerProcessor->start(m_layerStack, parameters);
     m_batchCallback = callback;
     m_batchData = data;
@@ -326,6 +330,10 @@ unsigned long ExtensionModel::renderFrameStart(unsigned long file_name, unsigned
     const bool active = m_active_tool && m_active_tool->m_active && m_active_tool->m_tool &&
                         m_active_tool->m_tool->m_name == "Inkwave";
     if (!active) select_tool("Inkwave");
+    // What the tool remembers of an earlier run (a restart asked for after
+    // it, the camera it started from) is not this run's.
+    auto tool = m_tools.find("Inkwave");
+    if (tool != m_tools.end() && tool->second) static_cast<InkwaveToolInstance*>(tool->second.get())->runStarted();
     return rb_int(0);
 }
 

@@ -347,6 +347,11 @@ void InkwaveToolInstance::drawStackImage()
 void InkwaveToolInstance::startProcessor()
 {
     model()->m_layerProcessor->start(model()->m_layerStack, ParameterMap());
+    runStarted();
+}
+
+void InkwaveToolInstance::runStarted()
+{
     m_bProcessorMovedView = false;
     m_bRestartAfterRun = false;
     getViewInformation(m_viewInformation);
@@ -379,24 +384,38 @@ void InkwaveToolInstance::viewChanged()
     const std::shared_ptr<LayerProcessor>& processor = m->m_layerProcessor;
     if (m->m_animationRenderer && m->m_animationRenderer->m_state != inkwave::animation_renderer_t::StateIdle)
         return;
+    const int state = processor->getState();
+    // A batch run belongs to its caller: it is neither restarted nor turned
+    // into an interactive one. Before its first step it takes the new view.
+    if (processor->usingAPI()) {
+        if (state == inkwave::Started) processor->clearCache();
+        return;
+    }
+    // While the processor has the host show another style or scene, the
+    // notifications are its own.
+    const bool hostBusy = state == inkwave::WaitingForHost || state == inkwave::Restoring;
     if (m_bProcessorMovedView && !processor->canModifyViewPosition()) {
         std::vector<double> current;
         getViewInformation(current);
         bool same = current.size() == m_viewInformation.size();
         for (size_t i = 0; same && i < current.size(); ++i) same = current[i] == m_viewInformation[i];
-        if (same) return;
-        if (autoUpdateSetting(m->m_layerStackFrame)) {
-            m_bRestartAfterRun = true;
-            refreshViewport();
-            processor->clearImages();
-        } else {
-            // No tool of that name exists: the host ends up with no tool.
-            m->toggle_tool("NULL");
+        if (!same) {
+            if (autoUpdateSetting(m->m_layerStackFrame)) {
+                m_bRestartAfterRun = true;
+                refreshViewport();
+                processor->clearImages();
+            } else {
+                // No tool of that name exists: the host ends up with no tool.
+                m->toggle_tool("NULL");
+            }
+            m_viewInformation = current;
+            return;
         }
-        m_viewInformation = current;
-        return;
+        if (hostBusy) return;
     }
-    if (!processor->multiPass()) {
+    // A finished picture of several steps follows the host like any other;
+    // its cached layers hold the view it was made from.
+    if (!processor->multiPass() || !hostBusy) {
         processor->clearCache();
         processor->makeDirty();
     }

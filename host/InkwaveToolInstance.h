@@ -34,6 +34,8 @@ public:
     bool auto_refresh() override;
 
     void startProcessor();
+    // Resets what the tool knows of the run just started and records its camera.
+    void runStarted();
     void drawStackImage();
     void on_timer();
     void viewChanged();

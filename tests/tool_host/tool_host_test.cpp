@@ -1,0 +1,98 @@
+// The picture drawn over the view follows the host: every change of the view
+// runs the stack again, once, and an update at an output size of the
+// project's own draws its picture without waiting for the host to redraw.
+#include <gtest/gtest.h>
+
+
+#include "editor_host/EditorHost.h"
+#include "engine/LayerProcessor.h"
+#include "engine/LayerStack.h"
+#include "host/ExtensionModel.h"
+#include "support/WxTestSupport.h"
+
+using namespace editor_host;
+
+namespace {
+
+class ToolHostTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!inkwave_test::haveDisplay()) GTEST_SKIP() << "needs a display";
+        ASSERT_NE(activeRecord(), nullptr);
+    }
+
+    inkwave::LayerStack& stack() { return *activeRecord()->m_layerStack; }
+    inkwave::LayerProcessor& processor() { return *activeRecord()->m_layerProcessor; }
+
+    bool finished() { return processor().getState() == inkwave::Finished && !processor().isDirty(); }
+
+    // Pumps the host (its timer and the redraws the extension asks for, none
+    // of the test's own) until a run has been asked for and has finished.
+    bool runFollows()
+    {
+        bool started = !finished();
+        for (int i = 0; i < 1000 && !(started && finished()); ++i) {
+            pumpFor(0.02);
+            started = started || !finished();
+        }
+        if (!started || !finished()) return false;
+        pumpFor(0.2);
+        return true;
+    }
+
+    // Pumps the host for a while; true when no run started meanwhile.
+    bool quietFor(double seconds)
+    {
+        for (int i = 0; i < static_cast<int>(seconds / 0.02); ++i) {
+            pumpFor(0.02);
+            if (!finished()) return false;
+        }
+        return true;
+    }
+
+    void rememberPicture() { ruby("StandinHost.redraw; $picture = StandinHost.read_rgb"); }
+    bool pictureChanged() { return rubyTrue("StandinHost.redraw; StandinHost.read_rgb != $picture"); }
+};
+
+}  // namespace
+
+// The default preset changes the host's style, a run of several steps. Its
+// layers keep their results from one run to the next: a change of the host's
+// view must not leave those results, nor the picture, on the old view.
+TEST_F(ToolHostTest, PictureOfSeveralStepsFollowsEveryChangeOfTheView)
+{
+    startEffect();
+    ASSERT_TRUE(processor().multiPass());
+
+    // An edit of the last layer runs the stack again with the earlier layers'
+    // results kept (the style layer does not ask the host again).
+    std::shared_ptr<inkwave::Layer> last = stack().m_layers.back();
+    ParameterMap parameters = last->getParameters();
+    parameters["opacity"] = 0.9;
+    stack().setLayerParameters(last->m_iID, parameters);
+    stack().makeDirty(true);
+    ruby("Sketchup.active_model.active_view.invalidate");
+    ASSERT_TRUE(runFollows()) << "state " << processor().getState();
+
+    const struct
+    {
+        const char* what;
+        const char* change;
+    } changes[] = {
+        {"camera", "Sketchup.active_model.active_view.camera = Sketchup::Camera.new([18, 22, 30], [0, 0, 3], [0, 0, 1])"},
+        {"material", "Sketchup.active_model.materials['Roof'].color = [40, 60, 170]"},
+        {"layer", "Sketchup.active_model.layers['Trees'].visible = false"},
+        {"shadows", "Sketchup.active_model.shadow_info['DisplayShadows'] = true"},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        rememberPicture();
+        ruby(c.change);
+        ASSERT_TRUE(runFollows()) << "no run after the change: state " << processor().getState();
+        EXPECT_TRUE(pictureChanged());
+        // The run's own changes of the host's style and options start nothing.
+        EXPECT_TRUE(quietFor(1.0));
+    }
+}
