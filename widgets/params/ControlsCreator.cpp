@@ -18,6 +18,7 @@
 #include "widgets/params/FloatVecDescriptorGUI.h"
 #include "widgets/params/GainedColorDescriptorGUI.h"
 #include "widgets/params/NumericDescriptorGUI.h"
+#include "widgets/params/PlotDescriptorGUI.h"
 #include "widgets/params/SeparatorDescriptorGUI.h"
 #include "widgets/params/StringDescriptorGUI.h"
 #include "widgets/params/VornParamsPanel.h"
@@ -63,9 +64,10 @@ std::shared_ptr<ParamDescriptorGUI> ControlsCreator::createParamDescriptorGUI(co
     if (type == "blackbody") return Editor(new BlackbodyDescriptorGUI(descriptor, changed, button, units, typeChoice));
     if (type == "choice") return Editor(new ChoiceDescriptorGUI(descriptor, changed, button, units, typeChoice));
     if (type == "separator") return Editor(new SeparatorDescriptorGUI(descriptor, changed, button, units));
+    if (type == "plot") return Editor(new PlotDescriptorGUI(descriptor, changed, button, units, typeChoice, false));
     // Types of other products have no editor.
     if (type == "image_texture" || type == "spectrum_data") return Editor();
-    // The list, nested-map, grid and plot
+    // The list, nested-map and grid
     // editors are not part of this build: until they are, a plain editor
     // keeps such a parameter's value unchanged (no control).
     return Editor(new ParamDescriptorGUI(descriptor, changed, button, units, typeChoice));
