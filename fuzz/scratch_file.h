@@ -19,6 +19,7 @@ public:
     }
 
     std::wstring path() const { return m_path.wstring(); }
+    std::string name() const { return m_path.string(); }
 
     bool write(const uint8_t* data, size_t size) const {
         FILE* f = fopen(m_path.c_str(), "wb");

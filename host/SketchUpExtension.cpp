@@ -13,6 +13,7 @@
 #include "host/crash_handler.h"
 #include "host/http_client.h"
 #include "host/ruby_util.h"
+#include "host/settings_file.h"
 #include "host/url_encode.h"
 #include "host/web_logger.h"
 
@@ -497,33 +498,17 @@ void SketchUpExtension::load_settings()
 {
     m_settings.clear();
     std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::u8path(m_settings_file), ec)) {
-        try {
-            std::ifstream in(std::filesystem::u8path(m_settings_file), std::ios::in | std::ios::binary);
-            if (!in)
-                throw std::runtime_error("cannot open " + m_settings_file);
-            ParameterMap read;
-            iface::read(in, read);
-            m_settings = read;
-        } catch (const std::exception& e) {
-            m_settings.clear();
-            log("Settings not read: " + std::string(e.what()));
-        } catch (...) {
-            m_settings.clear();
-        }
-    }
+    std::string error;
+    if (std::filesystem::exists(std::filesystem::u8path(m_settings_file), ec) &&
+        !readSettingsFile(m_settings_file, m_settings, error))
+        log("Settings not read: " + error);
     std::string password;
     if (nk::get_param(g_setting_crash_password, m_settings, password))
         crash_handler_t::m_upload_password = password;
     std::string service;
     if (nk::get_param(g_setting_web_service, m_settings, service))
         crash_handler_t::m_report_webhook_domain = service;
-
-    ParameterMap product;
-    for (const auto& entry : m_settings)
-        if (!g_reserved_settings.count(entry.first))
-            product.insert(entry);
-    set_settings(product);
+    set_settings(unreservedSettings(m_settings, g_reserved_settings));
 }
 
 // ---- shut-down -------------------------------------------------------------
@@ -555,8 +540,8 @@ void SketchUpExtension::save_settings()
         m_settings[entry.first] = entry.second;
     if (m_settings_file.empty())
         return;
-    std::ofstream out(std::filesystem::u8path(m_settings_file), std::ios::out | std::ios::binary | std::ios::trunc);
-    iface::write(out, m_settings);
+    if (!writeSettingsFile(m_settings_file, m_settings))
+        log("Settings not written: " + m_settings_file);
 }
 
 std::string log_excerpt(const std::string& text, size_t limit)

@@ -5,13 +5,8 @@
 
 #include "host/ruby_util.h"
 
-#include <zlib.h>
-
 #include <cstdio>
-#include <algorithm>
-#include <cstring>
 #include <memory>
-#include <new>
 
 namespace {
 
@@ -29,43 +24,6 @@ unsigned long dictionary_get(unsigned long dictionary, const char* key)
 
 }  // namespace
 
-// ---- compression -----------------------------------------------------------
-
-void compressBits(const char* input, unsigned long count, char** output, unsigned long& length)
-{
-    *output = nullptr;
-    length = 0;
-    if (count == 0)
-        return;
-    uLongf bound = compressBound(count);
-    char* buffer = new (std::nothrow) char[bound];
-    if (!buffer)
-        return;
-    if (compress(reinterpret_cast<Bytef*>(buffer), &bound, reinterpret_cast<const Bytef*>(input), count) != Z_OK) {
-        delete[] buffer;
-        return;
-    }
-    *output = buffer;
-    length = bound;
-}
-
-int uncompressBits(const char* input, unsigned long count, char* output, unsigned long& length)
-{
-    if (length == 0)
-        return Z_OK;
-    uLongf produced = length;
-    const int rc = uncompress(reinterpret_cast<Bytef*>(output), &produced, reinterpret_cast<const Bytef*>(input), count);
-    length = produced;
-    return rc;
-}
-
-unsigned long projectChunkCount(unsigned long long compressed_size)
-{
-    if (compressed_size == kProjectChunkSize)
-        return 1;
-    return static_cast<unsigned long>(compressed_size / kProjectChunkSize + 1);
-}
-
 // ---- chunks ----------------------------------------------------------------
 
 unsigned long charBufferToArray(unsigned long n, const char* bytes)
@@ -73,16 +31,8 @@ unsigned long charBufferToArray(unsigned long n, const char* bytes)
     const unsigned long groups = n / 3 + 1;
     VALUE array = rb_ary_new_capa(static_cast<long>(groups + 1));
     rb_ary_push(array, ULONG2NUM(n));
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
-    for (unsigned long j = 0; j < groups; ++j) {
-        unsigned long v = 0;
-        for (unsigned long k = 0; k < 3; ++k) {
-            const unsigned long at = 3 * j + k;
-            if (at < n)
-                v |= static_cast<unsigned long>(b[at]) << (8 * k);
-        }
-        rb_ary_push(array, LONG2FIX(static_cast<long>(v)));
-    }
+    for (unsigned long j = 0; j < groups; ++j)
+        rb_ary_push(array, LONG2FIX(static_cast<long>(projectChunkGroup(bytes, n, j))));
     return array;
 }
 
@@ -94,14 +44,8 @@ bool arrayToCharBuffer(unsigned long array, char* out, size_t out_size)
     size_t at = 0;
     for (long i = 1; i < len; ++i) {
         const VALUE e = RARRAY_AREF(array, i);
-        if (!FIXNUM_P(e))
+        if (!FIXNUM_P(e) || !putProjectGroup(FIX2LONG(e), out, out_size, at))
             return false;
-        const long v = FIX2LONG(e);
-        if (v < 0 || v > 0xFFFFFF)
-            return false;
-        for (int k = 0; k < 3; ++k, ++at)
-            if (at < out_size)
-                out[at] = static_cast<char>((v >> (8 * k)) & 0xFF);
     }
     return true;
 }
@@ -366,94 +310,56 @@ bool writeProjectData(unsigned long model, const std::string& name, const std::v
     return ok;
 }
 
+namespace {
+
+// The model's dictionary as the reader sees it. The chunk Arrays looked up
+// are kept in a Ruby Array of our own, so they live while they are read.
+class DictionaryProject : public StoredProject
+{
+public:
+    explicit DictionaryProject(unsigned long dictionary) : m_chunks(rb_ary_new()), m_dictionary(dictionary) {}
+
+    Kind size(const char* key, long long& value) override
+    {
+        const VALUE v = dictionary_get(m_dictionary, key);
+        if (NIL_P(v))
+            return Kind::Missing;
+        return RB_INTEGER_TYPE_P(v) && rb_to_long_long(v, value) ? Kind::Integer : Kind::Other;
+    }
+
+    Kind chunk(unsigned long k, size_t& elements) override
+    {
+        const VALUE v = dictionary_get(m_dictionary, chunk_key(k).c_str());
+        rb_ary_store(m_chunks, static_cast<long>(k), v);
+        if (NIL_P(v))
+            return Kind::Missing;
+        if (!RB_TYPE_P(v, T_ARRAY))
+            return Kind::Other;
+        elements = static_cast<size_t>(RARRAY_LEN(v));
+        return Kind::Array;
+    }
+
+    bool unpack(unsigned long k, char* out, size_t out_size) override
+    {
+        return arrayToCharBuffer(rb_ary_entry(m_chunks, static_cast<long>(k)), out, out_size);
+    }
+
+    VALUE m_chunks;
+
+private:
+    unsigned long m_dictionary;
+};
+
+}  // namespace
+
 bool readProjectData(unsigned long model, const std::string& name, std::vector<char>& bytes, std::string& error)
 {
     bytes.clear();
     const unsigned long dictionary = getDictionary(model, name, false);
     if (NIL_P(dictionary))
         return true;
-
-    // A missing entry reads as 0; one that is there must be an Integer.
-    long long version = 0, buffer_size = 0, compressed_size = 0;
-    const char* keys[] = {"serialization_v", "buffer_size", "compressed_size"};
-    long long* values[] = {&version, &buffer_size, &compressed_size};
-    for (int i = 0; i < 3; ++i) {
-        if (NIL_P(dictionary_get(dictionary, keys[i])))
-            continue;
-        if (!getIntegerAttribute(dictionary, keys[i], *values[i])) {
-            error = std::string("\"") + keys[i] + "\" is not a whole number";
-            return false;
-        }
-    }
-    if (buffer_size == 0 || compressed_size == 0)
-        return true;
-
-    // Sizes are checked before anything is allocated.
-    if (buffer_size < 0 || compressed_size < 0 || static_cast<unsigned long long>(buffer_size) > kProjectMaxSize ||
-        static_cast<unsigned long long>(compressed_size) > kProjectMaxSize) {
-        error = "stored sizes out of range";
-        return false;
-    }
-    unsigned long chunks = static_cast<unsigned long>(compressed_size / kProjectChunkSize);
-    if (version != 1)
-        chunks += 1;
-    if (chunks < 1 || compressed_size == static_cast<long long>(kProjectChunkSize))
-        chunks = 1;
-
-    // As the format reads: a missing chunk is skipped without moving on,
-    // elements beyond the buffer are ignored, element 0 is not read. Only
-    // what the chunks can fill is allocated: a size larger than the data
-    // costs nothing.
-    std::vector<unsigned long> arrays(chunks, Qnil);
-    std::vector<size_t> offsets(chunks, 0);
-    size_t offset = 0, needed = 0;
-    for (unsigned long k = 0; k < chunks; ++k) {
-        arrays[k] = dictionary_get(dictionary, chunk_key(k).c_str());
-        if (NIL_P(arrays[k]))
-            continue;
-        if (!RB_TYPE_P(arrays[k], T_ARRAY)) {
-            error = "chunk " + chunk_key(k) + " is not an Array";
-            return false;
-        }
-        offsets[k] = offset;
-        const size_t groups = RARRAY_LEN(arrays[k]) > 1 ? static_cast<size_t>(RARRAY_LEN(arrays[k]) - 1) : 0;
-        needed = std::max(needed, std::min(offset + 3 * groups, static_cast<size_t>(compressed_size)));
-        offset = k + 1 < chunks ? std::min(offset + kProjectChunkSize, static_cast<size_t>(compressed_size))
-                                : static_cast<size_t>(compressed_size);
-    }
-    // zlib never makes more than this of the bytes that are there.
-    if (static_cast<unsigned long long>(buffer_size) > static_cast<unsigned long long>(needed) * kZlibMaxRatio + 64) {
-        error = "stored sizes do not fit the stored data";
-        return false;
-    }
-    std::vector<char> compressed;
-    try {
-        compressed.assign(needed + 8, 0);
-        bytes.assign(static_cast<size_t>(buffer_size), 0);
-    } catch (const std::bad_alloc&) {
-        bytes.clear();
-        error = "not enough memory for the stored project";
-        return false;
-    }
-    for (unsigned long k = 0; k < chunks; ++k) {
-        if (NIL_P(arrays[k]) || offsets[k] >= compressed.size())
-            continue;
-        if (!arrayToCharBuffer(arrays[k], compressed.data() + offsets[k], compressed.size() - offsets[k])) {
-            bytes.clear();
-            error = "chunk " + chunk_key(k) + " holds a value that is not three bytes";
-            return false;
-        }
-    }
-    // zlib stops at the end of its stream; what it does not produce of a
-    // larger "buffer_size" stays zero.
-    unsigned long produced = static_cast<unsigned long>(buffer_size);
-    const int rc = uncompressBits(compressed.data(), static_cast<unsigned long>(compressed.size()), bytes.data(),
-                                  produced);
-    if (rc != Z_OK) {
-        bytes.clear();
-        error = rc == Z_BUF_ERROR ? "the stored project is incomplete or larger than its size"
-                                  : "the stored project does not decompress";
-        return false;
-    }
-    return true;
+    DictionaryProject stored(dictionary);
+    const bool ok = decodeProjectData(stored, bytes, error);
+    RB_GC_GUARD(stored.m_chunks);
+    return ok;
 }

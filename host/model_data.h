@@ -1,28 +1,13 @@
-// Project data inside a host model: zlib compression, chunks of at most
-// 10,000,000 compressed bytes stored as Ruby Arrays (three bytes per
-// Integer), and attribute-dictionary helpers. Ruby values are unsigned long.
+// Project data inside a host model: the chunks of project_chunks.h stored as
+// Ruby Arrays in an attribute dictionary, and attribute-dictionary helpers.
+// Ruby values are unsigned long.
 #pragma once
+
+#include "host/project_chunks.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
-
-// Largest chunk of compressed bytes kept in one Array.
-constexpr unsigned long kProjectChunkSize = 10000000;
-// Stored sizes are 32-bit signed numbers.
-constexpr unsigned long long kProjectMaxSize = 0x7FFFFFFF;
-// zlib never expands data by more than this factor (plus a small constant).
-constexpr unsigned long long kZlibMaxRatio = 1032;
-
-// zlib `compress` of the bytes into a new[] buffer the caller frees; a count
-// of 0, or a zlib failure, gives a null pointer and a length of 0.
-void compressBits(const char* input, unsigned long count, char** output, unsigned long& length);
-// zlib `uncompress` into `output` with room for `length` bytes; `length`
-// receives the produced count. Returns zlib's result (Z_OK is 0).
-int uncompressBits(const char* input, unsigned long count, char* output, unsigned long& length);
-
-// Number of chunks for a compressed length (1 for exactly one chunk's worth).
-unsigned long projectChunkCount(unsigned long long compressed_size);
 
 // The Ruby Array of one chunk: [n, g0, g1, ...], 2 + n / 3 elements, each
 // group three bytes least significant first, bytes past the chunk zero.

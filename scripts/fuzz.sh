@@ -18,7 +18,10 @@ run_one() {
   local name="$1" work="$build/fuzz-work/$1"
   mkdir -p "$work/corpus"
   [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$work/corpus/"
-  if "$build/fuzz/$name" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+  # A target's own flags (e.g. a larger -max_len), '#' starts a comment.
+  local options=()
+  [ -f "fuzz/$name.options" ] && read -ra options < <(sed 's/#.*//' "fuzz/$name.options" | tr '\n' ' ')
+  if "$build/fuzz/$name" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 "${options[@]}" \
        -artifact_prefix="$work/" "$work/corpus" >"$work/log" 2>&1; then
     echo "fuzz $name: ok ($(grep -c . "$work/log") log lines)"
   else

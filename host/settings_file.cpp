@@ -1,0 +1,44 @@
+#include "host/settings_file.h"
+
+#include "foundation/iface.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+bool readSettingsFile(const std::string& path, ParameterMap& settings, std::string& error)
+{
+    settings.clear();
+    try {
+        std::ifstream in(std::filesystem::u8path(path), std::ios::in | std::ios::binary);
+        if (!in)
+            throw std::runtime_error("cannot open " + path);
+        ParameterMap read;
+        iface::read(in, read);
+        settings = std::move(read);
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+    } catch (...) {
+        error = "unknown error";
+    }
+    settings.clear();
+    return false;
+}
+
+bool writeSettingsFile(const std::string& path, const ParameterMap& settings)
+{
+    std::ofstream out(std::filesystem::u8path(path), std::ios::out | std::ios::binary | std::ios::trunc);
+    iface::write(out, settings);
+    out.close();
+    return static_cast<bool>(out);
+}
+
+ParameterMap unreservedSettings(const ParameterMap& settings, const std::set<std::string>& reserved)
+{
+    ParameterMap product;
+    for (const auto& entry : settings)
+        if (!reserved.count(entry.first))
+            product.insert(entry);
+    return product;
+}
