@@ -35,10 +35,20 @@ public:
     int styleIndex(const std::string&) override { return 0; }
     bool displayingShadows() override { return false; }
     bool displaying(const std::string&) override { return false; }
+    bool resourceFolder(std::string& folder) override
+    {
+        folder = m_resourceFolder;
+        return !folder.empty();
+    }
+    std::string extensionFolder() override { return m_extensionFolder; }
 
     int m_iWidth, m_iHeight;
     std::vector<unsigned char> m_colour;
     std::vector<float> m_depth;
+    // Where installed pictures ("<extension>/Images") and the host's styles
+    // ("<resource>/../../Styles") are found; empty: none.
+    std::string m_extensionFolder;
+    std::string m_resourceFolder;
 };
 
 }  // namespace benchview

@@ -5,6 +5,7 @@
 // what the processor adds around the layers ("processor"), in ms.
 //   bench_presets [--benchmark_filter=...]   (INKWAVE_PRESETS: another folder)
 #include <benchmark/benchmark.h>
+#include <wx/image.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,7 +36,10 @@ std::shared_ptr<benchview::FixedView> makeView(int w, int h)
 {
     std::shared_ptr<Image> picture = effectsbench::makePicture(w, h);
     std::vector<unsigned char> rgb(picture->m_pData, picture->m_pData + static_cast<size_t>(w) * h * 3);
-    return std::make_shared<benchview::FixedView>(w, h, std::move(rgb), effectsbench::makeDepth(w, h));
+    auto view = std::make_shared<benchview::FixedView>(w, h, std::move(rgb), effectsbench::makeDepth(w, h));
+    view->m_extensionFolder = INKWAVE_EXTENSION_DIR;
+    view->m_resourceFolder = INKWAVE_HOST_RESOURCES_DIR;
+    return view;
 }
 
 std::shared_ptr<LayerStack> loadPreset(const fs::path& file)
@@ -68,7 +72,8 @@ bool runOnce(LayerProcessor& processor, const std::shared_ptr<LayerStack>& stack
         if (processor.m_bStyleChangePending) processor.styleChanged();
         state = processor.doWork();
     }
-    return state == Finished;
+    // A layer error also ends in Finished, with a shorter run: not a figure.
+    return state == Finished && !processor.runFailed();
 }
 
 // Each root layer on its own, in stack order, as the processor steps them.
@@ -129,7 +134,8 @@ void runPreset(benchmark::State& state, const fs::path& file, int w, int h, int 
     {
         LayerProcessor processor;
         processor.updateGLResolution();
-        if (!runOnce(processor, stack)) state.SkipWithError("the run did not finish");
+        if (!runOnce(processor, stack))  // the loop below then does not run
+            state.SkipWithError(("the run failed: " + processor.failureText()).c_str());
         std::shared_ptr<Layer> top = stack->m_layers.empty() ? nullptr : stack->m_layers.back();
         for (auto _ : state) {
             if (warm)
@@ -138,7 +144,7 @@ void runPreset(benchmark::State& state, const fs::path& file, int w, int h, int 
                 stack->clearCache();
             if (!runOnce(processor, stack)) state.SkipWithError("the run did not finish");
         }
-        if (!warm) state.SetLabel(layerShares(stack, processor, w, h));
+        if (!warm && !state.error_occurred()) state.SetLabel(layerShares(stack, processor, w, h));
     }
     FilterWorkerPool::setThreadCount(0);
     setHostView(nullptr);
@@ -154,6 +160,9 @@ fs::path presetFolder()
 
 int main(int argc, char** argv)
 {
+    wxInitAllImageHandlers();  // the textures are PNG files
+    // The style layers list the host's styles once, when first asked.
+    setHostView(makeView(64, 64));
     LayerInfo::init();  // the layers' names for the label
     std::vector<fs::path> presets;
     std::error_code error;

@@ -149,21 +149,48 @@ void Image::loadFile(const wxString& file, int width, int height, const unsigned
     const unsigned char* fileAlpha = picture.HasAlpha() ? picture.GetAlpha() : nullptr;
     if (!rgb) return;
 
-    if (!fileAlpha && !alpha) {
+    if (!fileAlpha) {
         m_pData = new unsigned char[pixels * 3];
         std::memcpy(m_pData, rgb, pixels * 3);
         m_iChannels = 3;
     } else {
-        m_pData = rgbaFrom(pixels, rgb, [fileAlpha, alpha](size_t i) {
-            if (fileAlpha && alpha)
-                return static_cast<unsigned char>(
-                    std::min(std::max(fileAlpha[i] * static_cast<float>(alpha[i]) / 255.0f, 0.0f), 255.0f));
-            return fileAlpha ? fileAlpha[i] : alpha[i];
-        });
+        m_pData = rgbaFrom(pixels, rgb, [fileAlpha](size_t i) { return fileAlpha[i]; });
         m_iChannels = 4;
     }
     m_iWidth = w;
     m_iHeight = h;
+    if (alpha) foldAlpha(alpha);
+}
+
+Image::Image(const Image& picture, const unsigned char* alpha)
+    : m_iWidth(picture.m_iWidth), m_iHeight(picture.m_iHeight), m_iChannels(picture.m_iChannels),
+      m_pData(nullptr) {
+    if (!picture.m_pData) return;
+    if (alpha && picture.m_iChannels == 3) {
+        m_pData = rgbaFrom(bufferSize(m_iWidth, m_iHeight, 1), picture.m_pData, [alpha](size_t i) { return alpha[i]; });
+        m_iChannels = 4;
+        return;
+    }
+    const size_t n = bufferSize(m_iWidth, m_iHeight, m_iChannels);
+    m_pData = new unsigned char[n];
+    std::memcpy(m_pData, picture.m_pData, n);
+    if (alpha) foldAlpha(alpha);
+}
+
+void Image::foldAlpha(const unsigned char* alpha) {
+    const size_t pixels = bufferSize(m_iWidth, m_iHeight, 1);
+    if (m_iChannels != 4) {
+        unsigned char* data = rgbaFrom(pixels, m_pData, [alpha](size_t i) { return alpha[i]; });
+        delete[] m_pData;
+        m_pData = data;
+        m_iChannels = 4;
+        return;
+    }
+    for (size_t i = 0; i < pixels; ++i) {
+        unsigned char& a = m_pData[i * 4 + 3];
+        const float product = a * static_cast<float>(alpha[i]) / 255.0f;
+        a = static_cast<unsigned char>(std::min(std::max(product, 0.0f), 255.0f));
+    }
 }
 
 void Image::createImage(wxImage& out, int width, int height) const {

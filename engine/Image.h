@@ -24,6 +24,10 @@ public:
     // keeping its bottom-left part. An empty image when the file cannot be read.
     Image(const wxString& file, int width, int height, const unsigned char* alpha, bool crop);
     Image(const Image& other);
+    // A copy of a picture loaded without an alpha of the caller (3 channels,
+    // or 4 with the file's own alpha), with `alpha` folded in as the file
+    // constructor folds it; a plain copy when alpha is null.
+    Image(const Image& picture, const unsigned char* alpha);
     Image& operator=(const Image& other);
     ~Image();
 
@@ -44,6 +48,9 @@ public:
 
 private:
     void loadFile(const wxString& file, int width, int height, const unsigned char* alpha, bool crop);
+    // RGBA pixels of this picture with alpha[i] as alpha, or its product
+    // with the picture's own alpha.
+    void foldAlpha(const unsigned char* alpha);
 };
 
 }  // namespace inkwave

@@ -100,8 +100,15 @@ public:
     // Whether the two calls above could read a width x height depth now,
     // without reading it.
     static bool viewportDepthReadable(int width, int height);
+    // A picture file (looked up as given, beside the model, then among the
+    // installed pictures) at width x height, with alpha folded in; an empty
+    // image when none can be read.
     static void initImageFromFile(const std::string& file, int width, int height, unsigned char* alpha,
                                   bool crop, std::shared_ptr<Image>& image);
+    // The same without an alpha of the caller, shared with the picture cache
+    // (read only, no copy); null when none can be read.
+    static std::shared_ptr<const Image> sharedPictureFromFile(const std::string& file, int width, int height,
+                                                              bool crop);
 
     void setCustomViewportSize(int width, int height) {
         m_iCustomWidth = width;

@@ -17,6 +17,7 @@
 #include "engine/InstalledImages.h"
 #include "engine/Layer.h"
 #include "engine/LayerCapture.h"
+#include "engine/PictureCache.h"
 
 namespace inkwave {
 
@@ -201,21 +202,25 @@ void Layer::initImageFromViewport(std::shared_ptr<Image>& image, bool alphaFromD
     std::filesystem::remove(file, ec);
 }
 
-void Layer::initImageFromFile(const std::string& file, int width, int height, unsigned char* alpha, bool crop,
-                              std::shared_ptr<Image>& image)
+std::shared_ptr<const Image> Layer::sharedPictureFromFile(const std::string& file, int width, int height, bool crop)
 {
-    // Invalid UTF-8 sequences are dropped.
-    const wxString name = wxString::FromUTF8(file.c_str());
-    image = std::make_shared<Image>(name, width, height, alpha, crop);
-    if (image->isOk() || file.empty()) return;
+    std::shared_ptr<const Image> picture = PictureCache::load(file, width, height, crop);
+    if (picture || file.empty()) return picture;
     std::string folder;
     if (hostView().modelFolder(folder)) {
         const std::filesystem::path beside = std::filesystem::u8path(folder) / std::filesystem::u8path(file);
-        image = std::make_shared<Image>(wxString::FromUTF8(beside.u8string().c_str()), width, height, alpha, crop);
-        if (image->isOk()) return;
+        picture = PictureCache::load(beside.u8string(), width, height, crop);
+        if (picture) return picture;
     }
     const std::filesystem::path installed = getInstalledImagesPath() / std::filesystem::u8path(file);
-    image = std::make_shared<Image>(wxString::FromUTF8(installed.u8string().c_str()), width, height, alpha, crop);
+    return PictureCache::load(installed.u8string(), width, height, crop);
+}
+
+void Layer::initImageFromFile(const std::string& file, int width, int height, unsigned char* alpha, bool crop,
+                              std::shared_ptr<Image>& image)
+{
+    const std::shared_ptr<const Image> picture = sharedPictureFromFile(file, width, height, crop);
+    image = picture ? std::make_shared<Image>(*picture, alpha) : std::make_shared<Image>();
 }
 
 void Layer::initImageFromViewport(std::shared_ptr<Image>& image, bool alphaFromDepth, bool invert,

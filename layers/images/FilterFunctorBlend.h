@@ -138,9 +138,9 @@ void fillBlendTable(unsigned char* table, float opacity, float inverseOpacity)
 template <class Mode>
 class FilterFunctorBlend : public FilterFunctor {
 public:
-    FilterFunctorBlend(unsigned char* working, int workingChannels, unsigned char* layer, int layerChannels,
+    FilterFunctorBlend(unsigned char* working, int workingChannels, const unsigned char* layer, int layerChannels,
                        float opacity, float inverseOpacity, int channels)
-        : FilterFunctor(working, workingChannels, layer, layerChannels),
+        : FilterFunctor(working, workingChannels, const_cast<unsigned char*>(layer), layerChannels),
           m_fOpacity(opacity),
           m_fInverseOpacity(inverseOpacity),
           m_iChannels(channels)
@@ -215,9 +215,9 @@ public:
 template <class Mode>
 class FilterFunctorBlendAlpha : public FilterFunctor {
 public:
-    FilterFunctorBlendAlpha(unsigned char* working, int workingChannels, unsigned char* layer, float opacity,
+    FilterFunctorBlendAlpha(unsigned char* working, int workingChannels, const unsigned char* layer, float opacity,
                             int channels)
-        : FilterFunctor(working, workingChannels, layer, 4), m_fOpacity(opacity), m_iChannels(channels)
+        : FilterFunctor(working, workingChannels, const_cast<unsigned char*>(layer), 4), m_fOpacity(opacity), m_iChannels(channels)
     {
     }
 
@@ -263,9 +263,9 @@ using FilterFunctorColorBurnAlpha = FilterFunctorBlendAlpha<blend::ColorBurn>;
 // Alpha merge after a blend of two RGBA images: A' = (A + a) * opacity + A * (1 - opacity).
 class FilterFunctorAddChannel : public FilterFunctor {
 public:
-    FilterFunctorAddChannel(unsigned char* working, int workingChannels, unsigned char* layer, int layerChannels,
-                            int channelIndex, float opacity, float inverseOpacity)
-        : FilterFunctor(working, workingChannels, layer, layerChannels),
+    FilterFunctorAddChannel(unsigned char* working, int workingChannels, const unsigned char* layer,
+                            int layerChannels, int channelIndex, float opacity, float inverseOpacity)
+        : FilterFunctor(working, workingChannels, const_cast<unsigned char*>(layer), layerChannels),
           m_iChannelIndex(channelIndex),
           m_fOpacity(opacity),
           m_fInverseOpacity(inverseOpacity)

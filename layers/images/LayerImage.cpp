@@ -66,7 +66,7 @@ constexpr size_t kBlendTableBytes = size_t(1) << 18;
 // One pass of the blend mode's plain or alpha functor. False when the pass
 // failed; the mode is known to be valid.
 template <class Mode>
-bool blendPass(Image& working, Image& layer, float opacity)
+bool blendPass(Image& working, const Image& layer, float opacity)
 {
     const int w = layer.m_iWidth;
     const int h = layer.m_iHeight;
@@ -186,20 +186,39 @@ int LayerImage::combineImage(std::shared_ptr<Image>& image, std::shared_ptr<Imag
         }
     }
 
-    // A child may have replaced the layer image; the blend walks the layer
-    // image and addresses the working image by the same pixel index, so the
-    // two must match in size.
-    if (!layerImage || !layerImage->isOk()) {
+    if (!layerImage) {
         m_error = layerText("Invalid image");
         return 2;
     }
-    if (layerImage->m_iWidth != image->m_iWidth || layerImage->m_iHeight != image->m_iHeight) {
+    return blendOver(image, *layerImage, blendMode, opacity);
+}
+
+int LayerImage::blendOver(std::shared_ptr<Image>& image, const Image& layer)
+{
+    std::string mode;
+    nk::get_param("blend_mode", m_parameters, mode);
+    float opacity = 0.5f;
+    nk::get_param("opacity", m_parameters, opacity);
+    return blendOver(image, layer, mode, opacity);
+}
+
+int LayerImage::blendOver(std::shared_ptr<Image>& image, const Image& layer, const std::string& blendMode,
+                          float opacity)
+{
+    m_error.clear();
+    // A child may have replaced the layer image; the blend walks the layer
+    // image and addresses the working image by the same pixel index, so the
+    // two must match in size.
+    if (!image || !image->isOk() || !layer.isOk()) {
+        m_error = layerText("Invalid image");
+        return 2;
+    }
+    if (layer.m_iWidth != image->m_iWidth || layer.m_iHeight != image->m_iHeight) {
         m_error = layerText("Image sizes differ");
         return 2;
     }
 
     Image& working = *image;
-    Image& layer = *layerImage;
     bool ok = false;
     const auto pass = [&](auto mode) { return blendPass<decltype(mode)>(working, layer, opacity); };
     if (!visitBlendMode(blendMode, pass, ok)) {
@@ -220,6 +239,13 @@ int LayerImage::combineImage(std::shared_ptr<Image>& image, std::shared_ptr<Imag
         }
     }
     return 1;
+}
+
+bool LayerImage::hasVisibleChildren() const
+{
+    for (const auto& child : m_children)
+        if (child && child->visible()) return true;
+    return false;
 }
 
 unsigned char* LayerImage::getDepthMask() const
@@ -257,8 +283,7 @@ bool LayerImage::depthMaskFor(int width, int height, DepthMask& mask)
 
 int LayerImage::combineColour(std::shared_ptr<Image>& image, const unsigned char colour[3])
 {
-    for (const auto& child : m_children)
-        if (child && child->visible()) return -1;  // they work on a picture of the colour
+    if (hasVisibleChildren()) return -1;  // they work on a picture of the colour
     if (!image || !image->isOk()) return -1;
     std::string mode;
     nk::get_param("blend_mode", m_parameters, mode);

@@ -35,6 +35,11 @@ public:
     int combineColour(std::shared_ptr<Image>& image, const unsigned char colour[3]);
     int combineImage(std::shared_ptr<Image>& image, std::shared_ptr<Image>& layerImage,
                      const std::string& blendMode, float opacity);
+    // The blend alone, of a finished layer image that it only reads (no
+    // children run on it), with the layer's own or the given mode and opacity.
+    int blendOver(std::shared_ptr<Image>& image, const Image& layer);
+    int blendOver(std::shared_ptr<Image>& image, const Image& layer, const std::string& blendMode, float opacity);
+    bool hasVisibleChildren() const;
 
     // A new byte mask of the run size from the depth buffer when
     // "depth_as_mask" is on, else null. The caller frees it with delete[].

@@ -46,14 +46,23 @@ int LayerImageFile::process(std::shared_ptr<Image>& image, int)
     bool keepProportion = false;
     nk::get_param("preserve_proportion", m_parameters, keepProportion);
 
-    std::shared_ptr<Image> layerImage;
-    if (!fileName.empty())
-        Layer::initImageFromFile(fileName, image->m_iWidth, image->m_iHeight, mask.get(), keepProportion,
-                                 layerImage);
-    mask.reset();
-
-    if (layerImage && layerImage->isOk())
-        return combineImage(image, layerImage);
+    // Without a mask to fold in or children to change it, the cached picture
+    // is blended as it is.
+    if (!mask && !hasVisibleChildren()) {
+        const std::shared_ptr<const Image> picture =
+            fileName.empty() ? nullptr
+                             : Layer::sharedPictureFromFile(fileName, image->m_iWidth, image->m_iHeight, keepProportion);
+        if (picture)
+            return blendOver(image, *picture);
+    } else {
+        std::shared_ptr<Image> layerImage;
+        if (!fileName.empty())
+            Layer::initImageFromFile(fileName, image->m_iWidth, image->m_iHeight, mask.get(), keepProportion,
+                                     layerImage);
+        mask.reset();
+        if (layerImage && layerImage->isOk())
+            return combineImage(image, layerImage);
+    }
     if (!fileName.empty())
         m_error = layerText("Unable to load image") + " \"" + fileName + "\"";
     else

@@ -71,7 +71,7 @@ template <class Kind, class Op>
 class FilterFunctorMask : public Kind {
 public:
     template <class ImageT, class Params>
-    FilterFunctorMask(ImageT& image, unsigned char* maskPixels, int maskChannels, const Params& parameters)
+    FilterFunctorMask(ImageT& image, const unsigned char* maskPixels, int maskChannels, const Params& parameters)
         : Kind(image, maskPixels, maskChannels, parameters)
     {
     }

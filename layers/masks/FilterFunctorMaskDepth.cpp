@@ -19,9 +19,9 @@ float number(const char* key, const ParameterMap& parameters, float fallback)
 
 }  // namespace
 
-FilterFunctorMaskDepth::FilterFunctorMaskDepth(Image& image, unsigned char* maskPixels, int maskChannels,
+FilterFunctorMaskDepth::FilterFunctorMaskDepth(Image& image, const unsigned char* maskPixels, int maskChannels,
                                                const ParameterMap& parameters)
-    : FilterFunctor(image.m_pData, image.m_iChannels, maskPixels, maskChannels),
+    : FilterFunctor(image.m_pData, image.m_iChannels, const_cast<unsigned char*>(maskPixels), maskChannels),
       FilterFunctorDepth(depthBuffer(parameters), number("near", parameters, 0.0f), number("far", parameters, 0.0f)),
       m_fStart(number("start", parameters, 0.2f)),
       m_fEnd(number("end", parameters, 1.0f)),

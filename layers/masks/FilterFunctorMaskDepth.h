@@ -12,7 +12,7 @@ namespace inkwave {
 // ("depth_buffer", "near", "far").
 class FilterFunctorMaskDepth : public FilterFunctor, public FilterFunctorDepth {
 public:
-    FilterFunctorMaskDepth(Image& image, unsigned char* maskPixels, int maskChannels,
+    FilterFunctorMaskDepth(Image& image, const unsigned char* maskPixels, int maskChannels,
                            const ParameterMap& parameters);
 
     float maskValue(int, int, int index) const

@@ -9,8 +9,8 @@ namespace inkwave {
 // Mask kind of the image mask: the mean of the mask picture's colour channels.
 class FilterFunctorMaskImage : public FilterFunctor {
 public:
-    FilterFunctorMaskImage(Image& image, unsigned char* maskPixels, int maskChannels, const ParameterMap&)
-        : FilterFunctor(image.m_pData, image.m_iChannels, maskPixels, maskChannels),
+    FilterFunctorMaskImage(Image& image, const unsigned char* maskPixels, int maskChannels, const ParameterMap&)
+        : FilterFunctor(image.m_pData, image.m_iChannels, const_cast<unsigned char*>(maskPixels), maskChannels),
           m_iAveragedChannels(maskChannels < 4 ? maskChannels : 3)
     {
     }
@@ -31,8 +31,8 @@ public:
 // Mask kind of the image mask with "alpha_as_mask": the mask picture's alpha.
 class FilterFunctorMaskImageAlpha : public FilterFunctor {
 public:
-    FilterFunctorMaskImageAlpha(Image& image, unsigned char* maskPixels, int, const ParameterMap&)
-        : FilterFunctor(image.m_pData, image.m_iChannels, maskPixels, 4)
+    FilterFunctorMaskImageAlpha(Image& image, const unsigned char* maskPixels, int, const ParameterMap&)
+        : FilterFunctor(image.m_pData, image.m_iChannels, const_cast<unsigned char*>(maskPixels), 4)
     {
     }
 

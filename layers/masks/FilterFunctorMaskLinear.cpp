@@ -4,9 +4,9 @@
 
 namespace inkwave {
 
-FilterFunctorMaskLinear::FilterFunctorMaskLinear(Image& image, unsigned char* maskPixels, int maskChannels,
+FilterFunctorMaskLinear::FilterFunctorMaskLinear(Image& image, const unsigned char* maskPixels, int maskChannels,
                                                  const ParameterMap& parameters)
-    : FilterFunctor(image.m_pData, image.m_iChannels, maskPixels, maskChannels),
+    : FilterFunctor(image.m_pData, image.m_iChannels, const_cast<unsigned char*>(maskPixels), maskChannels),
       m_fSize(0.2f),
       m_fCenterX(0.5f),
       m_fCenterY(0.5f),

@@ -10,7 +10,7 @@ namespace inkwave {
 // a ramp to 1 over "size" picture heights in the direction of the angle.
 class FilterFunctorMaskLinear : public FilterFunctor {
 public:
-    FilterFunctorMaskLinear(Image& image, unsigned char* maskPixels, int maskChannels,
+    FilterFunctorMaskLinear(Image& image, const unsigned char* maskPixels, int maskChannels,
                             const ParameterMap& parameters);
 
     float maskValue(int x, int y, int) const

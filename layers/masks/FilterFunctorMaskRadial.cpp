@@ -4,9 +4,9 @@
 
 namespace inkwave {
 
-FilterFunctorMaskRadial::FilterFunctorMaskRadial(Image& image, unsigned char* maskPixels, int maskChannels,
+FilterFunctorMaskRadial::FilterFunctorMaskRadial(Image& image, const unsigned char* maskPixels, int maskChannels,
                                                  const ParameterMap& parameters)
-    : FilterFunctor(image.m_pData, image.m_iChannels, maskPixels, maskChannels),
+    : FilterFunctor(image.m_pData, image.m_iChannels, const_cast<unsigned char*>(maskPixels), maskChannels),
       m_fCenterX(0.5f),
       m_fCenterY(0.5f),
       m_fStartRadius(0.2f),

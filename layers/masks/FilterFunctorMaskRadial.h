@@ -12,7 +12,7 @@ namespace inkwave {
 // 1 at the end ellipse, 1 outside. Distances in picture heights.
 class FilterFunctorMaskRadial : public FilterFunctor {
 public:
-    FilterFunctorMaskRadial(Image& image, unsigned char* maskPixels, int maskChannels,
+    FilterFunctorMaskRadial(Image& image, const unsigned char* maskPixels, int maskChannels,
                             const ParameterMap& parameters);
 
     float maskValue(int x, int y, int) const

@@ -28,7 +28,7 @@ public:
     // The whole work of a mask kind's process: makes the image RGBA, picks the
     // operation and runs one pass of the kind over every pixel.
     template <class Kind>
-    int processTemplate(std::shared_ptr<Image>& image, unsigned char* maskPixels, int maskChannels);
+    int processTemplate(std::shared_ptr<Image>& image, const unsigned char* maskPixels, int maskChannels);
 
 protected:
     // Replaces an image without alpha by an RGBA copy with alpha 255.
@@ -39,13 +39,13 @@ protected:
 
 private:
     template <class Kind, class Op>
-    int runMask(std::shared_ptr<Image>& image, unsigned char* maskPixels, int maskChannels);
+    int runMask(std::shared_ptr<Image>& image, const unsigned char* maskPixels, int maskChannels);
 
     static std::vector<ParameterMap> m_parameterDescriptors;
 };
 
 template <class Kind, class Op>
-int LayerMask::runMask(std::shared_ptr<Image>& image, unsigned char* maskPixels, int maskChannels)
+int LayerMask::runMask(std::shared_ptr<Image>& image, const unsigned char* maskPixels, int maskChannels)
 {
     FilterFunctorMask<Kind, Op> functor(*image, maskPixels, maskChannels, m_parameters);
     Filter<FilterFunctorMask<Kind, Op>> filter(image->m_iWidth, image->m_iHeight, functor);
@@ -53,7 +53,7 @@ int LayerMask::runMask(std::shared_ptr<Image>& image, unsigned char* maskPixels,
 }
 
 template <class Kind>
-int LayerMask::processTemplate(std::shared_ptr<Image>& image, unsigned char* maskPixels, int maskChannels)
+int LayerMask::processTemplate(std::shared_ptr<Image>& image, const unsigned char* maskPixels, int maskChannels)
 {
     if (!image)
         Layer::initImageFromViewport(image, false, false, false);

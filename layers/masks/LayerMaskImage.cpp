@@ -50,8 +50,8 @@ int LayerMaskImage::process(std::shared_ptr<Image>& image, int)
         return 2;
     }
 
-    std::shared_ptr<Image> mask;
-    Layer::initImageFromFile(fileName, image->m_iWidth, image->m_iHeight, nullptr, false, mask);
+    const std::shared_ptr<const Image> mask =
+        Layer::sharedPictureFromFile(fileName, image->m_iWidth, image->m_iHeight, false);
     // The kinds read one mask pixel per image pixel: anything else is refused.
     if (!mask || !mask->isOk() || mask->m_iWidth != image->m_iWidth || mask->m_iHeight != image->m_iHeight ||
         mask->m_iChannels < 1 || mask->m_iChannels > 4) {

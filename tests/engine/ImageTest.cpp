@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <wx/string.h>
 
 #include "engine/Image.h"
+#include "engine/PictureCache.h"
 
 using namespace inkwave;
 
@@ -177,4 +179,57 @@ TEST(Image, UnreadableFilesGiveAnEmptyImage) {
     Image cut(wxString::FromUTF8(truncated.string()), -1, -1, nullptr, false);
     EXPECT_FALSE(cut.isOk());
     std::filesystem::remove(truncated);
+}
+
+static bool sameBytes(const Image& a, const Image& b) {
+    return a.m_iWidth == b.m_iWidth && a.m_iHeight == b.m_iHeight && a.m_iChannels == b.m_iChannels &&
+           std::memcmp(a.m_pData, b.m_pData, static_cast<size_t>(a.m_iWidth) * a.m_iHeight * a.m_iChannels) == 0;
+}
+
+// A kept picture is the one the file constructor makes, at each size asked,
+// and serves again until the file changes; the caller's alpha folds in alike.
+TEST(PictureCache, KeepsScaledPicturesWhileTheFileIsUnchanged) {
+    PictureCache::clear();
+    const std::string opaque = writePicture("cached", 40, 30);
+    const std::string translucent = writePicture("cached-alpha", 40, 30, 200);
+    unsigned char plane[25 * 17];
+    for (size_t i = 0; i < sizeof plane; ++i) plane[i] = static_cast<unsigned char>(i * 7);
+
+    for (const std::string& file : {opaque, translucent})
+        for (bool crop : {false, true}) {
+            SCOPED_TRACE(file + (crop ? " cropped" : ""));
+            std::shared_ptr<const Image> first = PictureCache::load(file, 25, 17, crop);
+            ASSERT_TRUE(first);
+            EXPECT_TRUE(sameBytes(*first, Image(wxString::FromUTF8(file), 25, 17, nullptr, crop)));
+            EXPECT_EQ(PictureCache::load(file, 25, 17, crop), first);  // no second decode
+            EXPECT_TRUE(sameBytes(Image(*first, plane), Image(wxString::FromUTF8(file), 25, 17, plane, crop)));
+            EXPECT_TRUE(sameBytes(Image(*first, nullptr), *first));
+        }
+    std::shared_ptr<const Image> own = PictureCache::load(opaque, -1, -1, false);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->m_iWidth, 40);
+    EXPECT_NE(PictureCache::load(opaque, 25, 17, false), own);
+
+    // Rewritten with other pixels and another size: read again.
+    std::shared_ptr<const Image> before = PictureCache::load(opaque, 25, 17, false);
+    {
+        wxImage other(50, 20);
+        other.SetRGB(wxRect(0, 0, 50, 20), 9, 99, 199);
+        ASSERT_TRUE(other.SaveFile(wxString::FromUTF8(opaque), wxBITMAP_TYPE_PNG));
+    }
+    std::shared_ptr<const Image> after = PictureCache::load(opaque, 25, 17, false);
+    ASSERT_TRUE(after);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after->m_pData[0], 9);
+    EXPECT_EQ(after->m_pData[1], 99);
+
+    // Unreadable files are not kept; the cache stays bounded.
+    std::remove(opaque.c_str());
+    EXPECT_FALSE(PictureCache::load(opaque, 25, 17, false));
+    EXPECT_FALSE(PictureCache::load("", 25, 17, false));
+    for (int size = 1; size <= 20; ++size) EXPECT_TRUE(PictureCache::load(translucent, size, size, false));
+    EXPECT_LE(PictureCache::size(), 8u);
+    std::remove(translucent.c_str());
+    PictureCache::clear();
+    EXPECT_EQ(PictureCache::size(), 0u);
 }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/Image.h"
+
+namespace inkwave {
+
+// Pictures read from files, decoded and scaled once: a live preview runs the
+// same image layers and masks on every redraw, and decoding plus a
+// high-quality rescale costs more than the rest of their work. An entry
+// serves again while its file keeps its modification time and byte size.
+// The pictures are shared: nobody writes to them.
+class PictureCache {
+public:
+    // The picture in `file` (UTF-8) scaled to width x height (-1 x -1: its
+    // own size), cut to the target's aspect first with crop, as the Image
+    // file constructor makes it without an alpha of the caller. Null when
+    // the file cannot be read.
+    static std::shared_ptr<const Image> load(const std::string& file, int width, int height, bool crop);
+    static void clear();
+    // Pictures kept now (for tests).
+    static size_t size();
+};
+
+}  // namespace inkwave
