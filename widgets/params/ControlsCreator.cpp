@@ -21,6 +21,7 @@
 #include "widgets/params/PlotDescriptorGUI.h"
 #include "widgets/params/SeparatorDescriptorGUI.h"
 #include "widgets/params/StringDescriptorGUI.h"
+#include "widgets/params/StringListDescriptorGUI.h"
 #include "widgets/params/VornParamsPanel.h"
 
 namespace VornholtWidgets {
@@ -43,7 +44,7 @@ std::shared_ptr<ParamDescriptorGUI> ControlsCreator::createParamDescriptorGUI(co
                                                                               ChangedCallback changed,
                                                                               ButtonCallback button,
                                                                               UnitsManagerPtr units, int typeChoice,
-                                                                              const wxString&)
+                                                                              const wxString& contextName)
 {
     std::string type;
     nk::get_param("type", descriptor, type);
@@ -65,6 +66,8 @@ std::shared_ptr<ParamDescriptorGUI> ControlsCreator::createParamDescriptorGUI(co
     if (type == "choice") return Editor(new ChoiceDescriptorGUI(descriptor, changed, button, units, typeChoice));
     if (type == "separator") return Editor(new SeparatorDescriptorGUI(descriptor, changed, button, units));
     if (type == "plot") return Editor(new PlotDescriptorGUI(descriptor, changed, button, units, typeChoice, false));
+    if (type == "string_list")
+        return Editor(new StringListDescriptorGUI(descriptor, changed, button, units, contextName));
     // Types of other products have no editor.
     if (type == "image_texture" || type == "spectrum_data") return Editor();
     // The list, nested-map and grid
