@@ -17,6 +17,7 @@
 #include "widgets/params/FileDescriptorGUI.h"
 #include "widgets/params/FloatVecDescriptorGUI.h"
 #include "widgets/params/GainedColorDescriptorGUI.h"
+#include "widgets/params/GridDescriptorGUI.h"
 #include "widgets/params/NumericDescriptorGUI.h"
 #include "widgets/params/PlotDescriptorGUI.h"
 #include "widgets/params/SeparatorDescriptorGUI.h"
@@ -65,6 +66,7 @@ std::shared_ptr<ParamDescriptorGUI> ControlsCreator::createParamDescriptorGUI(co
     if (type == "blackbody") return Editor(new BlackbodyDescriptorGUI(descriptor, changed, button, units, typeChoice));
     if (type == "choice") return Editor(new ChoiceDescriptorGUI(descriptor, changed, button, units, typeChoice));
     if (type == "separator") return Editor(new SeparatorDescriptorGUI(descriptor, changed, button, units));
+    if (type == "grid") return Editor(new GridDescriptorGUI(descriptor, changed, button, units, typeChoice));
     if (type == "plot") return Editor(new PlotDescriptorGUI(descriptor, changed, button, units, typeChoice, false));
     if (type == "string_list")
         return Editor(new StringListDescriptorGUI(descriptor, changed, button, units, contextName));
