@@ -1,22 +1,31 @@
-// Shows the parameter panel of every layer type, to look at the editors:
-//   panel_viewer [--custom] [--theme] [--both]
-// --custom builds the panel from the widget library's own controls, --theme
-// gives it a dark theme object, --both shows the native panel and the custom,
-// themed one side by side. Run it from the extension folder of a build, so
-// that icons and pictures are found by their relative paths.
+// Shows parameter panels, to look at the editors and try them by hand:
+//   panel_viewer [--custom] [--theme] [--both] [FILE]
+// Without FILE the list offers the panel of every layer type. FILE is a
+// project (".ikw": its layers with their stored parameters) or a panel file:
+// any descriptor list with its parameter map, as JSON text or in the
+// project format's map encoding (see PanelFile.h; samples/panels holds
+// examples). --custom builds the panel from the widget library's own
+// controls, --theme gives it a dark theme object, --both shows the native
+// panel and the custom, themed one side by side. Every committed edit prints
+// its bind. Run it from the extension folder of a build, so that icons and
+// pictures are found.
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <vector>
 
 #include <wx/app.h>
 #include <wx/choice.h>
-#include <wx/cmdline.h>
+#include <wx/filefn.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
 #include "engine/Layer.h"
 #include "engine/LayerInfo.h"
 #include "engine/LayerStack.h"
+#include "tools/PanelFile.h"
 #include "widgets/controls/VornGraphicLayout.h"
 #include "widgets/params/VornParamsPanel.h"
 
@@ -36,6 +45,40 @@ std::shared_ptr<VornGraphicLayout> darkTheme()
     return theme;
 }
 
+// One entry of the list: a descriptor list and the values it shows.
+struct Page {
+    wxString title;
+    std::vector<ParameterMap> descriptors;
+    ParameterMap parameters;
+};
+
+// The pages of a file: a project's layers, or the one panel of a panel file.
+bool loadPages(const wxString& path, std::vector<Page>& pages, wxString& error)
+{
+    const std::string file = path.utf8_string();
+    if (path.Lower().EndsWith(".ikw")) {
+        std::ifstream in(file, std::ios::binary);
+        inkwave::LayerStack stack;
+        if (!in || !stack.load(in)) {
+            error = "Not a readable project: " + path;
+            return false;
+        }
+        for (const std::shared_ptr<inkwave::Layer>& layer : stack.m_layers)
+            pages.push_back(Page{wxString::FromUTF8(layer->getName()), layer->getParameterDescriptors(),
+                                 layer->getParameters()});
+        if (pages.empty()) error = "The project has no layers: " + path;
+        return !pages.empty();
+    }
+    panel_viewer::PanelFile panel;
+    std::string message;
+    if (!panel_viewer::readPanelFile(file, panel, message)) {
+        error = wxString::FromUTF8(message);
+        return false;
+    }
+    pages.push_back(Page{path.AfterLast('/'), panel.descriptors, panel.parameters});
+    return true;
+}
+
 // One panel with its form: native or custom controls, with or without a theme.
 struct ShownPanel {
     VornParamsPanel* panel;
@@ -44,17 +87,14 @@ struct ShownPanel {
 
 class ViewerFrame : public wxFrame {
 public:
-    ViewerFrame(bool custom, bool themed, bool both)
-        : wxFrame(nullptr, wxID_ANY, "Parameter panels", wxDefaultPosition, wxSize(both ? 900 : 480, 640))
+    ViewerFrame(std::vector<Page> pages, bool custom, bool themed, bool both)
+        : wxFrame(nullptr, wxID_ANY, "Parameter panels", wxDefaultPosition, wxSize(both ? 900 : 480, 640)),
+          m_pages(std::move(pages))
     {
-        inkwave::LayerInfo::init();
         wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
-        m_layers = new wxChoice(this, wxID_ANY);
-        for (int code = 1; code <= 21; ++code) {
-            std::shared_ptr<inkwave::Layer> layer = m_stack.createLayer(code, code);
-            m_layers->Append(layer ? wxString::FromUTF8(layer->getName()) : wxString::Format("%d", code));
-        }
-        column->Add(m_layers, 0, wxALL | wxEXPAND, 5);
+        m_list = new wxChoice(this, wxID_ANY);
+        for (const Page& page : m_pages) m_list->Append(page.title);
+        column->Add(m_list, 0, wxALL | wxEXPAND, 5);
         wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
         if (both) {
             addPanel(row, false, nullptr);
@@ -64,9 +104,9 @@ public:
         }
         column->Add(row, 1, wxEXPAND);
         SetSizer(column);
-        m_layers->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { show(m_layers->GetSelection() + 1); });
-        m_layers->SetSelection(0);
-        show(1);
+        m_list->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { show(m_list->GetSelection()); });
+        m_list->SetSelection(0);
+        show(0);
     }
 
 private:
@@ -79,27 +119,33 @@ private:
             style.m_bResetMapOnTypeChange = true;
         VornParamsPanel* panel = new VornParamsPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
                                                      15, 0, 0, 2, 5, "VornParamsPanel", style, ButtonCallback());
+        // The list editors open their icons under the context folder.
+        panel->setContextName(wxGetCwd());
         if (theme) panel->setGraphicLayout(theme);
+        panel->m_paramsChangedCallback = [panel] {
+            for (const auto& entry : panel->getParameters(true)) std::printf("changed: %s\n", entry.first.c_str());
+            std::fflush(stdout);
+        };
         m_themes.push_back(theme);
         row->Add(panel, 1, wxEXPAND | wxALL, 5);
         m_panels.push_back(ShownPanel{panel, custom});
     }
 
-    void show(int code)
+    void show(int index)
     {
-        std::shared_ptr<inkwave::Layer> layer = m_stack.createLayer(code, code);
-        if (!layer) return;
+        if (index < 0 || index >= static_cast<int>(m_pages.size())) return;
+        const Page& page = m_pages[index];
         // The switch is read while an editor builds its controls.
         for (const ShownPanel& p : m_panels) {
             ParamDescriptorGUI::m_bUseCustomControls = p.custom;
-            p.panel->setDescriptors(layer->getParameterDescriptors(), layer->getParameters());
+            p.panel->setDescriptors(page.descriptors, page.parameters);
         }
         ParamDescriptorGUI::m_bUseCustomControls = false;
         Layout();
     }
 
-    inkwave::LayerStack m_stack;
-    wxChoice* m_layers;
+    std::vector<Page> m_pages;
+    wxChoice* m_list;
     std::vector<ShownPanel> m_panels;
     std::vector<std::shared_ptr<VornGraphicLayout>> m_themes;
 };
@@ -109,14 +155,35 @@ public:
     bool OnInit() override
     {
         wxInitAllImageHandlers();
+        inkwave::LayerInfo::init();
         bool custom = false, themed = false, both = false;
+        wxString file;
         for (int i = 1; i < argc; ++i) {
             const wxString a = argv[i];
-            custom |= a == "--custom";
-            themed |= a == "--theme";
-            both |= a == "--both";
+            if (a == "--custom")
+                custom = true;
+            else if (a == "--theme")
+                themed = true;
+            else if (a == "--both")
+                both = true;
+            else
+                file = a;
         }
-        ViewerFrame* frame = new ViewerFrame(custom, themed, both);
+        std::vector<Page> pages;
+        if (file.empty()) {
+            inkwave::LayerStack stack;
+            for (int code = 1; code <= 21; ++code)
+                if (std::shared_ptr<inkwave::Layer> layer = stack.createLayer(code, code))
+                    pages.push_back(Page{wxString::FromUTF8(layer->getName()), layer->getParameterDescriptors(),
+                                         layer->getParameters()});
+        } else {
+            wxString error;
+            if (!loadPages(file, pages, error)) {
+                std::fprintf(stderr, "panel_viewer: %s\n", error.utf8_str().data());
+                return false;
+            }
+        }
+        ViewerFrame* frame = new ViewerFrame(std::move(pages), custom, themed, both);
         frame->Show();
         return true;
     }

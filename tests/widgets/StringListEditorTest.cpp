@@ -13,12 +13,12 @@
 #include <wx/listctrl.h>
 
 #include "DarkTheme.h"
+#include "ListEditorSupport.h"
 #include "ParamsPanelSupport.h"
 #include "widgets/params/StringListDescriptorGUI.h"
 
 using namespace VornholtWidgets;
 using namespace widgets_test;
-using inkwave_test::clickAt;
 using inkwave_test::pumpUntil;
 
 namespace {
@@ -45,29 +45,16 @@ protected:
         return editor<StringListDescriptorGUI*>("names");
     }
 
-    void selectRow(StringListDescriptorGUI* e, long row)
-    {
-        wxRect rect;
-        ASSERT_TRUE(e->getList()->GetItemRect(row, rect));
-        ASSERT_TRUE(clickAt(e->getList(), wxPoint(rect.x + 20, rect.y + rect.height / 2)));
-        ASSERT_TRUE(pumpUntil([&] { return e->getList()->GetItemState(row, wxLIST_STATE_SELECTED) != 0; }));
-    }
+    void selectRow(StringListDescriptorGUI* e, long row) { ASSERT_TRUE(clickRow(e->getList(), row)); }
 
     void press(StringListDescriptorGUI* e, ListEditorButtons::Kind kind)
     {
-        const int before = m_notifications;
-        ASSERT_TRUE(clickAt(e->getButton(kind)));
-        // xdotool's synchronous move waits long for a pointer already there.
-        inkwave_test::xdotool("mousemove 0 0");
-        pumpUntil([&] { return m_notifications != before; }, 400);
+        clickAndHear(e->getButton(kind), m_notifications);
     }
 
     std::vector<std::wstring> reported() { return value<std::vector<std::wstring>>("names"); }
 
-    long selected(StringListDescriptorGUI* e)
-    {
-        return e->getList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-    }
+    long selected(StringListDescriptorGUI* e) { return selectedRow(e->getList()); }
 };
 
 typedef std::vector<std::wstring> Texts;

@@ -18,6 +18,7 @@
 #include "widgets/params/FloatVecDescriptorGUI.h"
 #include "widgets/params/GainedColorDescriptorGUI.h"
 #include "widgets/params/GridDescriptorGUI.h"
+#include "widgets/params/MultiMapDescriptorGUI.h"
 #include "widgets/params/NumericDescriptorGUI.h"
 #include "widgets/params/PlotDescriptorGUI.h"
 #include "widgets/params/SeparatorDescriptorGUI.h"
@@ -68,13 +69,15 @@ std::shared_ptr<ParamDescriptorGUI> ControlsCreator::createParamDescriptorGUI(co
     if (type == "separator") return Editor(new SeparatorDescriptorGUI(descriptor, changed, button, units));
     if (type == "grid") return Editor(new GridDescriptorGUI(descriptor, changed, button, units, typeChoice));
     if (type == "plot") return Editor(new PlotDescriptorGUI(descriptor, changed, button, units, typeChoice, false));
+    if (type == "multi_map")
+        return Editor(new MultiMapDescriptorGUI(descriptor, changed, button, units, contextName));
     if (type == "string_list")
         return Editor(new StringListDescriptorGUI(descriptor, changed, button, units, contextName));
     // Types of other products have no editor.
     if (type == "image_texture" || type == "spectrum_data") return Editor();
-    // The list, nested-map and grid
-    // editors are not part of this build: until they are, a plain editor
-    // keeps such a parameter's value unchanged (no control).
+    // The parameter-vector and nested-map editors are not part of this build:
+    // until they are, a plain editor keeps such a parameter's value unchanged
+    // (no control).
     return Editor(new ParamDescriptorGUI(descriptor, changed, button, units, typeChoice));
 }
 
