@@ -253,7 +253,11 @@ void InkwaveToolInstance::on_draw(unsigned long)
     if (considered) {
         const bool rendererIdle =
             !m->m_animationRenderer || m->m_animationRenderer->m_state == inkwave::animation_renderer_t::StateIdle;
-        const bool wanted = rendererIdle && (processor->m_bForceUpdate || autoUpdate) && !m_bSkipAutoStart;
+        // The draw after a run at a size of its own shows that run's picture
+        // and holds back only a rerun of it; a change or an update asked for
+        // meanwhile starts.
+        const bool heldBack = m_bSkipAutoStart && !dirty && !processor->m_bForceUpdate;
+        const bool wanted = rendererIdle && (processor->m_bForceUpdate || autoUpdate) && !heldBack;
         if (wanted) {
             if (m_bStartPending) {
                 m_bStartPending = false;
@@ -464,7 +468,13 @@ void InkwaveToolInstance::on_timer()
         applyHostRequests();
         return;
     }
-    if (state == inkwave::Dirty || state == inkwave::Started || m_bStartPending || m_bSkipAutoStart)
+    // A change made while a run was under way waits for a draw to start its
+    // own run; asked for only when that draw would start it.
+    const bool changedMeanwhile = processor->isDirty() &&
+                                  (processor->m_bForceUpdate || autoUpdateSetting(m->m_layerStackFrame)) &&
+                                  (!renderer || renderer->m_state == inkwave::animation_renderer_t::StateIdle);
+    if (state == inkwave::Dirty || state == inkwave::Started || m_bStartPending || m_bSkipAutoStart ||
+        changedMeanwhile)
         refreshViewport();
 }
 

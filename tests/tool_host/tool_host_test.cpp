@@ -3,11 +3,15 @@
 // project's own draws its picture without waiting for the host to redraw.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 
 #include "editor_host/EditorHost.h"
 #include "engine/LayerProcessor.h"
 #include "engine/LayerStack.h"
+#include "editor/LayerStackFrameBase.h"
 #include "host/ExtensionModel.h"
+#include "host/InkwaveToolInstance.h"
 #include "support/WxTestSupport.h"
 
 using namespace editor_host;
@@ -25,6 +29,11 @@ protected:
 
     inkwave::LayerStack& stack() { return *activeRecord()->m_layerStack; }
     inkwave::LayerProcessor& processor() { return *activeRecord()->m_layerProcessor; }
+
+    InkwaveToolInstance* tool()
+    {
+        return static_cast<InkwaveToolInstance*>(activeRecord()->m_tools["Inkwave"].get());
+    }
 
     bool finished() { return processor().getState() == inkwave::Finished && !processor().isDirty(); }
 
@@ -52,6 +61,30 @@ protected:
         return true;
     }
 
+    // The output size: the view's, or one of the project's own.
+    void setOutputSize(bool viewport)
+    {
+        ParameterMap parameters = stack().getParameters();
+        parameters["resolution_use_viewport"] = viewport;
+        parameters["resolution_x"] = 320;
+        parameters["resolution_y"] = 240;
+        stack().setParameters(parameters);
+        stack().makeDirty(true);
+        processor().makeDirty();
+        ruby("Sketchup.active_model.active_view.invalidate");
+    }
+
+    // An edit of the last layer, as the editor window makes it.
+    void editLastLayer(double opacity)
+    {
+        std::shared_ptr<inkwave::Layer> last = stack().m_layers.back();
+        ParameterMap parameters = last->getParameters();
+        parameters["opacity"] = opacity;
+        stack().setLayerParameters(last->m_iID, parameters);
+        stack().makeDirty(true);
+        ruby("Sketchup.active_model.active_view.invalidate");
+    }
+
     void rememberPicture() { ruby("StandinHost.redraw; $picture = StandinHost.read_rgb"); }
     bool pictureChanged() { return rubyTrue("StandinHost.redraw; StandinHost.read_rgb != $picture"); }
 };
@@ -68,12 +101,7 @@ TEST_F(ToolHostTest, PictureOfSeveralStepsFollowsEveryChangeOfTheView)
 
     // An edit of the last layer runs the stack again with the earlier layers'
     // results kept (the style layer does not ask the host again).
-    std::shared_ptr<inkwave::Layer> last = stack().m_layers.back();
-    ParameterMap parameters = last->getParameters();
-    parameters["opacity"] = 0.9;
-    stack().setLayerParameters(last->m_iID, parameters);
-    stack().makeDirty(true);
-    ruby("Sketchup.active_model.active_view.invalidate");
+    editLastLayer(0.9);
     ASSERT_TRUE(runFollows()) << "state " << processor().getState();
 
     const struct
@@ -95,4 +123,68 @@ TEST_F(ToolHostTest, PictureOfSeveralStepsFollowsEveryChangeOfTheView)
         // The run's own changes of the host's style and options start nothing.
         EXPECT_TRUE(quietFor(1.0));
     }
+}
+
+
+// A change made while a run is under way is drawn once the run is over, at
+// the view's size and at a size of the project's own (the draw after such a
+// run holds back only a rerun of the same picture).
+TEST_F(ToolHostTest, EditDuringARunIsDrawnWhenTheRunEnds)
+{
+    if (!tool() || !tool()->m_active) startEffect();
+    for (const bool viewport : {true, false}) {
+        SCOPED_TRACE(viewport ? "view's size" : "size of its own");
+        setOutputSize(viewport);
+        ASSERT_TRUE(runFollows()) << "state " << processor().getState();
+
+        // A run from scratch, driven by hand up to the style layer's request.
+        processor().clearCache();
+        processor().makeDirty();
+        for (int i = 0; i < 100 && processor().getState() != inkwave::WaitingForHost; ++i) {
+            ruby("StandinHost.redraw");
+            if (processor().getState() != inkwave::WaitingForHost) activeRecord()->on_timer();
+        }
+        ASSERT_EQ(processor().getState(), inkwave::WaitingForHost);
+        editLastLayer(viewport ? 0.8 : 0.7);
+        rememberPicture();
+        EXPECT_TRUE(runFollows()) << "state " << processor().getState() << " dirty " << processor().isDirty();
+        EXPECT_TRUE(pictureChanged());
+    }
+    setOutputSize(true);
+    ASSERT_TRUE(runFollows());
+}
+
+// Update, or another output size, asked for in the moment between the draw
+// that ends a run at a size of its own and the next draw.
+TEST_F(ToolHostTest, UpdateRightAfterARunAtASizeOfItsOwnDrawsThePicture)
+{
+    if (!tool() || !tool()->m_active) startEffect();
+    const std::function<void()> changes[] = {
+        [] { command(inkwave::ID_UPDATE); },
+        [this] {
+            ParameterMap parameters = stack().getParameters();
+            parameters["resolution_x"] = 400;
+            stack().setParameters(parameters);
+            stack().makeDirty(true);
+            processor().makeDirty();
+            ruby("Sketchup.active_model.active_view.invalidate");
+        },
+    };
+    for (size_t c = 0; c < 2; ++c) {
+        SCOPED_TRACE(c == 0 ? "update" : "another size");
+        setOutputSize(false);
+        ASSERT_TRUE(runFollows());
+        // The host's loop by hand until the draw that ends the run.
+        processor().clearCache();
+        processor().makeDirty();
+        for (int i = 0; i < 400 && !tool()->m_bSkipAutoStart; ++i) {
+            ruby("StandinHost.redraw");
+            activeRecord()->on_timer();
+        }
+        ASSERT_TRUE(tool()->m_bSkipAutoStart);
+        changes[c]();
+        EXPECT_TRUE(runFollows()) << "state " << processor().getState() << " dirty " << processor().isDirty();
+    }
+    setOutputSize(true);
+    ASSERT_TRUE(runFollows());
 }
