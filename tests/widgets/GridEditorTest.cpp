@@ -8,9 +8,11 @@
 #include <cmath>
 #include <limits>
 
+#include <wx/dcclient.h>
 #include <wx/grid.h>
 
 #include "DarkTheme.h"
+#include "foundation/BmpImage.h"
 #include "foundation/Vec.h"
 #include "ParamsPanelSupport.h"
 #include "widgets/params/GridDescriptorGUI.h"
@@ -126,7 +128,8 @@ ParameterMap gridDescriptor()
     d["name"] = std::wstring(L"Runners");
     d["grid_cols"] = std::vector<ParameterMap>{column("name", "string", L"Name"), column("laps", "int", L"Laps"),
                                                speed, mode, column("done", "bool", L"Done"),
-                                               column("tint", "color", L"Tint"), noFormat};
+                                               column("tint", "color", L"Tint"), noFormat,
+                                               column("pic", "image", L"Picture")};
     d["sorting_col"] = std::string("name");
     d["sorting_ascending"] = true;
     return d;
@@ -149,6 +152,16 @@ std::vector<ParameterMap> runners()
 {
     return {runner("Cleo", 10, 4.5f, "r", true, 1.2f), runner("abe", 9, std::nanf(""), "w", false, 0),
             runner("Bo", 10, FLT_MAX, "x", true, 1), runner("7", 12, 3.0f, "r", false, 0.5f)};
+}
+
+// The rows with a 2 × 3 picture (one colour per pixel row) in the row of "7".
+std::vector<ParameterMap> withPicture(std::vector<ParameterMap> rows)
+{
+    nk::image::bmp_image picture;
+    const unsigned char pixels[2 * 3 * 3] = {0, 0, 255, 0, 0, 255, 0, 255, 0, 0, 255, 0, 255, 0, 0, 255, 0, 0};
+    picture.set(nk::image::bmp_image::FormatRGB, nk::image::bmp_image::TypeByte, 2, 3, pixels);
+    rows.back()["pic"] = picture;
+    return rows;
 }
 
 class Grid : public PanelTest {
@@ -188,7 +201,7 @@ typedef std::vector<wxString> Texts;
 
 TEST_F(Grid, CellsFollowTheirColumnTypes)
 {
-    GridDescriptorGUI* e = build(runners());
+    GridDescriptorGUI* e = build(withPicture(runners()));
     ASSERT_TRUE(e && e->getTable());
     wxGrid* t = e->getTable();
     ASSERT_EQ(t->GetNumberRows(), 4);
@@ -202,6 +215,13 @@ TEST_F(Grid, CellsFollowTheirColumnTypes)
     // Colours travel with their rows: Cleo's red 1.2 wraps to 306 % 256.
     EXPECT_EQ(t->GetCellBackgroundColour(2, 5), wxColour(50, 127, 0));
     EXPECT_EQ(t->GetCellBackgroundColour(0, 5), wxColour(127, 127, 0));
+    // The picture of "7" (first row) is drawn in its cell; the others have none.
+    wxGridCellAttr* attr = t->GetOrCreateCellAttr(0, 7);
+    wxGridCellRenderer* renderer = attr->GetRenderer(t, 0, 7);
+    wxClientDC dc(t);
+    EXPECT_EQ(renderer->GetBestSize(*t, *attr, dc, 0, 7), wxSize(6, 7));
+    renderer->DecRef();
+    attr->DecRef();
     EXPECT_EQ(t->GetColLabelValue(2), "Max\nspeed\n[m/s]");
     EXPECT_GE(t->GetColLabelSize(), 60);
     EXPECT_EQ(m_notifications, 0);

@@ -136,7 +136,17 @@ TEST_F(MultiMap, ListsItemsWithPagesAndFollowsTheSelection)
 
 TEST_F(MultiMap, AddRemoveAndMoveThroughRealClicks)
 {
-    MultiMapDescriptorGUI* e = build(lights(3));
+    // The owner hears of additions, removals and swaps.
+    std::vector<std::string> told;
+    ParameterMap d = multiMapDescriptor();
+    d["__add_callback__"] = MultiMapDescriptorGUI::ItemCallback([&](const std::string& k) { told.push_back("+" + k); });
+    d["__remove_callback__"] =
+        MultiMapDescriptorGUI::ItemCallback([&](const std::string& k) { told.push_back("-" + k); });
+    d["__swap_callback__"] = MultiMapDescriptorGUI::SwapCallback(
+        [&](const std::string& a, const std::string& b) { told.push_back(a + "<>" + b); });
+    // An empty function counts as none.
+    d["__list_name_callback__"] = MultiMapDescriptorGUI::ListNameCallback();
+    MultiMapDescriptorGUI* e = build(lights(3), d);
     ASSERT_TRUE(e);
     // Add: the next free number, reported later under the outer bind.
     ASSERT_TRUE(press(e, ListEditorButtons::Add));
@@ -165,6 +175,8 @@ TEST_F(MultiMap, AddRemoveAndMoveThroughRealClicks)
     ASSERT_TRUE(press(e, ListEditorButtons::Down));
     EXPECT_EQ(reported(), (Items{{"lights 1", 2}, {"lights 2", 3}, {"lights 3", 1}}));
     EXPECT_EQ(page(e), 2);
+    EXPECT_EQ(told, (std::vector<std::string>{"+lights 4", "-lights 2", "+lights 2", "lights 1<>lights 2",
+                                              "lights 2<>lights 3"}));
 
     // Nothing selected: remove and moves do nothing.
     for (long i = 0; i < e->getList()->GetItemCount(); ++i) e->getList()->SetItemState(i, 0, wxLIST_STATE_SELECTED);
@@ -201,6 +213,7 @@ TEST_F(MultiMap, NamesAndTheDefaultSelection)
 {
     ParameterMap d = multiMapDescriptor();
     d["default"] = std::string("lights 3");
+    d["read_only"] = true;
     d["__list_name_from_par__"] = true;
     int calls = 0;
     d["__list_name_callback__"] = MultiMapDescriptorGUI::ListNameCallback(
@@ -218,6 +231,8 @@ TEST_F(MultiMap, NamesAndTheDefaultSelection)
     EXPECT_EQ(rows(e), (Texts{"First", "Kitchen", "Light 3"}));
     EXPECT_GE(calls, 3);
     EXPECT_EQ(selectedRow(e->getList()), 2);
+    EXPECT_FALSE(e->getList()->IsEnabled());
+    EXPECT_FALSE(e->getButton(ListEditorButtons::Add)->IsEnabled());
 }
 
 TEST_F(MultiMap, BuildsABoundedNumberOfItemsAndKeepsTheRest)
@@ -249,4 +264,23 @@ TEST_F(MultiMap, TheCurrentDirectoryStaysAndTheDarkThemeShows)
     // The icons came from the context folder (the extension's, 16 pixels).
     EXPECT_EQ(e->getButton(ListEditorButtons::Add)->GetBitmap().GetSize(), wxSize(16, 16));
     EXPECT_FALSE(inkwave_test::screenshot(m_frame, "multi_map_dark").empty());
+}
+
+TEST_F(MultiMap, APendingReportDiesWithItsEditor)
+{
+    MultiMapDescriptorGUI* e = build(lights(2));
+    ASSERT_TRUE(e);
+    std::shared_ptr<ParamDescriptorGUI> item = e->getNestedPanel()->getEditor("lights 1");
+    ASSERT_TRUE(item);
+    item->set(light(3.0f));
+    item->changed();
+    // The owner replaces the panel's content before the report runs: the
+    // editor, its nested panel and its queued report go together.
+    m_panel->setDescriptors({}, ParameterMap());
+    inkwave_test::pumpEvents();
+    EXPECT_EQ(m_notifications, 0);
+    // Built again, the old nested panel is gone from the outer one.
+    e = build(lights(1));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->getNestedPanel()->getParentParamsPanel(), m_panel);
 }
