@@ -202,7 +202,9 @@ TEST(ChartInput, DataIsBounded)
     map["curves"] = std::move(curves);
     map["legends"] = List(100000, std::any(legend(L"x")));
     map["font_height"] = 1 << 30;
+    map["title"] = std::wstring(5000000, L'T');
     const PlotInputPtr input = inputOf(map);
+    EXPECT_EQ(input->m_title.size(), PlotDescriptorGUIControlInput::kMaxText);
     ASSERT_EQ(input->m_curves.size(), 2u);
     EXPECT_EQ(input->m_curves[0].m_points.size(), 1000000u);
     EXPECT_EQ(input->m_curves[0].m_points.size() + input->m_curves[1].m_points.size(),

@@ -35,6 +35,13 @@ void readColor(const ParameterMap& map, nk::math::vec4<float>& color)
     if (it != map.end()) PlotDescriptorGUIControlCurve::toColor(it->second, color);
 }
 
+// A text of the chart, cut to a length that can still be laid out and drawn.
+void readText(const ParameterMap& map, const char* key, std::wstring& text)
+{
+    if (nk::get_param(key, map, text) && text.size() > PlotDescriptorGUIControlInput::kMaxText)
+        text.resize(PlotDescriptorGUIControlInput::kMaxText);
+}
+
 std::wstring readFormat(const ParameterMap& map, const wchar_t* fallback)
 {
     std::wstring format = fallback;
@@ -139,7 +146,7 @@ PlotDescriptorGUIControlValue::PlotDescriptorGUIControlValue(const std::any& val
     nk::get_param("value", *map, m_fValue);
     const auto position = map->find("position");
     if (position != map->end()) PlotDescriptorGUIControlCurve::toPoint(position->second, m_position);
-    nk::get_param("unit", *map, m_unit);
+    readText(*map, "unit", m_unit);
     m_format = readFormat(*map, kValueFormat);
     readColor(*map, m_color);
 }
@@ -150,7 +157,7 @@ PlotDescriptorGUIControlLegend::PlotDescriptorGUIControlLegend(const std::any& v
 {
     const ParameterMap* map = std::any_cast<ParameterMap>(&value);
     if (!map) return;
-    nk::get_param("value", *map, m_value);
+    readText(*map, "value", m_value);
     readColor(*map, m_color);
 }
 
@@ -164,8 +171,8 @@ PlotDescriptorGUIControlAxisLegend::PlotDescriptorGUIControlAxisLegend(const std
 {
     const ParameterMap* map = std::any_cast<ParameterMap>(&value);
     if (!map) return;
-    nk::get_param("value", *map, m_value);
-    nk::get_param("unit", *map, m_unit);
+    readText(*map, "value", m_value);
+    readText(*map, "unit", m_unit);
     m_format = readFormat(*map, kValueFormat);
     nk::get_param("axis_value", *map, m_fAxisValue);
     nk::get_param("axis", *map, m_iAxis);
@@ -195,8 +202,8 @@ PlotDescriptorGUIControlInput::PlotDescriptorGUIControlInput(const std::any& val
     m_iFontHeight = std::max(1, std::min(m_iFontHeight, kMaxFontHeight));
     nk::get_param("sample_format", *map, m_sampleFormat);
     m_sampleFormat = checkedChartFormat(m_sampleFormat, kSampleFormat);
-    nk::get_param("title", *map, m_title);
-    nk::get_param("unit", *map, m_unit);
+    readText(*map, "title", m_title);
+    readText(*map, "unit", m_unit);
     if (const AnyList* curves = listAt(*map, "curves")) {
         // The point bound holds over all curves together.
         std::size_t total = 0;

@@ -94,6 +94,7 @@ public:
     static constexpr std::size_t kMaxLegends = 256;
     static constexpr std::size_t kMaxAxisLegends = 1024;
     static constexpr int kMaxFontHeight = 256;
+    static constexpr std::size_t kMaxText = 1024;  // characters of a title, label or unit
 
     int m_iFontHeight;
     std::wstring m_title;
