@@ -423,3 +423,21 @@ TEST(ChartCsv, HostileCellsStayInsideTheirCells)
               "\"\"\"\"\" X\",\"\"\"\"\" Y\","
               "\"caf\xc3\xa9;\r X\",\"caf\xc3\xa9;\r Y\"\n");
 }
+
+TEST(ChartReadOut, UnitsAndPlacement)
+{
+    // Converted into the current unit set with a units manager; as stored
+    // with its own unit without one.
+    auto units = std::make_shared<nk::UnitsManager>();
+    units->setCurrentUnitsSet(L"US");
+    EXPECT_EQ(PlotDescriptorGUIControl::formatWithUnit(L"%.4g ", L"%.4g ", 2.0, L"m", units, L""), "6.562 ft");
+    EXPECT_EQ(PlotDescriptorGUIControl::formatWithUnit(L"%.4g ", L"%.4g ", 2.0, L"m", nullptr, L""), "2 m");
+    EXPECT_EQ(PlotDescriptorGUIControl::formatWithUnit(L"%.1f", L"%.2f", 2.0, L"m", nullptr, L" "), "2.0 m");
+    // A read-out near the right edge ends one pixel inside the client area.
+    const wxRect client(0, 0, 600, 300);
+    EXPECT_EQ(PlotDescriptorGUIControl::readOutX(100, client, 50), 100);
+    EXPECT_EQ(PlotDescriptorGUIControl::readOutX(580, client, 50), 549);
+    // Colours: rounded half up, the alpha not used.
+    EXPECT_EQ(PlotDescriptorGUIControl::toColour(vec4<float>(0.5f, 1.0f, 0.0f, 0.0f)), wxColour(128, 255, 0, 255));
+    EXPECT_EQ(PlotDescriptorGUIControl::toColour(vec4<float>(2.0f, -1.0f, std::nanf(""), 1.0f)), wxColour(255, 0, 0));
+}

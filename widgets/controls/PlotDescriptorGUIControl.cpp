@@ -164,6 +164,11 @@ void PlotDescriptorGUIControl::render(wxDC* dc, const wxRect& rect, PlotInputPtr
     }
 }
 
+int PlotDescriptorGUIControl::readOutX(int pointX, const wxRect& client, int textWidth)
+{
+    return std::min(pointX, client.x + client.width - 1 - textWidth);
+}
+
 void PlotDescriptorGUIControl::getExpandArrowInfo(const wxRect& rect, int& size, int& x, int& y)
 {
     size = std::max(3, std::min(rect.width, rect.height) / 30);
@@ -216,8 +221,7 @@ void PlotDescriptorGUIControl::OnPaint(wxPaintEvent&)
                 const wxString text = formatWithUnit(m_input->m_sampleFormat, L"%.4g ", m_hoverValues[i].y,
                                                      m_input->m_unit, m_unitsManager, L"");
                 const int width = dc.GetTextExtent(text).x;
-                dc.DrawText(text, std::min(x, client.x + client.width - 1 - width),
-                            y - 3 * (m_input->m_iFontHeight / 2));
+                dc.DrawText(text, readOutX(x, client, width), y - 3 * (m_input->m_iFontHeight / 2));
             }
         }
         if (m_bShowTools) {

@@ -111,6 +111,9 @@ public:
     // points in one screen column only the first, the lowest, the highest
     // and the last stay (a million points draw like a few per column).
     static void thinPolyline(const std::vector<wxPoint>& points, std::vector<wxPoint>& out);
+    // Left edge of a hover read-out: at the pointer, moved left so that a
+    // text near the right edge ends one pixel inside the client area.
+    static int readOutX(int pointX, const wxRect& client, int textWidth);
     // An input colour as the chart draws it (the alpha is not used).
     static wxColour toColour(const nk::math::vec4<float>& color);
 
