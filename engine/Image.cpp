@@ -193,7 +193,7 @@ void Image::foldAlpha(const unsigned char* alpha) {
     }
 }
 
-void Image::createImage(wxImage& out, int width, int height) const {
+void Image::createImage(wxImage& out, int width, int height, bool upright) const {
     if (!m_pData) return;
     const bool cropping = width > 0 && height > 0 && m_iWidth >= width && m_iHeight >= height &&
                           (width < m_iWidth || height < m_iHeight);
@@ -204,12 +204,16 @@ void Image::createImage(wxImage& out, int width, int height) const {
     const size_t rowBytes = static_cast<size_t>(width) * 3;
     unsigned char* data = static_cast<unsigned char*>(std::malloc(rowBytes * height + 1));
     if (!data) return;
-    if (m_iChannels == 3 && !cropping) {
+    if (m_iChannels == 3 && !cropping && !upright) {
         std::memcpy(data, m_pData, rowBytes * height);
     } else {
         for (int y = 0; y < height; ++y) {
             const unsigned char* src = m_pData + static_cast<size_t>(y) * m_iWidth * m_iChannels;
-            unsigned char* dst = data + y * rowBytes;
+            unsigned char* dst = data + static_cast<size_t>(upright ? height - 1 - y : y) * rowBytes;
+            if (m_iChannels == 3) {
+                std::memcpy(dst, src, rowBytes);
+                continue;
+            }
             for (int x = 0; x < width; ++x, src += m_iChannels, dst += 3) {
                 dst[0] = src[0]; dst[1] = src[1]; dst[2] = src[2];
             }

@@ -38,8 +38,9 @@ public:
     // Releases the pixels; the sizes stay as they were.
     void clear();
     // Copies the first h rows of the first w columns (or the whole image) into
-    // a 24-bit wxImage, keeping the buffer's row order.
-    void createImage(wxImage& out, int width, int height) const;
+    // a 24-bit wxImage, keeping the buffer's row order; upright puts the top
+    // row first, as picture files want it, without a second copy to mirror.
+    void createImage(wxImage& out, int width, int height, bool upright = false) const;
 
     int m_iWidth;
     int m_iHeight;

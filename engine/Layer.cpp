@@ -98,7 +98,7 @@ int Layer::getRequiredSteps() const { return 1; }
 bool Layer::fullProcess(const ParameterMap&) { return true; }
 bool Layer::usesDepth() const { return false; }
 
-ProcessResult Layer::processCached(std::shared_ptr<Image>& image, int step, int& stepsDone) {
+ProcessResult Layer::processCached(std::shared_ptr<Image>& image, int step, int& stepsDone, bool keepResult) {
     if (isMask() && m_parent.expired()) return ProcessDone;
     if (m_cache) {
         copyImage(image, *m_cache);
@@ -109,7 +109,7 @@ ProcessResult Layer::processCached(std::shared_ptr<Image>& image, int step, int&
     }
     const ProcessResult result = process(image, step, stepsDone);
     m_bBlendOnly = false;
-    if (result == ProcessDone && image && image->isOk()) {
+    if (result == ProcessDone && keepResult && image && image->isOk()) {
         if (!m_cache) m_cache = std::move(m_spareCache);
         copyImage(m_cache, *image);
     }

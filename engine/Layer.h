@@ -50,7 +50,10 @@ public:
 
     // One step through the result cache: an unchanged layer hands back a copy
     // of its last result without running.
-    ProcessResult processCached(std::shared_ptr<Image>& image, int step, int& stepsDone);
+    // keepResult false: a result is not kept as the cache (a batch run at
+    // its own size would keep a full picture per layer that no later run
+    // reads); a cache kept before still serves.
+    ProcessResult processCached(std::shared_ptr<Image>& image, int step, int& stepsDone, bool keepResult = true);
     bool getCache(std::shared_ptr<Image>& image) const;
     void setCache(std::shared_ptr<Image>& image);
     void clearCache();

@@ -284,7 +284,7 @@ int LayerProcessor::doWork()
             // A cached result that the next layer's cached result replaces at
             // once is not copied out: the run's picture is the same.
             if (!(m_iPass == 0 && cacheServes(*layer) && nextLayerFromCache()))
-                r = layer->processCached(m_workingImage, m_iPass, steps);
+                r = layer->processCached(m_workingImage, m_iPass, steps, !usingAPI());
         }
 
         const float t1 = getFrameTime();
@@ -519,13 +519,14 @@ void LayerProcessor::saveOutputImage()
         markFailed(unwritable);
         return;
     }
+    // One 24-bit copy, top row first: a picture of the largest size is
+    // hundreds of MB, and the working image stays alive beside it.
     wxImage out;
-    m_workingImage->createImage(out, w, h);
+    m_workingImage->createImage(out, w, h, true);
     if (!out.IsOk()) {
         markFailed(unwritable);
         return;
     }
-    out = out.Mirror(false);
     wxLogNull quiet;
     if (!out.SaveFile(name)) markFailed(unwritable);
 }

@@ -3,6 +3,9 @@
 output = ENV.fetch('INKWAVE_RENDER_OUTPUT')
 timeout = Float(ENV.fetch('INKWAVE_RENDER_TIMEOUT', '180'))
 size = StandinHost.viewport_size
+# INKWAVE_RENDER_WIDTH asks for a picture of that width (the view's proportions).
+width = ENV['INKWAVE_RENDER_WIDTH']
+resolution = width ? [Integer(width), Integer(width) * size[1] / size[0]] : size
 # A model without a stored project gets the default preset when the effect
 # is first switched on; switch it on, let the preview finish (the view goes
 # quiet) and switch it off, so that the batch render starts with that stack.
@@ -20,7 +23,7 @@ callback = lambda do |p, _data|
   progress = p
   true
 end
-started = InkwaveEx.renderFrameStart(output, { 'resolution' => size }, callback, nil)
+started = InkwaveEx.renderFrameStart(output, { 'resolution' => resolution }, callback, nil)
 raise "renderFrameStart did not start a render (answered #{started.inspect})" unless started == 0
 begin
   # -1 is the render's last word: it failed, and the status text says why.

@@ -12,6 +12,7 @@
 #include <wx/image.h>
 
 #include "FakeHostView.h"
+#include "support/PeakResident.h"
 #include "engine/Image.h"
 #include "engine/Layer.h"
 #include "engine/LayerProcessor.h"
@@ -111,6 +112,20 @@ public:
         return ProcessDone;
     }
     int m_w, m_h;
+};
+
+// Makes an RGBA picture of the run's size, as a capture with depth alpha does.
+class FullSizeLayer : public Layer {
+public:
+    explicit FullSizeLayer(int id) : Layer(id) { m_iType = 15; }
+    ProcessResult process(std::shared_ptr<Image>& image, int) override
+    {
+        int w = m_iCustomWidth, h = m_iCustomHeight;
+        if (w < 1 || h < 1) getScreenSizeGL(w, h);
+        image = std::make_shared<Image>(w, h, 4);
+        std::fill(image->m_pData, image->m_pData + static_cast<size_t>(w) * h * 4, 50);
+        return ProcessDone;
+    }
 };
 
 class LayerProcessorTest : public testing::Test {
@@ -382,6 +397,35 @@ TEST_F(LayerProcessorTest, BatchRunWritesAnEvenSizedUprightPicture)
     // The bottom row of the picture (buffer row 0) is at the bottom of the file.
     EXPECT_EQ(out.GetRed(5, 479), 255);
     EXPECT_EQ(out.GetRed(5, 0), 0);
+}
+
+// A batch picture of the largest sizes takes GBs: the run keeps no picture
+// per layer, and writing makes one 24-bit copy, not a copy and a mirror.
+TEST_F(LayerProcessorTest, BatchRunKeepsNoLayerResultsAndWritesWithOneCopy)
+{
+    const std::string file = outputFile("inkwave-processor-large.bmp");
+    add(std::make_shared<FullSizeLayer>(0));
+    for (int id = 1; id <= 3; ++id) add(std::make_shared<AddLayer>(id, 1));
+    const long picture = 2000L * 1500 * 4 / 1024;  // kB
+
+    const long before = test_support::peakResidentKb(true);
+    startBatch(file, 2000);
+    ASSERT_EQ(draw(), Finished);
+    const long grown = test_support::peakResidentKb(false) - before;
+    for (const auto& layer : m_stack->m_layers) EXPECT_FALSE(layer->m_cache) << "layer " << layer->m_iID;
+    // The working picture and a 24-bit copy of it (before: a cache per layer,
+    // a copy and its mirror, 6.5 pictures).
+    EXPECT_LT(grown, picture * 5 / 2) << "peak grew by " << grown << " kB, a picture is " << picture << " kB";
+    wxImage out;
+    ASSERT_TRUE(out.LoadFile(file));
+    EXPECT_EQ(out.GetWidth(), 2000);
+    EXPECT_EQ(out.GetHeight(), 1500);
+    EXPECT_EQ(out.GetRed(0, 0), 53);
+
+    // An interactive run keeps its layers' results again.
+    startInteractive();
+    ASSERT_EQ(draw(), Finished);
+    for (const auto& layer : m_stack->m_layers) EXPECT_TRUE(layer->m_cache) << "layer " << layer->m_iID;
 }
 
 TEST_F(LayerProcessorTest, BatchRunCapturesAtTheAskedSize)

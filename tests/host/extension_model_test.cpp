@@ -17,6 +17,7 @@
 #include "host/model_data.h"
 #include "host/ruby_util.h"
 #include "host_test_support.h"
+#include "support/PeakResident.h"
 
 using namespace host_test;
 
@@ -198,17 +199,6 @@ TEST_F(ExtensionModelTest, UnreadableStoredProjectIsKeptUntilTheUserChangesThePr
     }
 }
 
-// Peak resident memory of this process since the last reset (kB).
-long peakResidentKb(bool reset)
-{
-    if (reset) std::ofstream("/proc/self/clear_refs") << "5";
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, 6, "VmHWM:") == 0) return std::stol(line.substr(6));
-    return -1;
-}
-
 // A large stored project is read with one copy of its bytes (plus the
 // compressed ones), not three.
 TEST_F(ExtensionModelTest, StoredProjectLoadsWithOneCopyOfItsBytes)
@@ -219,10 +209,10 @@ TEST_F(ExtensionModelTest, StoredProjectLoadsWithOneCopyOfItsBytes)
         std::string error;
         ASSERT_TRUE(writeProjectData(m_record->sketchup_model(), "Inkwave", zeros, error)) << error;
     }
-    const long before = peakResidentKb(true);
+    const long before = test_support::peakResidentKb(true);
     ASSERT_GT(before, 0);
     m_record->read_file();
-    const long grown = peakResidentKb(false) - before;
+    const long grown = test_support::peakResidentKb(false) - before;
     EXPECT_LT(grown, static_cast<long>(size / 1024 * 3 / 2)) << "peak grew by " << grown << " kB";
 }
 

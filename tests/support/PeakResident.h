@@ -1,0 +1,22 @@
+// Peak resident memory of the test process, for tests that bound how many
+// copies of a large buffer an operation makes. Each test runs in its own
+// process under ctest; run together, an earlier test's peak only hides growth.
+#pragma once
+
+#include <fstream>
+#include <string>
+
+namespace test_support {
+
+// Peak resident memory since the last reset (kB); reset starts a new peak.
+inline long peakResidentKb(bool reset)
+{
+    if (reset) std::ofstream("/proc/self/clear_refs") << "5";
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 6, "VmHWM:") == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+}  // namespace test_support
