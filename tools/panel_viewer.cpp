@@ -6,9 +6,9 @@
 // project format's map encoding (see PanelFile.h; samples/panels holds
 // examples). --custom builds the panel from the widget library's own
 // controls, --theme gives it a dark theme object, --both shows the native
-// panel and the custom, themed one side by side. Every committed edit prints
-// its bind. Run it from the extension folder of a build, so that icons and
-// pictures are found.
+// panel and the custom, themed one side by side. After every committed edit
+// it prints the binds edited so far. Run it from the extension folder of a
+// build, so that icons and pictures are found.
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -123,7 +123,9 @@ private:
         panel->setContextName(wxGetCwd());
         if (theme) panel->setGraphicLayout(theme);
         panel->m_paramsChangedCallback = [panel] {
-            for (const auto& entry : panel->getParameters(true)) std::printf("changed: %s\n", entry.first.c_str());
+            std::printf("edited:");
+            for (const auto& entry : panel->getParameters(true)) std::printf(" %s", entry.first.c_str());
+            std::printf("\n");
             std::fflush(stdout);
         };
         m_themes.push_back(theme);
