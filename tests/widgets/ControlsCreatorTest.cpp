@@ -14,6 +14,8 @@
 #include "widgets/params/FileDescriptorGUI.h"
 #include "widgets/params/FloatVecDescriptorGUI.h"
 #include "widgets/params/NumericDescriptorGUI.h"
+#include "widgets/params/ParameterMapDescriptorGUI.h"
+#include "widgets/params/ParameterVectorDescriptorGUI.h"
 #include "widgets/params/SeparatorDescriptorGUI.h"
 
 using namespace VornholtWidgets;
@@ -52,6 +54,8 @@ TEST(ControlsCreatorDispatch, EveryTypeWordGetsItsEditor) {
     EXPECT_TRUE(makes<FloatVec2DescriptorGUI>("vec2"));
     EXPECT_TRUE(makes<FloatVec2DescriptorGUI>("point2"));
     EXPECT_TRUE(makes<FloatVec3DescriptorGUI>("vec3"));
+    EXPECT_TRUE(makes<ParameterMapDescriptorGUI>("parameter_map"));
+    EXPECT_TRUE(makes<ParameterVectorDescriptorGUI>("parameter_vector"));
     for (const char* none : {"irregular_spectrum", "image_texture", "spectrum_data"}) {
         SCOPED_TRACE(none);
         EXPECT_FALSE(ControlsCreator::createParamDescriptorGUI(typed(none), nullptr, nullptr, nullptr, -1, ""));

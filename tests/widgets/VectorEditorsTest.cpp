@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 
 #include "DarkTheme.h"
+#include "NestedEditorsSupport.h"
 #include "ParamsPanelSupport.h"
 #include "foundation/Vec.h"
 #include "widgets/params/FloatVecDescriptorGUI.h"
@@ -37,11 +38,7 @@ bool hasLimit(const FloatVecDescriptorGUI& e, int component, const char* key, fl
 
 void commitComponent(FloatVecDescriptorGUI* e, int component, const wxString& text)
 {
-    wxTextCtrl* field = e->getComponents()[component]->getTextCtrl();
-    field->ChangeValue(text);
-    wxCommandEvent enter(wxEVT_TEXT_ENTER, field->GetId());
-    enter.SetEventObject(field);
-    field->ProcessWindowEvent(enter);
+    commit(e->getComponents()[component]->getTextCtrl(), text);
 }
 
 class VectorEditors : public PanelTest {

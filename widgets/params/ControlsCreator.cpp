@@ -20,6 +20,8 @@
 #include "widgets/params/GridDescriptorGUI.h"
 #include "widgets/params/MultiMapDescriptorGUI.h"
 #include "widgets/params/NumericDescriptorGUI.h"
+#include "widgets/params/ParameterMapDescriptorGUI.h"
+#include "widgets/params/ParameterVectorDescriptorGUI.h"
 #include "widgets/params/PlotDescriptorGUI.h"
 #include "widgets/params/SeparatorDescriptorGUI.h"
 #include "widgets/params/StringDescriptorGUI.h"
@@ -66,6 +68,10 @@ std::shared_ptr<ParamDescriptorGUI> ControlsCreator::createParamDescriptorGUI(co
         return Editor(new GainedColorDescriptorGUI(descriptor, changed, button, units, typeChoice));
     if (type == "blackbody") return Editor(new BlackbodyDescriptorGUI(descriptor, changed, button, units, typeChoice));
     if (type == "choice") return Editor(new ChoiceDescriptorGUI(descriptor, changed, button, units, typeChoice));
+    if (type == "parameter_map")
+        return Editor(new ParameterMapDescriptorGUI(descriptor, changed, button, units, contextName));
+    if (type == "parameter_vector")
+        return Editor(new ParameterVectorDescriptorGUI(descriptor, changed, button, units, contextName));
     if (type == "separator") return Editor(new SeparatorDescriptorGUI(descriptor, changed, button, units));
     if (type == "grid") return Editor(new GridDescriptorGUI(descriptor, changed, button, units, typeChoice));
     if (type == "plot") return Editor(new PlotDescriptorGUI(descriptor, changed, button, units, typeChoice, false));
@@ -75,9 +81,8 @@ std::shared_ptr<ParamDescriptorGUI> ControlsCreator::createParamDescriptorGUI(co
         return Editor(new StringListDescriptorGUI(descriptor, changed, button, units, contextName));
     // Types of other products have no editor.
     if (type == "image_texture" || type == "spectrum_data") return Editor();
-    // The parameter-vector and nested-map editors are not part of this build:
-    // until they are, a plain editor keeps such a parameter's value unchanged
-    // (no control).
+    // Any other type word: a plain editor keeps the value unchanged (no
+    // control).
     return Editor(new ParamDescriptorGUI(descriptor, changed, button, units, typeChoice));
 }
 

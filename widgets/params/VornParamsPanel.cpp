@@ -159,6 +159,16 @@ void VornParamsPanel::setDescriptors(const std::vector<ParameterMap>& descriptor
     m_bUpdating = wasUpdating;
 }
 
+void VornParamsPanel::setDescriptorsInternal(const std::vector<ParameterMap>& descriptors,
+                                             const ParameterMap& parameters)
+{
+    rebuild(descriptors, parameters);
+    const ParameterMap shown = m_parameterMapStack.back();
+    setParametersInternal(shown);
+}
+
+void VornParamsPanel::setParametersInternal(const ParameterMap& parameters, bool) { setParametersInternal(parameters); }
+
 void VornParamsPanel::resetStack()
 {
     m_currentDescriptors = m_descriptors;
@@ -205,8 +215,10 @@ void VornParamsPanel::setParameters(const ParameterMap& parameters)
 {
     const bool wasUpdating = m_bUpdating;
     m_bUpdating = true;
+    // The map may be this panel's own (getParameters): keep it from the clear.
+    const ParameterMap shown = parameters;
     m_parameterMapStack.back().clear();
-    setParametersInternal(parameters);
+    setParametersInternal(shown);
     layoutStep();
     m_bUpdating = wasUpdating;
 }

@@ -23,12 +23,15 @@
 #include "widgets/params/ControlsCreator.h"
 #include "widgets/params/ParamDescriptorGUI.h"
 
+class wxAuiNotebook;
 class wxAuiNotebookEvent;
 class wxBoxSizer;
 class wxGenericTreeCtrl;
 class wxTreeEvent;
 
 namespace VornholtWidgets {
+
+class ParameterMapDescriptorGUI;
 
 class VornParamsPanel : public wxPanel {
 public:
@@ -105,6 +108,15 @@ public:
     const ParamDescriptorGUIStyle& getStyle() const { return m_style; }
     void setAddingPages(bool adding) { m_bAddingPages = adding; }
     bool isUpdating() const { return m_bUpdating; }
+    long getFlags() const { return m_flags; }
+    bool getNoLayout() const { return m_bNoLayout; }
+    void setNoLayout(bool noLayout) { m_bNoLayout = noLayout; }
+
+    // For nested editors: shows values without a layout pass of its own
+    // (the second argument has no effect), and rebuilds for a list without
+    // one (the owning panel lays out when it finishes).
+    void setParametersInternal(const ParameterMap& parameters, bool);
+    void setDescriptorsInternal(const std::vector<ParameterMap>& descriptors, const ParameterMap& parameters);
 
     std::function<void()> m_paramsChangedCallback;
     bool m_bParamsChangedCallbackEnabled;
@@ -123,8 +135,18 @@ private:
     void layoutStep();
     void generateTree(const wxTreeItemId& parent, const nk::ParameterMapVector& descriptors, const ParameterMap& values);
     void generateTree(const wxTreeItemId& parent, const ParameterMap& descriptor, const ParameterMap& values);
-    // The editor of the first bind of a path and the rest of the path.
-    std::shared_ptr<ParamDescriptorGUI> pathEditor(const std::vector<std::string>& path) const;
+    // The first step of a path: its editor, the rest of the path and, for a
+    // nested map, how it is shown (1 tabbed on `page` of `notebook`, 2 popup,
+    // 0 in place, -1 a tabbed map without its page).
+    struct PathStep {
+        std::shared_ptr<ParamDescriptorGUI> editor;
+        ParameterMapDescriptorGUI* map = nullptr;
+        std::vector<std::string> rest;
+        int mode = 0;
+        wxAuiNotebook* notebook = nullptr;
+        int page = -1;
+    };
+    PathStep pathStep(const std::vector<std::string>& path) const;
 
     std::vector<ParameterMap> m_descriptors;
     std::vector<ParameterMap> m_currentDescriptors;

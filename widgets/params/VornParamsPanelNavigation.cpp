@@ -2,14 +2,20 @@
 // alternative parameters: the tree of nested maps, switching a bind to
 // another alternative, the sub-panels notebook, addressing a parameter by a
 // path of binds and descriptors generated from default templates.
+#include <algorithm>
+
 #include <wx/aui/auibook.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/choice.h>
 #include <wx/treectrl.h>
 #include <wx/generic/treectlg.h>
 
 #include "foundation/DescriptorLookup.h"
 #include "foundation/ParameterDescriptors.h"
+#include "widgets/params/ParameterMapDescriptorGUI.h"
 #include "widgets/params/VornParamsPanel.h"
+#include "widgets/params/VornParamsWindow.h"
 
 namespace VornholtWidgets {
 
@@ -149,7 +155,11 @@ void VornParamsPanel::OnTreeSelChanged(wxTreeEvent& event)
 
 void VornParamsPanel::OnEditSubParam(wxCommandEvent& event)
 {
-    const auto* data = dynamic_cast<wxStringClientData*>(event.GetClientObject());
+    // A click carries no client object of its own: the button holds the bind.
+    const wxClientData* object = event.GetClientObject();
+    if (!object)
+        if (wxWindow* button = dynamic_cast<wxWindow*>(event.GetEventObject())) object = button->GetClientObject();
+    const auto* data = dynamic_cast<const wxStringClientData*>(object);
     if (!data) return;
     m_treePath.push_back(std::string(data->GetData().utf8_str()));
     selectTreePath(m_treePath);
@@ -267,11 +277,34 @@ void VornParamsPanel::OnSubPanelsNotebookPageChanging(wxAuiNotebookEvent& event)
 
 void VornParamsPanel::OnSubPanelsNotebookPageChanged(wxAuiNotebookEvent& event)
 {
-    if (event.GetEventObject() == m_controlsCreator->getNotebook() && m_pageChangedCallback)
-        m_pageChangedCallback(event.GetSelection());
-    // Popups of nested maps follow their page once the nested-map editor
-    // exists; until then there are none to move.
     event.Skip();
+    if (event.GetEventObject() != m_controlsCreator->getNotebook()) return;
+    if (m_pageChangedCallback) m_pageChangedCallback(event.GetSelection());
+    // A modeless popup of a nested map on the page left follows to the same
+    // parameter on the page shown, when that one has it.
+    const std::vector<std::string>& pages = m_controlsCreator->getPageBinds();
+    const int selected = event.GetSelection();
+    const std::string pageBind = selected >= 0 && selected < static_cast<int>(pages.size()) ? pages[selected] : "";
+    for (VornParamsPanel* child : std::set<VornParamsPanel*>(m_childPanels)) {
+        for (const auto& entry : EditorMap(child->m_editors)) {
+            auto* map = dynamic_cast<ParameterMapDescriptorGUI*>(entry.second.get());
+            if (!map || !map->getPopup()) continue;
+            map->updateSubDlg();
+            wxDialog* dialog = map->getPopupDialog();
+            if (!dialog || !dialog->IsShown() || dialog->IsModal()) continue;
+            dialog->Show(false);
+            bool shown = false;
+            for (const auto& own : m_editors) {
+                auto* page = dynamic_cast<ParameterMapDescriptorGUI*>(own.second.get());
+                if (shown || !page || own.first != pageBind || !page->getNestedPanel()) continue;
+                std::shared_ptr<ParamDescriptorGUI> same = page->getNestedPanel()->getEditor(entry.first);
+                if (auto* target = dynamic_cast<ParameterMapDescriptorGUI*>(same.get())) {
+                    target->showSubDlg();
+                    shown = true;
+                }
+            }
+        }
+    }
 }
 
 void VornParamsPanel::setSubpanelsNotebookSelection(int page)
@@ -290,41 +323,111 @@ int VornParamsPanel::getSubpanelsNotebookSelection() const
     return selected < 0 ? 0 : selected;
 }
 
-std::shared_ptr<ParamDescriptorGUI> VornParamsPanel::pathEditor(const std::vector<std::string>& path) const
+VornParamsPanel::PathStep VornParamsPanel::pathStep(const std::vector<std::string>& path) const
 {
-    if (path.empty()) return std::shared_ptr<ParamDescriptorGUI>();
-    std::shared_ptr<ParamDescriptorGUI> editor = getEditor(path.front());
-    // Nested maps (tabbed or popup) are reached through their own editor,
-    // which is not part of this build: only plain parameters resolve.
-    if (!editor || textOf(editor->getDescriptor(), "type") == "parameter_map")
-        return std::shared_ptr<ParamDescriptorGUI>();
-    return editor;
+    PathStep step;
+    if (path.empty()) return step;
+    step.editor = getEditor(path.front());
+    if (!step.editor) return step;
+    step.rest.assign(path.begin() + 1, path.end());
+    step.map = dynamic_cast<ParameterMapDescriptorGUI*>(step.editor.get());
+    if (!step.map) return step;
+    step.mode = ControlsCreator::getSubPanelsModeStyle(step.editor->getDescriptor(), m_style.m_iSubPanelsMode);
+    if (step.mode != 1) return step;
+    // Tabbed: the nested map is on the notebook page of its bind.
+    wxAuiNotebook* notebook = m_controlsCreator->getNotebook();
+    const std::vector<std::string>& pages = m_controlsCreator->getPageBinds();
+    const auto page = std::find(pages.begin(), pages.end(), path.front());
+    if (!notebook || page == pages.end()) {
+        step.mode = -1;
+        return step;
+    }
+    step.notebook = notebook;
+    step.page = static_cast<int>(page - pages.begin());
+    return step;
 }
 
-bool VornParamsPanel::showParameter(const std::vector<std::string>& path) { return pathEditor(path) != nullptr; }
+bool VornParamsPanel::showParameter(const std::vector<std::string>& path)
+{
+    const PathStep step = pathStep(path);
+    if (!step.editor) return false;
+    if (!step.map) return true;
+    if (step.mode == 1) {
+        step.notebook->SetSelection(step.page);
+        VornParamsPanel* nested = step.map->getNestedPanel();
+        return step.rest.empty() || (nested && nested->showParameter(step.rest));
+    }
+    if (step.mode == 2) {
+        step.map->updateSubDlg();
+        VornParamsWindow* popup = step.map->getPopup();
+        if (!step.rest.empty() && !(popup && popup->showParameter(step.rest))) return false;
+        step.map->showSubDlg();
+        return true;
+    }
+    return false;
+}
 
 bool VornParamsPanel::getParameterTopLeft(const std::vector<std::string>& path, wxPoint& point) const
 {
-    std::shared_ptr<ParamDescriptorGUI> editor = pathEditor(path);
-    if (!editor) return false;
-    wxPoint corner(0, 0);
-    editor->getTopLeftCorner(corner);
-    point += corner;
-    return true;
+    const PathStep step = pathStep(path);
+    if (!step.editor) return false;
+    if (!step.map) {
+        wxPoint corner(0, 0);
+        step.editor->getTopLeftCorner(corner);
+        point += corner;
+        return true;
+    }
+    if (step.mode == 1) {
+        VornParamsPanel* nested = step.map->getNestedPanel();
+        if (!nested) return false;
+        point += step.notebook->GetPosition();
+        step.notebook->SetSelection(step.page);
+        point += nested->GetPosition();
+        return step.rest.empty() || nested->getParameterTopLeft(step.rest, point);
+    }
+    if (step.mode == 2) {
+        if (wxButton* button = step.map->getEditButton()) point += button->GetPosition();
+        return true;
+    }
+    return false;
 }
 
 wxWindow* VornParamsPanel::getParameterMainWidget(const std::vector<std::string>& path) const
 {
-    std::shared_ptr<ParamDescriptorGUI> editor = pathEditor(path);
-    return editor ? editor->getMainWidget() : nullptr;
+    const PathStep step = pathStep(path);
+    if (!step.editor) return nullptr;
+    if (!step.map) return step.editor->getMainWidget();
+    if (step.mode == 1) {
+        VornParamsPanel* nested = step.map->getNestedPanel();
+        if (!nested || step.rest.empty()) return nested;
+        return nested->getParameterMainWidget(step.rest);
+    }
+    if (step.mode == 2) {
+        step.map->updateSubDlg();
+        VornParamsWindow* popup = step.map->getPopup();
+        if (!popup || step.rest.empty()) return step.map->getPopupDialog();
+        return popup->getParameterMainWidget(step.rest);
+    }
+    return nullptr;
 }
 
 bool VornParamsPanel::selectInputContent(const std::vector<std::string>& path)
 {
-    std::shared_ptr<ParamDescriptorGUI> editor = pathEditor(path);
-    if (!editor) return false;
-    editor->selectInputContent(true);
-    return true;
+    const PathStep step = pathStep(path);
+    if (!step.editor) return false;
+    if (!step.map) {
+        step.editor->selectInputContent(true);
+        return true;
+    }
+    VornParamsPanel* nested = nullptr;
+    if (step.mode == 1) {
+        step.notebook->SetSelection(step.page);
+        nested = step.map->getNestedPanel();
+    } else if (step.mode == 2) {
+        step.map->updateSubDlg();
+        if (VornParamsWindow* popup = step.map->getPopup()) nested = popup->getParamsPanel();
+    }
+    return nested && nested->selectInputContent(step.rest);
 }
 
 void VornParamsPanel::addDefaultDescriptor(const ParameterMap& descriptor) { m_defaultDescriptors.push_back(descriptor); }
