@@ -132,6 +132,27 @@ void fillBlendTable(unsigned char* table, float opacity, float inverseOpacity)
         for (int L = 0; L < 256; ++L) table[B * 256 + L] = blendByte<Mode>(B, L, opacity, inverseOpacity);
 }
 
+// Every alpha-form byte of a layer of one colour, for each alpha byte A:
+// table[(A * 3 + c) * 256 + B], with the alpha form's own arithmetic.
+template <class Mode>
+void fillMaskedColourTable(unsigned char* table, const unsigned char colour[3], float opacity)
+{
+    float terms[3][256];
+    for (int c = 0; c < 3; ++c)
+        for (int B = 0; B < 256; ++B) terms[c][B] = Mode::term(B, colour[c]);
+    for (int A = 0; A < 256; ++A) {
+        const float a = static_cast<float>(A) / 255.0f * opacity;
+        const float w2 = 1.0f - a;
+        unsigned char* row = table + A * 3 * 256;
+        for (int c = 0; c < 3; ++c)
+            for (int B = 0; B < 256; ++B) {
+                const float p1 = terms[c][B] * a;
+                const float p2 = static_cast<float>(B) * w2;
+                row[c * 256 + B] = clampToByte(p1 + p2);
+            }
+    }
+}
+
 }  // namespace blend
 
 // Plain form: weights opacity and 1 - opacity.
@@ -173,23 +194,28 @@ public:
     int m_iChannels;
 };
 
-// The plain form through a table of every (working, layer) byte pair
-// (blend::fillBlendTable); the table stays the caller's.
-class FilterFunctorBlendTable : public FilterFunctor {
+// Base of the table functors that work a whole row per call: setSize leaves
+// only column 0 to the Filter.
+class FilterFunctorBlendRows : public FilterFunctor {
 public:
-    FilterFunctorBlendTable(unsigned char* working, int workingChannels, const unsigned char* layer,
-                            int layerChannels, const unsigned char* table, int channels)
-        : FilterFunctor(working, workingChannels, const_cast<unsigned char*>(layer), layerChannels),
-          m_pTable(table),
-          m_iChannels(channels)
-    {
-    }
-
-    // Works a whole row per call: setSize leaves only column 0 to the Filter.
+    using FilterFunctor::FilterFunctor;
     void setSize(int width, int height) override
     {
         FilterFunctor::setSize(width, height);
         m_iMarginRight = width > 0 ? width - 1 : 0;
+    }
+};
+
+// The plain form through a table of every (working, layer) byte pair
+// (blend::fillBlendTable); the table stays the caller's.
+class FilterFunctorBlendTable : public FilterFunctorBlendRows {
+public:
+    FilterFunctorBlendTable(unsigned char* working, int workingChannels, const unsigned char* layer,
+                            int layerChannels, const unsigned char* table, int channels)
+        : FilterFunctorBlendRows(working, workingChannels, const_cast<unsigned char*>(layer), layerChannels),
+          m_pTable(table),
+          m_iChannels(channels)
+    {
     }
 
     void operator()(int, int y, int)
@@ -237,6 +263,36 @@ public:
     }
 
     float m_fOpacity;
+    int m_iChannels;
+};
+
+// The alpha form for a layer image of one colour whose alpha is a byte mask,
+// without making that picture: each working byte through the row of its
+// pixel's mask byte in a blend::fillMaskedColourTable table. The mask bytes
+// lie maskStride apart (1 for a plane, 4 for the alpha of RGBA pixels).
+// Table and mask stay the caller's.
+class FilterFunctorBlendMaskedColour : public FilterFunctorBlendRows {
+public:
+    FilterFunctorBlendMaskedColour(unsigned char* working, int workingChannels, const unsigned char* mask,
+                                   int maskStride, const unsigned char* table, int channels)
+        : FilterFunctorBlendRows(working, workingChannels, const_cast<unsigned char*>(mask), maskStride),
+          m_pTable(table),
+          m_iChannels(channels)
+    {
+    }
+
+    void operator()(int, int y, int)
+    {
+        const size_t first = static_cast<size_t>(y) * static_cast<size_t>(m_iWidth);
+        unsigned char* b = m_pSrc + first * m_iSrcChannels;
+        const unsigned char* mask = m_pDst + first * m_iDstChannels;
+        for (int x = 0; x < m_iWidth; ++x, b += m_iSrcChannels, mask += m_iDstChannels) {
+            const unsigned char* row = m_pTable + *mask * 3 * 256;
+            for (int c = 0; c < m_iChannels; ++c) b[c] = row[c * 256 + b[c]];
+        }
+    }
+
+    const unsigned char* m_pTable;
     int m_iChannels;
 };
 

@@ -177,15 +177,8 @@ int LayerImage::combineImage(std::shared_ptr<Image>& image, std::shared_ptr<Imag
         return 2;
     }
 
-    for (const auto& child : m_children) {
-        if (!child || !child->visible())
-            continue;
-        if (child->process(layerImage, 0) != 1) {
-            m_error = child->m_error;
-            return 2;
-        }
-    }
-
+    if (!runChildren(layerImage))
+        return 2;
     if (!layerImage) {
         m_error = layerText("Invalid image");
         return 2;
@@ -241,6 +234,26 @@ int LayerImage::blendOver(std::shared_ptr<Image>& image, const Image& layer, con
     return 1;
 }
 
+bool LayerImage::runChildren(std::shared_ptr<Image>& layerImage)
+{
+    for (const auto& child : m_children) {
+        if (!child || !child->visible())
+            continue;
+        if (child->process(layerImage, 0) != 1) {
+            m_error = child->m_error;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool LayerImage::onlyMaskChildren() const
+{
+    for (const auto& child : m_children)
+        if (child && child->visible() && !child->isMask()) return false;
+    return true;
+}
+
 bool LayerImage::hasVisibleChildren() const
 {
     for (const auto& child : m_children)
@@ -281,27 +294,43 @@ bool LayerImage::depthMaskFor(int width, int height, DepthMask& mask)
     return true;
 }
 
-int LayerImage::combineColour(std::shared_ptr<Image>& image, const unsigned char colour[3])
+int LayerImage::combineColour(std::shared_ptr<Image>& image, const unsigned char colour[3], const unsigned char* mask,
+                              int maskStride)
 {
-    if (hasVisibleChildren()) return -1;  // they work on a picture of the colour
+    if (hasVisibleChildren() && !mask) return -1;  // they work on a picture of the colour
     if (!image || !image->isOk()) return -1;
+    // With a mask the picture would have alpha: a working image with alpha
+    // then takes part in the alpha merge.
+    if (mask && image->m_iChannels == 4) return -1;
     std::string mode;
     nk::get_param("blend_mode", m_parameters, mode);
     float opacity = 0.5f;
     nk::get_param("opacity", m_parameters, opacity);
     const float inverse = 1.0f - opacity;
-    FilterFunctorChannelTables tables(image->m_pData, image->m_iChannels, std::min(3, image->m_iChannels));
-    const auto fill = [&](auto m) {
-        using Mode = decltype(m);
-        for (int c = 0; c < 3; ++c)
-            for (int B = 0; B < 256; ++B)
-                tables.m_tables[c][B] = blend::blendByte<Mode>(B, colour[c], opacity, inverse);
-        return true;
-    };
-    bool filled = false;
-    if (!visitBlendMode(mode, fill, filled)) return -1;  // the full path reports the mode
+    const int channels = std::min(3, image->m_iChannels);
+    bool ok = false;
+    if (mask) {
+        std::vector<unsigned char> table(256 * 3 * 256);
+        const auto pass = [&](auto m) {
+            blend::fillMaskedColourTable<decltype(m)>(table.data(), colour, opacity);
+            return runPass(image->m_iWidth, image->m_iHeight,
+                           FilterFunctorBlendMaskedColour(image->m_pData, image->m_iChannels, mask, maskStride,
+                                                          table.data(), channels));
+        };
+        if (!visitBlendMode(mode, pass, ok)) return -1;  // the full path reports the mode
+    } else {
+        FilterFunctorChannelTables tables(image->m_pData, image->m_iChannels, channels);
+        const auto pass = [&](auto m) {
+            using Mode = decltype(m);
+            for (int c = 0; c < 3; ++c)
+                for (int B = 0; B < 256; ++B)
+                    tables.m_tables[c][B] = blend::blendByte<Mode>(B, colour[c], opacity, inverse);
+            return runPass(image->m_iWidth, image->m_iHeight, tables);
+        };
+        if (!visitBlendMode(mode, pass, ok)) return -1;
+    }
     m_error.clear();
-    if (!runPass(image->m_iWidth, image->m_iHeight, tables)) {
+    if (!ok) {
         m_error = layerText("Unable to apply overlay filter");
         return 2;
     }

@@ -29,10 +29,14 @@ public:
     // Runs the visible children on layerImage, then blends it over image with
     // the layer's own "blend_mode" and "opacity". 1 done, 2 error (m_error).
     int combineImage(std::shared_ptr<Image>& image, std::shared_ptr<Image>& layerImage);
-    // combineImage for a layer image of one colour everywhere (3 channels),
-    // without making it: each channel through a table of its 256 bytes. -1
-    // when the picture must be made after all (visible children, unknown mode).
-    int combineColour(std::shared_ptr<Image>& image, const unsigned char colour[3]);
+    // combineImage for a layer image of one colour everywhere (3 channels,
+    // or 4 with the bytes at `mask`, maskStride apart, as alpha), without
+    // making it: each byte through a table of its channel (and alpha byte).
+    // The children are left to the caller when there is a mask, else -1;
+    // -1 too when the picture must be blended after all (unknown mode, a
+    // mask over a working image with alpha).
+    int combineColour(std::shared_ptr<Image>& image, const unsigned char colour[3],
+                      const unsigned char* mask = nullptr, int maskStride = 1);
     int combineImage(std::shared_ptr<Image>& image, std::shared_ptr<Image>& layerImage,
                      const std::string& blendMode, float opacity);
     // The blend alone, of a finished layer image that it only reads (no
@@ -40,6 +44,11 @@ public:
     int blendOver(std::shared_ptr<Image>& image, const Image& layer);
     int blendOver(std::shared_ptr<Image>& image, const Image& layer, const std::string& blendMode, float opacity);
     bool hasVisibleChildren() const;
+    // Whether every visible child is a mask (they change only the alpha).
+    bool onlyMaskChildren() const;
+    // Runs the visible children on layerImage in order; false, with the
+    // failing child's message in m_error, when one fails.
+    bool runChildren(std::shared_ptr<Image>& layerImage);
 
     // A new byte mask of the run size from the depth buffer when
     // "depth_as_mask" is on, else null. The caller frees it with delete[].

@@ -40,9 +40,9 @@ int LayerImageColor::process(std::shared_ptr<Image>& image, int)
     DepthMask mask;
     if (!depthMaskFor(image->m_iWidth, image->m_iHeight, mask))
         return 2;
-    if (!mask) {
-        const Image pixel(1, 1, colour, nullptr);  // the bytes the picture would hold
-        const int r = combineColour(image, pixel.m_pData);
+    const Image pixel(1, 1, colour, nullptr);  // the bytes the picture would hold
+    if (!hasVisibleChildren()) {
+        const int r = combineColour(image, pixel.m_pData, mask.get());
         if (r != -1)
             return r;
     }
@@ -50,6 +50,23 @@ int LayerImageColor::process(std::shared_ptr<Image>& image, int)
         std::make_shared<Image>(image->m_iWidth, image->m_iHeight, colour, mask.get());
     mask.reset();
 
+    // Masks change only the picture's alpha: it stays one colour, blended
+    // through the tables with that alpha.
+    if (layerImage->isOk() && hasVisibleChildren() && onlyMaskChildren() && image->m_iChannels < 4) {
+        if (!runChildren(layerImage))
+            return 2;
+        if (layerImage && layerImage->isOk() && layerImage->m_iChannels == 4 &&
+            layerImage->m_iWidth == image->m_iWidth && layerImage->m_iHeight == image->m_iHeight) {
+            const int r = combineColour(image, pixel.m_pData, layerImage->m_pData + 3, 4);
+            if (r != -1)
+                return r;
+        }
+        if (!layerImage) {
+            m_error = layerText("Invalid image");
+            return 2;
+        }
+        return blendOver(image, *layerImage);
+    }
     if (layerImage->isOk())
         return combineImage(image, layerImage);
     m_error = layerText("Unable to generate image");

@@ -361,7 +361,22 @@ void arithmeticBlend(Image& working, const Image& layer, float opacity)
     pass.doWork(1);
 }
 
+// The same for the alpha form (an RGBA layer image).
+template <class Mode>
+void arithmeticAlphaBlend(Image& working, const Image& layer, float opacity)
+{
+    Filter<FilterFunctorBlendAlpha<Mode>> pass(
+        working.m_iWidth, working.m_iHeight,
+        FilterFunctorBlendAlpha<Mode>(working.m_pData, working.m_iChannels, layer.m_pData, opacity, 3));
+    pass.doWork(1);
+}
+
 using ArithmeticBlend = void (*)(Image&, const Image&, float);
+struct ModeBlends {
+    const char* mode;
+    ArithmeticBlend plain, alpha;
+};
+#define MODE_BLENDS(name, Mode) {name, arithmeticBlend<blend::Mode>, arithmeticAlphaBlend<blend::Mode>}
 
 // Every working and layer byte pair, twice over: big enough for the tables.
 std::shared_ptr<Image> everyPair(bool layerSide)
@@ -378,24 +393,27 @@ std::shared_ptr<Image> everyPair(bool layerSide)
 }  // namespace
 
 // Large pictures blend through a table of every byte pair, and the colour
-// layer through a table per channel: the bytes stay those of the arithmetic.
+// layer through a table per channel (and mask byte): the bytes stay those of
+// the arithmetic.
 TEST(LayerImage, TableBlendsGiveTheArithmeticBytes)
 {
-    const std::pair<const char*, ArithmeticBlend> modes[] = {
-        {"normal", arithmeticBlend<blend::Normal>},         {"overlay", arithmeticBlend<blend::Overlay>},
-        {"multiply", arithmeticBlend<blend::Multiply>},     {"add", arithmeticBlend<blend::Add>},
-        {"subtract", arithmeticBlend<blend::Subtract>},     {"difference", arithmeticBlend<blend::Difference>},
-        {"hard_light", arithmeticBlend<blend::HardLight>}, {"screen", arithmeticBlend<blend::Screen>},
-        {"color_burn", arithmeticBlend<blend::ColorBurn>},
+    const ModeBlends modes[] = {
+        MODE_BLENDS("normal", Normal),         MODE_BLENDS("overlay", Overlay), MODE_BLENDS("multiply", Multiply),
+        MODE_BLENDS("add", Add),               MODE_BLENDS("subtract", Subtract),
+        MODE_BLENDS("difference", Difference), MODE_BLENDS("hard_light", HardLight),
+        MODE_BLENDS("screen", Screen),         MODE_BLENDS("color_burn", ColorBurn),
     };
+    // Every alpha byte, each over many working bytes.
+    std::vector<unsigned char> mask(256 * 512);
+    for (size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<unsigned char>(i * 7 + i / 256);
     for (const auto& mode : modes) {
         for (float opacity : {1.0f, 0.3f}) {
-            SCOPED_TRACE(std::string(mode.first) + " " + std::to_string(opacity));
-            auto layer = colourLayer(0.2f, 0.6f, 1.0f, mode.first, opacity);
+            SCOPED_TRACE(std::string(mode.mode) + " " + std::to_string(opacity));
+            auto layer = colourLayer(0.2f, 0.6f, 1.0f, mode.mode, opacity);
             std::shared_ptr<Image> top = everyPair(true);
             std::shared_ptr<Image> work = everyPair(false);
             Image expected(*work);
-            mode.second(expected, *top, opacity);
+            mode.plain(expected, *top, opacity);
             ASSERT_EQ(layer->combineImage(work, top), 1);
             EXPECT_EQ(Bytes(work->m_pData, work->m_pData + 256 * 512 * 3),
                       Bytes(expected.m_pData, expected.m_pData + 256 * 512 * 3));
@@ -403,10 +421,42 @@ TEST(LayerImage, TableBlendsGiveTheArithmeticBytes)
             work = everyPair(false);
             Image colour(*work);
             const Image plain(256, 512, nk::math::vec4<float>(0.2f, 0.6f, 1.0f, 1.0f), nullptr);
-            mode.second(colour, plain, opacity);
+            mode.plain(colour, plain, opacity);
             ASSERT_EQ(layer->process(work, 0), 1);
             EXPECT_EQ(Bytes(work->m_pData, work->m_pData + 256 * 512 * 3),
                       Bytes(colour.m_pData, colour.m_pData + 256 * 512 * 3));
+
+            // A mask as the colour picture's alpha (the depth as mask).
+            work = everyPair(false);
+            Image masked(*work);
+            const Image rgba(256, 512, nk::math::vec4<float>(0.2f, 0.6f, 1.0f, 1.0f), mask.data());
+            mode.alpha(masked, rgba, opacity);
+            ASSERT_EQ(layer->combineColour(work, plain.m_pData, mask.data()), 1);
+            EXPECT_EQ(Bytes(work->m_pData, work->m_pData + 256 * 512 * 3),
+                      Bytes(masked.m_pData, masked.m_pData + 256 * 512 * 3));
+
+            // Mask children shape that alpha first (the picture made, then blended).
+            auto linear = std::make_shared<LayerMaskLinear>(2);
+            linear->m_parameters["center_y"] = 0.6f;
+            linear->m_parameters["angle"] = 150.0f;
+            layer->addChild(linear);
+            work = everyPair(false);
+            Image shaped(*work);
+            std::shared_ptr<Image> picture = std::make_shared<Image>(rgba);
+            ASSERT_EQ(linear->process(picture, 0), 1);
+            mode.alpha(shaped, *picture, opacity);
+            ASSERT_EQ(layer->combineColour(work, plain.m_pData, picture->m_pData + 3, 4), 1);
+            EXPECT_EQ(Bytes(work->m_pData, work->m_pData + 256 * 512 * 3),
+                      Bytes(shaped.m_pData, shaped.m_pData + 256 * 512 * 3));
+            // The same through the layer, without a depth mask (alpha 255 under the mask).
+            work = everyPair(false);
+            Image unmasked(*work);
+            picture = std::make_shared<Image>(256, 512, nk::math::vec4<float>(0.2f, 0.6f, 1.0f, 1.0f), nullptr);
+            ASSERT_EQ(linear->process(picture, 0), 1);
+            mode.alpha(unmasked, *picture, opacity);
+            ASSERT_EQ(layer->process(work, 0), 1) << layer->m_error;
+            EXPECT_EQ(Bytes(work->m_pData, work->m_pData + 256 * 512 * 3),
+                      Bytes(unmasked.m_pData, unmasked.m_pData + 256 * 512 * 3));
         }
     }
 }
