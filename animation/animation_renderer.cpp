@@ -17,6 +17,7 @@
 #include "animation/animation_renderer_encoder.h"
 #include "animation/stored_value.h"
 #include "engine/Image.h"
+#include "engine/PngWriter.h"
 #include "host/ExtensionModel.h"
 #include "host/SketchUpExtension.h"
 #include "host/ruby_util.h"
@@ -325,6 +326,7 @@ void animation_renderer_t::writeFrame()
     // The process's umask decides the folder's permissions.
     fs::create_directories(fs::u8path(output + "_images"), ec);
     wxLogNull quiet;
+    setFastPngOptions(picture);
     if (!picture.SaveFile(wxString::FromUTF8(file.c_str()), wxBITMAP_TYPE_PNG))
         log("Animation frame could not be saved: " + file);
 }

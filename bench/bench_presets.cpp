@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "EffectsBenchSupport.h"
-#include "FixedView.h"
+#include "PresetRun.h"
 #include "engine/FilterWorkerPool.h"
 #include "engine/HostView.h"
 #include "engine/Layer.h"
@@ -32,23 +32,9 @@ namespace {
 using namespace inkwave;
 namespace fs = std::filesystem;
 
-std::shared_ptr<benchview::FixedView> makeView(int w, int h)
-{
-    std::shared_ptr<Image> picture = effectsbench::makePicture(w, h);
-    std::vector<unsigned char> rgb(picture->m_pData, picture->m_pData + static_cast<size_t>(w) * h * 3);
-    auto view = std::make_shared<benchview::FixedView>(w, h, std::move(rgb), effectsbench::makeDepth(w, h));
-    view->m_extensionFolder = INKWAVE_EXTENSION_DIR;
-    view->m_resourceFolder = INKWAVE_HOST_RESOURCES_DIR;
-    return view;
-}
-
-std::shared_ptr<LayerStack> loadPreset(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    auto stack = std::make_shared<LayerStack>();
-    if (!in || !stack->load(in)) return nullptr;
-    return stack;
-}
+using presetrun::loadPreset;
+using presetrun::makeView;
+using presetrun::runOnce;
 
 double median(std::vector<double> v)
 {
@@ -59,21 +45,6 @@ double median(std::vector<double> v)
 double msSince(std::chrono::steady_clock::time_point t0)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
-// One run, answering the host requests of style and scene layers at once
-// (the fixed view shows the same picture whatever is asked).
-bool runOnce(LayerProcessor& processor, const std::shared_ptr<LayerStack>& stack)
-{
-    processor.start(stack, ParameterMap());
-    int state = processor.doWork();
-    for (int call = 0; call < 64 && (state == WaitingForHost || state == Restoring); ++call) {
-        processor.m_bTimeChangePending = false;
-        if (processor.m_bStyleChangePending) processor.styleChanged();
-        state = processor.doWork();
-    }
-    // A layer error also ends in Finished, with a shorter run: not a figure.
-    return state == Finished && !processor.runFailed();
 }
 
 // Each root layer on its own, in stack order, as the processor steps them.

@@ -17,6 +17,7 @@
 #include "engine/Layer.h"
 #include "engine/LayerStack.h"
 #include "engine/LayerTypes.h"
+#include "engine/PngWriter.h"
 #include "layers/images/LayerImageUmbrafold.h"
 
 namespace inkwave {
@@ -527,6 +528,7 @@ void LayerProcessor::saveOutputImage()
         markFailed(unwritable);
         return;
     }
+    setFastPngOptions(out);
     wxLogNull quiet;
     if (!out.SaveFile(name)) markFailed(unwritable);
 }
