@@ -33,7 +33,6 @@
 #include "editor/ModalDialog.h"
 #include "editor/PresetDlg.h"
 #include "editor/ResolutionDlg.h"
-#include "editor/ScrollBarSlot.h"
 #include "editor/WindowTag.h"
 #include "engine/Image.h"
 #include "engine/InstalledImages.h"
@@ -42,6 +41,7 @@
 #include "engine/LayerStack.h"
 #include "foundation/BitmapFilters.h"
 #include "foundation/ParameterCompare.h"
+#include "widgets/controls/VornGraphicLayout.h"
 #include "foundation/ParameterMapVector.h"
 #include "host/Extension.h"
 #include "host/ExtensionModel.h"
@@ -177,17 +177,18 @@ LayerStackFrame::LayerStackFrame(wxWindow* parent, ExtensionModel* model)
     SetBackgroundColour(kGrey);
     m_effectsList->SetBackgroundColour(kGrey.ChangeLightness(180));
     m_paramsPanel->SetBackgroundColour(kGrey);
-    colourScrollBar(m_effectsScrollBar, GetBackgroundColour(), kGrey.ChangeLightness(180),
-                    kGrey.ChangeLightness(50));
+    m_effectsScrollBar->SetBackgroundColour(GetBackgroundColour());
+    m_effectsScrollBar->setColors(kGrey.ChangeLightness(180), kGrey.ChangeLightness(50));
     m_effectsHeader->SetBackgroundColour(kPanelGrey);
     m_propertiesHeader->SetBackgroundColour(kPanelGrey);
     m_optionsPanel->SetBackgroundColour(kPanelGrey);
     m_progressPanel->SetBackgroundColour(kPanelGrey);
     m_gauge->SetBackgroundColour(m_progressPanel->GetBackgroundColour());
+    m_gauge->setGaugeColor(wxColour(60, 120, 60));
 
     const wxColour panel = m_progressPanel->GetBackgroundColour();
-    nk::wx::filterBitmapButtonAlpha(m_stopButton, kInk, panel, kInk, wxColour(30, 30, 30),
-                                    kInk.ChangeLightness(120), panel, wxColour(), 1, 0, 1.0f, 0, 0);
+    VornholtWidgets::VornGraphicLayout::initControl(m_stopButton, panel, kInk, panel, kInk, wxColour(30, 30, 30),
+                                                    kInk.ChangeLightness(120), panel, wxColour(), 1, 0, 1.0f, 0, 1.0);
 
     m_paramsPanel->m_paramsChangedCallback = [this] { layerParamsChangedCallback(); };
     m_paramsPanel->setButtonCallback(
@@ -340,6 +341,9 @@ void LayerStackFrame::generateControls()
         }
     }
     updateSelection(false);
+    // The list's scrolled area follows its rows (its own bars are hidden:
+    // no size event of theirs does it).
+    m_effectsList->FitInside();
     Layout();
 }
 
@@ -579,7 +583,7 @@ void LayerStackFrame::redrawIfAutoUpdate() const
 
 void LayerStackFrame::updateProgress(int percent, const std::string&)
 {
-    m_gauge->SetValue(std::max(0, std::min(m_gauge->GetRange(), percent)));
+    m_gauge->setValue(std::max(0, std::min(m_gauge->getRange(), percent)));
     m_stopButton->Enable(stoppable());
 }
 

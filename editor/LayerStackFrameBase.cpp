@@ -14,7 +14,6 @@
 #include <wx/stattext.h>
 #include <wx/toolbar.h>
 
-#include "editor/ScrollBarSlot.h"
 
 namespace inkwave {
 
@@ -119,8 +118,10 @@ LayerStackFrameBase::LayerStackFrameBase(wxWindow* parent, wxWindowID id, const 
     m_effectsList->SetSizer(m_effectsListSizer);
     m_effectsList->Layout();
     listRow->Add(m_effectsList, 1, wxEXPAND, 3);
-    m_effectsScrollBar = createVerticalScrollBar(this, m_effectsList);
-    if (m_effectsScrollBar) listRow->Add(m_effectsScrollBar, 0, wxEXPAND | wxALL, 1);
+    m_effectsScrollBar = new VornholtWidgets::VornScrollBar(this, VornholtWidgets::VornScrollBar::Vertical, m_effectsList,
+                                                            true, wxID_ANY, wxDefaultPosition, wxSize(8, -1), 0,
+                                                            "scrollBar");
+    listRow->Add(m_effectsScrollBar, 0, wxEXPAND | wxALL, 1);
     top->Add(listRow, 1, wxEXPAND, 5);
 
     // Parameters of the selected layer.
@@ -138,8 +139,8 @@ LayerStackFrameBase::LayerStackFrameBase(wxWindow* parent, wxWindowID id, const 
     // Progress.
     m_progressPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     wxBoxSizer* progress = new wxBoxSizer(wxHORIZONTAL);
-    m_gauge = new wxGauge(m_progressPanel, wxID_ANY, 100, wxDefaultPosition, wxSize(-1, 14), wxGA_HORIZONTAL,
-                          wxDefaultValidator, "gauge");
+    m_gauge = new VornholtWidgets::VornGauge(m_progressPanel, wxID_ANY, 100, wxDefaultPosition, wxSize(-1, 14),
+                                             wxGA_HORIZONTAL, wxDefaultValidator, "gauge");
     progress->Add(m_gauge, 1, wxALIGN_CENTER_VERTICAL | wxLEFT | wxTOP | wxBOTTOM, 1);
     m_stopButton = new wxBitmapButton(m_progressPanel, wxID_ANY, icon("icons/stop.png"), wxDefaultPosition,
                                       wxDefaultSize, wxBORDER_NONE, wxDefaultValidator, "button");

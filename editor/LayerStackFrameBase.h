@@ -5,6 +5,8 @@
 
 #include <wx/frame.h>
 
+#include "widgets/controls/VornGauge.h"
+#include "widgets/controls/VornScrollBar.h"
 #include "widgets/params/VornParamsPanel.h"
 
 class wxAuiToolBar;
@@ -57,12 +59,12 @@ public:
     wxStaticText* m_effectsHeaderText;
     wxScrolledWindow* m_effectsList;
     wxBoxSizer* m_effectsListSizer;
-    wxWindow* m_effectsScrollBar;
+    VornholtWidgets::VornScrollBar* m_effectsScrollBar;
     wxPanel* m_propertiesHeader;
     wxStaticText* m_propertiesHeaderText;
     ParamsPanel* m_paramsPanel;
     wxPanel* m_progressPanel;
-    wxGauge* m_gauge;  // PLACEHOLDER for the widget library's gauge
+    VornholtWidgets::VornGauge* m_gauge;
     wxBitmapButton* m_stopButton;
     wxPanel* m_optionsPanel;
     wxCheckBox* m_autoUpdateCheckBox;

@@ -1,8 +1,10 @@
 #include "editor/PresetDlg.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include <wx/dirdlg.h>
+#include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/panel.h>
@@ -11,7 +13,6 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include "editor/ScrollBarSlot.h"
 #include "editor/WindowTag.h"
 
 namespace fs = std::filesystem;
@@ -21,6 +22,7 @@ namespace inkwave {
 namespace {
 
 const wxColour kGrey(120, 120, 120);
+const wxSize kThumbnailSize(128, 96);
 
 bool endsWith(const std::string& text, const std::string& end)
 {
@@ -31,6 +33,19 @@ fs::path picturePath(const fs::path& preset)
 {
     const std::string s = preset.u8string();
     return fs::u8path(s.substr(0, s.size() - 3) + "png");
+}
+
+// Preset pictures double as gallery pictures: larger ones are shown
+// reduced to a tile's thumbnail, so that the column shows several presets.
+wxImage thumbnail(const wxImage& picture)
+{
+    const wxSize box = kThumbnailSize;
+    if (picture.GetWidth() <= box.x && picture.GetHeight() <= box.y) return picture;
+    const double scale = std::min(static_cast<double>(box.x) / picture.GetWidth(),
+                                  static_cast<double>(box.y) / picture.GetHeight());
+    const int w = std::max(1, static_cast<int>(picture.GetWidth() * scale + 0.5));
+    const int h = std::max(1, static_cast<int>(picture.GetHeight() * scale + 0.5));
+    return picture.Scale(w, h, wxIMAGE_QUALITY_HIGH);
 }
 
 }  // namespace
@@ -49,6 +64,11 @@ std::vector<fs::path> listPresets(const fs::path& folder)
         if (!fs::exists(picturePath(p), existsError)) continue;
         found.push_back(p);
     }
+    // By name: the order in which folders are read differs between file systems.
+    std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
+        return wxString::FromUTF8(a.filename().u8string().c_str())
+                   .CmpNoCase(wxString::FromUTF8(b.filename().u8string().c_str())) < 0;
+    });
     return found;
 }
 
@@ -57,7 +77,8 @@ PresetDlg::PresetDlg(wxWindow* parent, const fs::path& folder)
       m_iHovered(-1), m_folder(folder)
 {
     SetBackgroundColour(kGrey.ChangeLightness(50));
-    colourScrollBar(m_scrollBar, kGrey, kGrey.ChangeLightness(180), kGrey.ChangeLightness(50));
+    m_scrollBar->SetBackgroundColour(kGrey);
+    m_scrollBar->setColors(kGrey.ChangeLightness(180), kGrey.ChangeLightness(50));
     init();
 }
 
@@ -80,7 +101,7 @@ void PresetDlg::init()
             wxLogNull quiet;  // an undecodable picture leaves an empty bitmap
             wxImage image;
             if (image.LoadFile(wxString::FromUTF8(picturePath(preset).u8string().c_str()), wxBITMAP_TYPE_PNG))
-                bitmap = wxBitmap(image);
+                bitmap = wxBitmap(thumbnail(image));
         }
         wxStaticBitmap* picture = new wxStaticBitmap(tile, wxID_ANY, bitmap);
         row->Add(picture, 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);

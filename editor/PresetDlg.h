@@ -12,7 +12,7 @@ class wxMouseEvent;
 
 namespace inkwave {
 
-// The presets of a folder that have their picture, in directory order; an
+// The presets of a folder that have their picture, by name; an
 // unreadable folder gives none.
 std::vector<std::filesystem::path> listPresets(const std::filesystem::path& folder);
 

@@ -8,7 +8,6 @@
 #include <wx/sizer.h>
 #include <wx/statline.h>
 
-#include "editor/ScrollBarSlot.h"
 
 namespace inkwave {
 
@@ -27,8 +26,9 @@ PresetDlgBase::PresetDlgBase(wxWindow* parent, wxWindowID id, const wxString& ti
     m_tileSizer = new wxBoxSizer(wxVERTICAL);
     m_tileArea->SetSizer(m_tileSizer);
     middle->Add(m_tileArea, 1, wxEXPAND | wxALL, 5);
-    m_scrollBar = createVerticalScrollBar(this, m_tileArea);
-    if (m_scrollBar) middle->Add(m_scrollBar, 0, wxEXPAND | wxALL, 1);
+    m_scrollBar = new VornholtWidgets::VornScrollBar(this, VornholtWidgets::VornScrollBar::Vertical, m_tileArea, true,
+                                                     wxID_ANY, wxDefaultPosition, wxSize(8, -1), 0, "scrollBar");
+    middle->Add(m_scrollBar, 0, wxEXPAND | wxALL, 1);
     top->Add(middle, 1, wxEXPAND | wxALL, 5);
 
     top->Add(new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL), 0, wxEXPAND | wxALL,

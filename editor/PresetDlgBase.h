@@ -3,6 +3,7 @@
 #pragma once
 
 #include "editor/ModalDialog.h"
+#include "widgets/controls/VornScrollBar.h"
 
 class wxBitmapButton;
 class wxBoxSizer;
@@ -24,7 +25,7 @@ protected:
 public:
     wxScrolledWindow* m_tileArea;
     wxBoxSizer* m_tileSizer;
-    wxWindow* m_scrollBar;
+    VornholtWidgets::VornScrollBar* m_scrollBar;
     wxBitmapButton* m_browseButton;
     wxButton* m_cancelButton;
 };

@@ -10,6 +10,7 @@
 #include <wx/choice.h>
 #include <wx/listctrl.h>
 #include <wx/scrolwin.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
@@ -52,10 +53,10 @@ public:
     }
     const fs::path& path() const { return m_path; }
     void touch(const std::string& name) const { std::ofstream(m_path / name) << "x"; }
-    void picture(const std::string& name) const
+    void picture(const std::string& name, int w = 32, int h = 24) const
     {
-        wxImage image(32, 24);
-        image.SetRGB(wxRect(0, 0, 32, 24), 200, 100, 50);
+        wxImage image(w, h);
+        image.SetRGB(wxRect(0, 0, w, h), 200, 100, 50);
         image.SaveFile(wxString::FromUTF8((m_path / name).u8string().c_str()), wxBITMAP_TYPE_PNG);
     }
 
@@ -274,10 +275,27 @@ TEST(PresetDlg, ListsPresetsWithTheirPictureOnly)
     folder.picture("C.png");
     fs::create_directory(folder.path() / "D.ikw");
     folder.picture("D.png");
+    // Listed by name whatever order the folder gives, a large picture shown
+    // as a thumbnail, a small one as it is.
+    for (const char* name : {"Pencil 2", "apple", "Pencil 1"}) {
+        folder.touch(std::string(name) + ".ikw");
+        folder.picture(std::string(name) + ".png", 320, 240);
+    }
     const auto presets = listPresets(folder.path());
-    ASSERT_EQ(presets.size(), 1u);
-    EXPECT_EQ(presets[0].filename(), "A.ikw");
+    std::vector<std::string> names;
+    for (const fs::path& p : presets) names.push_back(p.filename().u8string());
+    EXPECT_EQ(names, (std::vector<std::string>{"A.ikw", "apple.ikw", "Pencil 1.ikw", "Pencil 2.ikw"}));
     EXPECT_TRUE(listPresets(folder.path() / "missing").empty());
+
+    if (!inkwave_test::haveDisplay()) return;
+    PresetDlg dlg(nullptr, folder.path());
+    auto pictureSize = [&](int tile) {
+        wxWindow* name = dlg.tileName(tile);
+        auto* picture = name ? dynamic_cast<wxStaticBitmap*>(name->GetParent()->GetChildren()[0]) : nullptr;
+        return picture ? picture->GetBitmap().GetSize() : wxSize();
+    };
+    EXPECT_EQ(pictureSize(0), wxSize(32, 24));
+    EXPECT_EQ(pictureSize(3), wxSize(128, 96));
 }
 
 TEST(PresetDlg, ClickOnATileChoosesItsPresetAlsoAfterBrowsing)
@@ -321,7 +339,8 @@ TEST_F(LayerSelectionDlgTest, DialogsAsTheUserSeesThem)
     }
     {
         PresetDlg dlg(nullptr, fs::path(INKWAVE_SOURCE_DIR) / "resources" / "presets");
-        dlg.SetSize(420, 520);
+        // As the editor opens it: its width, the height the dialog fitted.
+        dlg.SetSize(451, dlg.GetSize().GetHeight());
         dlg.Show();
         inkwave_test::screenshot(&dlg, "preset_browser");
     }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/choice.h>
+#include <wx/sizer.h>
+#include <wx/scrolwin.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/toolbar.h>
@@ -99,6 +101,13 @@ TEST(EditorRealInput, AddToolChooserAndTypedValueChangeThePicture)
     EXPECT_FALSE(chooserShot.empty());
     it::pumpUntil([&] { return stack.m_layers.size() == layers + 1; });
     ASSERT_EQ(stack.m_layers.size(), layers + 1);
+
+    // Its row, the list's last, is scrolled into view whole.
+    it::pumpFor(100);
+    wxWindow* row = frame->m_effectsListSizer->GetItem(frame->m_effectsListSizer->GetItemCount() - 1)->GetWindow();
+    const wxRect shown(frame->m_effectsList->GetClientSize());
+    EXPECT_GT(row->GetSize().y, 0);
+    EXPECT_TRUE(shown.Contains(wxRect(row->GetPosition(), row->GetSize()))) << "row at " << row->GetPosition().y;
 
     // The new layer is selected and its panel shows its size field.
     std::shared_ptr<inkwave::Layer> blur = frame->getSelectedLayer();

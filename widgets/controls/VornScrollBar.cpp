@@ -10,6 +10,10 @@
 #include <wx/scrolwin.h>
 #include <wx/utils.h>
 
+#ifdef __WXGTK__
+#include <dlfcn.h>
+#endif
+
 namespace VornholtWidgets {
 
 double VornScrollBar::m_dDefaultCornersRadius = -1.0;
@@ -22,6 +26,29 @@ int truncated(double v)
     if (v <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
     if (v >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
     return static_cast<int>(v);
+}
+
+// Hides the target's own bars. On GTK, wx's "never" asks the scrolled
+// window to size its content to the visible area, so nothing could scroll
+// and a sizer squeezes the content into view; GTK's "external" policy hides
+// the bars and keeps the scrolling. GTK is the one wx already loaded.
+void hideNativeBars(wxWindow* target, wxScrollHelperBase& scrolled)
+{
+    scrolled.ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_NEVER);
+#ifdef __WXGTK__
+    typedef unsigned long (*GetType)();
+    typedef int (*IsA)(void*, unsigned long);
+    typedef void (*SetPolicy)(void*, int, int);
+    static const auto scrolledType = reinterpret_cast<GetType>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_type"));
+    static const auto isA = reinterpret_cast<IsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+    static const auto setPolicy = reinterpret_cast<SetPolicy>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_set_policy"));
+    constexpr int kPolicyExternal = 3;  // GTK_POLICY_EXTERNAL
+    void* widget = target->GetHandle();
+    if (widget && scrolledType && isA && setPolicy && isA(widget, scrolledType()))
+        setPolicy(widget, kPolicyExternal, kPolicyExternal);
+#else
+    (void)target;
+#endif
 }
 
 }  // namespace
@@ -74,7 +101,7 @@ VornScrollBar::VornScrollBar(wxWindow* parent, Orientation orientation, wxWindow
 {
     if (m_target) {
         if (auto* scrolled = dynamic_cast<wxScrollHelperBase*>(m_target)) {
-            scrolled->ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_NEVER);
+            hideNativeBars(m_target, *scrolled);
             if (m_bFollowTargetPaint) contentWindow()->Bind(wxEVT_PAINT, &VornScrollBar::OnTargetPaint, this);
         }
         m_target->Bind(wxEVT_SIZE, &VornScrollBar::OnTargetChanged, this);
