@@ -46,6 +46,13 @@ protected:
         ASSERT_NE(editor(), nullptr);
     }
 
+    // Every test starts with the tool off, as a user who opens it.
+    void TearDown() override
+    {
+        if (editor() && editor()->IsShown()) ruby("InkwaveEx.applyEffect");
+        pumpFor(0.1);
+    }
+
     inkwave::LayerStack& stack() { return *activeRecord()->m_layerStack; }
 
     // The stack as project bytes: equal bytes, equal layers and parameters.
