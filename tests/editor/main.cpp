@@ -2,22 +2,10 @@
 // Ruby interpreter with the live host view, as the extension does in the host.
 #define RUBY_DONT_SUBST
 
-#include <cstdio>
-#include <unistd.h>
-
-#include "host/LiveHostView.h"
-#include "support/RubyProgramStart.h"
-#include "support/WxTestSupport.h"
+#include "support/HostWxTestStart.h"
 
 int main(int argc, char** argv)
 {
     RUBY_INIT_STACK;
-    inkwave_test::startRuby();
-    inkwave::installLiveHostView();
-    // Icons load by relative path from the extension folder, as in the host.
-    if (chdir(INKWAVE_BINARY_DIR "/extension") != 0) {
-        std::fprintf(stderr, "no extension folder in the build\n");
-        return 1;
-    }
-    return inkwave_test::runWxTests(argc, argv);
+    return inkwave_test::runHostWxTests(argc, argv);
 }
