@@ -10,6 +10,7 @@
 #include "EffectsBenchSupport.h"
 #include "engine/LayerStack.h"
 #include "foundation/ParameterMap.h"
+#include "layers/effects/LayerBloom.h"
 
 using namespace inkwave;
 
@@ -62,12 +63,6 @@ std::vector<Setting> settings()
     };
 }
 
-bool isSlow(const std::string& name, int w, int threads)
-{
-    // Largest bloom at 4K (radius 230) takes most of a minute on one thread.
-    return name == "Bloom/largest" && w > 1920 && threads == 1;
-}
-
 void registerAll()
 {
     const int all = effectsbench::allThreads();
@@ -81,7 +76,6 @@ void registerAll()
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
             for (const Setting& setting : settings()) {
-                if (isSlow(setting.name, w, threads)) continue;
                 auto* b = benchmark::RegisterBenchmark(
                     (std::string(setting.name) + suffix).c_str(), [=](benchmark::State& s) {
                         LayerStack stack;
@@ -90,9 +84,36 @@ void registerAll()
                         effectsbench::runLayer(s, *layer, w, h, threads);
                     });
                 b->Unit(benchmark::kMillisecond)->UseRealTime();
-                if (std::string(setting.name) == "Bloom/largest") b->Iterations(1);
             }
         }
+}
+
+// The bloom's ways of summing the disc, each forced, on strips of full width
+// and 256 rows on one thread: where one overtakes the other (the crossover
+// that setSize's cost rule encodes).
+void registerBloomMethods()
+{
+    using Method = FilterFunctorBloom::Method;
+    const std::pair<const char*, Method> methods[] = {
+        {"Rows", Method::Rows}, {"Separable", Method::Separable}, {"Spectra", Method::Spectra}};
+    for (int w : {1920, 3840})
+        for (int r : {3, 5, 8, 12, 19, 28, 38, 60, 115, 230})
+            for (const auto& method : methods) {
+                if (method.second == Method::Rows && r > 60) continue;  // minutes
+                const std::string name = std::string("BloomMethod/") + method.first + "/r:" + std::to_string(r) + "/" +
+                                         std::to_string(w) + "x256/threads:1";
+                benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) {
+                    auto source = effectsbench::makePicture(w, 256);
+                    inkwave::Image out(*source);
+                    for (auto _ : s) {
+                        FilterFunctorBloom bloom(source->m_pData, 3, out.m_pData, 3, r, 1.0f, 1.0f);
+                        bloom.m_forced = method.second;
+                        Filter<FilterFunctorBloom> filter(w, 256, bloom);
+                        filter.doWork(1);
+                        benchmark::DoNotOptimize(out.m_pData[0]);
+                    }
+                })->Unit(benchmark::kMillisecond)->UseRealTime();
+            }
 }
 
 }  // namespace
@@ -100,6 +121,7 @@ void registerAll()
 int main(int argc, char** argv)
 {
     registerAll();
+    registerBloomMethods();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -149,8 +149,34 @@ void FilterFunctorBloom::setSize(int width, int height)
         }
     }
     m_table = table;
-    m_separable = separate(r, *chords);
-    m_ring.setShape(static_cast<size_t>(width + 2 * r) * m_iChannels, std::min(2 * r + 1, height));
+    m_separable = (m_forced == Method::Cheapest || m_forced == Method::Separable) ? separate(r, *chords) : nullptr;
+
+    // Multiply-adds per output row and channel of each method.
+    double rows = r;
+    for (int dy = 0; dy <= r; ++dy)
+        if ((*chords)[static_cast<size_t>(dy)] >= 0) rows += 2 * (*chords)[static_cast<size_t>(dy)] + 1;
+    rows *= width;
+    const double separable = m_separable ? (r + m_separable->terms * (3.0 * r + 2.0)) * width : rows;
+    const int length = DiscSpectra::lengthFor(width, r);
+    const double spectra = kSpectrumProductCost * (2.0 * r - 1.0) * (length + 2) +
+                           2.0 * kTransformCost * length * std::log2(length);
+    m_method = m_forced;
+    if (m_method == Method::Cheapest) {
+        m_method = m_separable ? Method::Separable : Method::Rows;
+        if (spectra < std::min(rows, separable)) m_method = Method::Spectra;
+    }
+    if (m_method == Method::Separable && !m_separable) m_method = Method::Rows;
+    if (m_method != Method::Separable) m_separable = nullptr;
+    m_spectra = nullptr;
+    if (m_method == Method::Spectra && r > 1) {
+        m_spectra = DiscSpectra::get(width, r, [r](int d2) { return falloff(d2, r); });
+        const size_t lineFloats = static_cast<size_t>(m_spectra->bins()) * 2 * m_iChannels;
+        m_ring.setShape(lineFloats, std::min(2 * r - 1 + kBlockRows, height));
+    } else {
+        m_ring.setShape(static_cast<size_t>(width + 2 * r) * m_iChannels, std::min(2 * r + 1, height));
+    }
+    m_iBlockFirst = -1;
+    m_iBlockRows = 0;
 }
 
 double FilterFunctorBloom::discWeight(int x0, int x1, int y0, int y1) const
@@ -166,7 +192,6 @@ double FilterFunctorBloom::discWeight(int x0, int x1, int y0, int y1) const
 void FilterFunctorBloom::operator()(int, int y, int)
 {
     const int w = m_iWidth;
-    const int h = m_iHeight;
     const int cc = m_iChannels;
     const int r = m_iRadius;
     const int sch = m_iSrcChannels;
@@ -180,6 +205,17 @@ void FilterFunctorBloom::operator()(int, int y, int)
         return;
     }
 
+    const float* sums = m_spectra ? sumSpectra(y) : sumDisc(y);
+    finishRow(y, sums);
+}
+
+const float* FilterFunctorBloom::sumDisc(int y)
+{
+    const int w = m_iWidth;
+    const int h = m_iHeight;
+    const int cc = m_iChannels;
+    const int r = m_iRadius;
+    const int sch = m_iSrcChannels;
     const size_t rowFloats = static_cast<size_t>(w + 2 * r) * cc;
     bool unused = false;
     const size_t outFloats = static_cast<size_t>(w) * cc;
@@ -242,7 +278,90 @@ void FilterFunctorBloom::operator()(int, int y, int)
         }
         if (count > 0 || !add) addWeightedRows(sums, static_cast<int>(outFloats), rows, rowWeights, count, add);
     }
+    return sums;
+}
 
+const float* FilterFunctorBloom::sumSpectra(int y)
+{
+    if (m_iBlockFirst < 0 || y < m_iBlockFirst || y >= m_iBlockFirst + m_iBlockRows) {
+        // Rows past the band's end may be made too: each row's sums are the
+        // same whichever block makes them.
+        m_iBlockFirst = y;
+        m_iBlockRows = std::min(kBlockRows, m_iHeight - y);
+        makeSpectraBlock(m_iBlockFirst, m_iBlockRows);
+    }
+    bool unused = false;
+    const size_t outFloats = static_cast<size_t>(m_iWidth) * m_iChannels;
+    return m_sums.get(outFloats * kBlockRows, unused) + outFloats * static_cast<size_t>(y - m_iBlockFirst);
+}
+
+void FilterFunctorBloom::makeSpectraBlock(int first, int count)
+{
+    const DiscSpectra& spectra = *m_spectra;
+    const int w = m_iWidth;
+    const int h = m_iHeight;
+    const int cc = m_iChannels;
+    const int r = m_iRadius;
+    const int sch = m_iSrcChannels;
+    const int length = spectra.length();
+    const size_t binFloats = static_cast<size_t>(spectra.bins()) * 2;
+    const size_t lineFloats = binFloats * cc;
+    const size_t outFloats = static_cast<size_t>(w) * cc;
+    bool unused = false;
+    float* sums = m_sums.get(outFloats * kBlockRows, unused);
+    float* block = m_pairs.get(lineFloats * kBlockRows, unused);
+    float* work = m_columns.get(static_cast<size_t>(length) * 2, unused);
+    float* values = work + length;
+
+    // Rows that reach an output row of the block through the disc (|dy| < r).
+    const int low = std::max(0, first - (r - 1));
+    const int high = std::min(h - 1, first + count - 1 + (r - 1));
+    // Bins in chunks: the block's sums of a chunk stay in the cache while
+    // every row's spectrum passes over them.
+    constexpr size_t kChunk = 512;
+    std::vector<const float*>& lines = m_pairRows;
+    lines.assign(static_cast<size_t>(high - low + 1), nullptr);
+    for (int yy = low; yy <= high; ++yy)
+        lines[static_cast<size_t>(yy - low)] = m_ring.line(yy, false, [&](int row, float* line) {
+            const unsigned char* p = m_pSrc + static_cast<size_t>(row) * w * sch;
+            for (int c = 0; c < cc; ++c) {
+                for (int x = 0; x < w; ++x) values[x] = p[static_cast<size_t>(x) * sch + c];
+                spectra.forward(values, w, line + binFloats * c, work);
+            }
+        });
+    for (size_t begin = 0; begin < binFloats; begin += kChunk) {
+        const int n = static_cast<int>(std::min(kChunk, binFloats - begin));
+        bool started[kBlockRows] = {};
+        // Each row's chunk is read once for all output rows of the block it
+        // reaches; every output row still adds its rows in row order.
+        for (int yy = low; yy <= high; ++yy) {
+            const float* line = lines[static_cast<size_t>(yy - low)] + begin;
+            for (int b = std::max(0, yy - first - (r - 1)); b < count && b <= yy - first + (r - 1); ++b) {
+                float* acc = block + lineFloats * b + begin;
+                const float* kernel = spectra.row(std::abs(yy - first - b)) + begin;
+                for (int c = 0; c < cc; ++c)
+                    multiplyAddRow(acc + binFloats * c, line + binFloats * c, kernel, n, started[b]);
+                started[b] = true;
+            }
+        }
+    }
+    for (int b = 0; b < count; ++b)
+        for (int c = 0; c < cc; ++c) {
+            spectra.inverse(block + lineFloats * b + binFloats * c, work);
+            float* out = sums + outFloats * b + c;
+            for (int x = 0; x < w; ++x) out[static_cast<size_t>(x) * cc] = work[x];
+        }
+}
+
+void FilterFunctorBloom::finishRow(int y, const float* sums)
+{
+    const int w = m_iWidth;
+    const int h = m_iHeight;
+    const int cc = m_iChannels;
+    const int r = m_iRadius;
+    const int sch = m_iSrcChannels;
+    const unsigned char* src = m_pSrc + static_cast<size_t>(y) * w * sch;
+    unsigned char* dst = m_pDst + static_cast<size_t>(y) * w * m_iDstChannels;
     const int y0 = std::max(-r, -y), y1 = std::min(r, h - 1 - y);
     double interior = -1.0;
     for (int x = 0; x < w; ++x) {

@@ -5,6 +5,7 @@
 
 #include "engine/FilterFunctor.h"
 #include "engine/LayerFilter.h"
+#include "layers/effects/DiscSpectra.h"
 #include "layers/effects/RowRing.h"
 #include "layers/effects/ScratchBuffer.h"
 
@@ -15,8 +16,11 @@ namespace inkwave {
 // neighbours' sums run row by row of the disc over zero-padded rows, or, for
 // a large disc, through a sum of a few separable kernels (the leading terms
 // of the disc's eigen-decomposition) that gives the same bytes at a fraction
-// of the work. The weight sum of a disc cut by the picture's edge comes from
-// a summed-area table of the disc's weights.
+// of the work, or, where that is cheaper still, through the rows' spectra
+// (each picture row transformed once, times the spectrum of every disc row,
+// summed per output row in row order, transformed back). The weight sum of a
+// disc cut by the picture's edge comes from a summed-area table of the
+// disc's weights.
 class FilterFunctorBloom : public FilterFunctor {
 public:
     FilterFunctorBloom(unsigned char* src, int srcChannels, unsigned char* dst, int dstChannels, int radius,
@@ -53,15 +57,41 @@ public:
     // empty when that many terms cost more than the disc itself.
     static std::shared_ptr<const Separable> separate(int radius, const std::vector<int>& chords);
 
+    // How the disc's sums are made; setSize picks the cheapest unless a
+    // method is forced (benchmarks and tests compare them).
+    enum class Method { Cheapest, Rows, Separable, Spectra };
+    Method m_forced = Method::Cheapest;
+    Method m_method = Method::Rows;
+    std::shared_ptr<const DiscSpectra> m_spectra;  // for Method::Spectra
+
 private:
     double discWeight(int x0, int x1, int y0, int y1) const;
     void sumSeparable(int y, float* sums, const float* const* pairRows);
+    // The disc's sums of row y, the pixel itself included.
+    const float* sumDisc(int y);
+    // The same from the block of rows made through the spectra.
+    const float* sumSpectra(int y);
+    void makeSpectraBlock(int first, int count);
+    // The output row from the sums and the disc's weight inside the picture.
+    void finishRow(int y, const float* sums);
+
+    // Output rows made together through the spectra: each row's spectrum is
+    // read once per block instead of once per output row.
+    static constexpr int kBlockRows = 8;
+    // Costs in the direct sums' vectorised multiply-adds, from the measured
+    // crossover (bench_effects BloomMethod/*): a transform per value and
+    // halving (scalar), and a product of a row spectrum (read from memory,
+    // not from the first-level cache).
+    static constexpr double kTransformCost = 20.0;
+    static constexpr double kSpectrumProductCost = 4.0;
 
     RowRing m_ring;  // rows as floats, padded with zeros
     ScratchBuffer<float, 2> m_sums;
     ScratchBuffer<float, 3> m_pairs;
     ScratchBuffer<float, 4> m_columns;
     std::vector<const float*> m_pairRows;
+    int m_iBlockFirst = -1;  // first row of the block in m_sums (spectra)
+    int m_iBlockRows = 0;
 };
 
 class LayerBloom : public LayerFilter {

@@ -77,6 +77,15 @@ void addWeightedRows(float* acc, int n, const float* const* rows, const float* w
     }
 }
 
+INKWAVE_VECTOR_CLONES
+void multiplyAddRow(float* __restrict acc, const float* __restrict a, const float* __restrict b, int n, bool add)
+{
+    if (add)
+        for (int i = 0; i < n; ++i) acc[i] += a[i] * b[i];
+    else
+        for (int i = 0; i < n; ++i) acc[i] = a[i] * b[i];
+}
+
 void convolveRow(float* out, int n, const float* in, int stride, const float* weights, int taps)
 {
     constexpr int kMaxRows = 64;

@@ -12,6 +12,10 @@ namespace inkwave {
 // every i, so the result does not depend on how the row is split.
 void addWeightedRows(float* acc, int n, const float* const* rows, const float* weights, int count, bool add = true);
 
+// acc[i] (+)= a[i] * b[i] for i in [0, n): added to acc, or written over it
+// when `add` is false.
+void multiplyAddRow(float* acc, const float* a, const float* b, int n, bool add);
+
 // out[i] = sum over k < taps of weights[k] * in[i + k * stride], for i in [0, n).
 void convolveRow(float* out, int n, const float* in, int stride, const float* weights, int taps);
 

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "engine/Filter.h"
 #include "layers/effects/LayerBloom.h"
 #include "layers/effects/LayerPaint.h"
 #include "layers/effects/LayerRadialBlur.h"
@@ -61,9 +62,61 @@ TEST(BloomLayer, LargeDiscsRunSeparable)
     small.setSize(1920, 1080);
     EXPECT_FALSE(small.m_separable);
     FilterFunctorBloom large(nullptr, 3, nullptr, 3, 42, 1.0f, 1.0f);
+    large.m_forced = FilterFunctorBloom::Method::Separable;
     large.setSize(700, 45);
     ASSERT_TRUE(large.m_separable);
     EXPECT_LT(large.m_separable->terms, 20);
+}
+
+TEST(BloomLayer, CheapestMethodFollowsTheRadius)
+{
+    using Method = FilterFunctorBloom::Method;
+    const struct {
+        int radius;
+        Method method;
+    } cases[] = {{5, Method::Rows}, {12, Method::Rows}, {38, Method::Spectra}, {230, Method::Spectra}};
+    for (const auto& c : cases) {
+        FilterFunctorBloom bloom(nullptr, 3, nullptr, 3, c.radius, 1.0f, 1.0f);
+        bloom.setSize(1920, 1080);
+        EXPECT_EQ(bloom.m_method, c.method) << c.radius;
+        EXPECT_EQ(bloom.m_spectra != nullptr, c.method == Method::Spectra);
+    }
+}
+
+// Every way of summing the disc, forced, against the literal loop; each gives
+// the same bytes on 1 and on 8 bands (the spectra's blocks of rows start
+// where the bands start).
+TEST(BloomLayer, EveryMethodWithinOneOfTheDiscMean)
+{
+    using Method = FilterFunctorBloom::Method;
+    struct Case {
+        int width, height, channels, radius;
+        float brightness;
+    } cases[] = {{97, 61, 3, 2, 1}, {160, 90, 4, 9, 3}, {301, 83, 3, 25, 10}, {64, 300, 3, 40, 2}, {40, 21, 3, 57, 5}};
+    for (const Case& c : cases) {
+        oracle::Picture in = effecttest::makePicture(c.width, c.height, c.channels, 29);
+        const oracle::Picture expected = oracle::bloom(in, c.radius, c.brightness);
+        for (Method method : {Method::Rows, Method::Separable, Method::Spectra}) {
+            oracle::Picture one;
+            for (int threads : {1, 8}) {
+                oracle::Picture out = in;
+                FilterFunctorBloom bloom(in.pixels.data(), c.channels, out.pixels.data(), c.channels, c.radius,
+                                         c.brightness, 1.0f);
+                bloom.m_forced = method;
+                Filter<FilterFunctorBloom> filter(c.width, c.height, bloom);
+                filter.doWork(threads);
+                const bool spectra = filter.m_functor.m_spectra != nullptr;
+                EXPECT_EQ(spectra, method == Method::Spectra);
+                EXPECT_LE(effecttest::maxDifference(expected, out), 1)
+                    << c.width << "x" << c.height << " r " << c.radius << " method " << static_cast<int>(method);
+                EXPECT_TRUE(effecttest::alphaKept(in, out));
+                if (threads == 1)
+                    one = out;
+                else
+                    EXPECT_EQ(one.pixels, out.pixels) << c.width << " r " << c.radius;
+            }
+        }
+    }
 }
 
 TEST(BloomLayer, WorkedValuesAndZeroWeightSum)
