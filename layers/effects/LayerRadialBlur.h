@@ -28,6 +28,9 @@ public:
     int m_iSteps;
     float m_fCenterX;
     float m_fCenterY;
+    // Eight pixels at a time where the processor has AVX2 (same bytes);
+    // false keeps every pixel on the scalar loop (tests compare the two).
+    bool m_bVectorised = true;
 };
 
 class LayerRadialBlur : public LayerFilter {

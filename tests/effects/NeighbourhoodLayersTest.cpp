@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/Filter.h"
+#include "layers/effects/EffectSupport.h"
 #include "layers/effects/LayerBloom.h"
 #include "layers/effects/LayerPaint.h"
 #include "layers/effects/LayerRadialBlur.h"
@@ -244,6 +245,34 @@ TEST(RadialBlurLayer, WithinOneOfTheRaySamples)
         EXPECT_LE(effecttest::maxDifference(expected, many), 1) << c.width;
         EXPECT_EQ(effecttest::run(layer, in, 1).pixels, many.pixels);
         EXPECT_TRUE(effecttest::alphaKept(in, many));
+    }
+}
+
+// Eight pixels at a time give the scalar loop's bytes: rays that end on the
+// picture's last bytes, every channel count, a centre on a pixel, steps
+// whose equal parts fall short, and rays of infinite length.
+TEST(RadialBlurLayer, VectorisedGivesTheScalarBytes)
+{
+    struct Case {
+        int width, height, channels;
+        float size, cx, cy, start, aspect;
+        int steps;
+    } cases[] = {{120, 80, 3, 5, 0.5f, 0.5f, 0.1f, 1, 8},   {101, 67, 4, 10, 0.2f, 0.9f, 0, 3, 20},
+                 {77, 45, 3, 10, 0, 0, 0, 1, 20},           {64, 40, 1, 8, 0.3f, 0.6f, 0, 0.5f, 13},
+                 {33, 20, 2, 9, 0.9f, 0.1f, 0.02f, 2, 10},   {90, 50, 3, 3e38f, 0.5f, 0.5f, 0, 1, 5},
+                 {9, 5, 3, 10, 1, 1, 0, 1, 7}};
+    for (const Case& c : cases) {
+        oracle::Picture in = effecttest::makePicture(c.width, c.height, c.channels, 31);
+        oracle::Picture outputs[2];
+        for (bool vectorised : {false, true}) {
+            oracle::Picture& out = outputs[vectorised];
+            out = in;
+            FilterFunctorRadialBlur blur(in.pixels.data(), c.channels, out.pixels.data(), c.channels, c.size, c.cx,
+                                         c.cy, c.start, c.aspect, c.steps);
+            blur.m_bVectorised = vectorised;
+            runPass(c.width, c.height, blur);
+        }
+        EXPECT_EQ(outputs[0].pixels, outputs[1].pixels) << c.width << "x" << c.height << "x" << c.channels;
     }
 }
 
