@@ -919,14 +919,8 @@ void LayerStackFrame::OnSaveImage(wxCommandEvent& event)
         std::shared_ptr<Image> image = m_layerProcessor ? m_layerProcessor->getImage() : nullptr;
         if (image && image->isOk() && image->m_iWidth > 0 && image->m_iHeight > 0) {
             wxImage picture;
-            if (image->m_iChannels == 3) {
-                // Wrapped, not adopted: the buffer stays the processor's.
-                wxImage wrapped(image->m_iWidth, image->m_iHeight, image->m_pData, true);
-                picture = wrapped.Mirror(false);
-            } else {
-                image->createImage(picture, 0, 0);
-                picture = picture.Mirror(false);
-            }
+            // One copy, top row first; the buffer stays the processor's.
+            image->createImage(picture, 0, 0, true);
             bool saved = false;
             {
                 wxLogNull quiet;
