@@ -48,7 +48,7 @@ double msSince(std::chrono::steady_clock::time_point t0)
 }
 
 // Each root layer on its own, in stack order, as the processor steps them.
-std::string layerShares(const std::shared_ptr<LayerStack>& stack, LayerProcessor& processor, int w, int h)
+std::string layerShares(const std::shared_ptr<LayerStack>& stack, double runMs, int w, int h)
 {
     constexpr int kRuns = 5;
     std::vector<std::shared_ptr<Layer>> roots;
@@ -63,7 +63,6 @@ std::string layerShares(const std::shared_ptr<LayerStack>& stack, LayerProcessor
         l->setViewportDepth(depth.data(), depthFloat.data(), 1.0f, 1000.0f);
     }
     std::vector<std::vector<double>> times(roots.size());
-    std::vector<double> totals;
     for (int run = 0; run < kRuns; ++run) {
         std::shared_ptr<Image> image;
         for (size_t i = 0; i < roots.size(); ++i) {
@@ -75,9 +74,6 @@ std::string layerShares(const std::shared_ptr<LayerStack>& stack, LayerProcessor
             times[i].push_back(msSince(t0));
         }
         stack->clearCache();
-        const auto t0 = std::chrono::steady_clock::now();
-        runOnce(processor, stack);
-        totals.push_back(msSince(t0));
     }
     double layers = 0.0;
     std::string label;
@@ -88,7 +84,7 @@ std::string layerShares(const std::shared_ptr<LayerStack>& stack, LayerProcessor
         std::snprintf(buf, sizeof buf, "%s%s %.1f", label.empty() ? "" : ", ", roots[i]->getName().c_str(), t);
         label += buf;
     }
-    std::snprintf(buf, sizeof buf, ", processor %.1f", std::max(0.0, median(totals) - layers));
+    std::snprintf(buf, sizeof buf, ", processor %.1f", std::max(0.0, runMs - layers));
     return label + buf;
 }
 
@@ -108,14 +104,19 @@ void runPreset(benchmark::State& state, const fs::path& file, int w, int h, int 
         if (!runOnce(processor, stack))  // the loop below then does not run
             state.SkipWithError(("the run failed: " + processor.failureText()).c_str());
         std::shared_ptr<Layer> top = stack->m_layers.empty() ? nullptr : stack->m_layers.back();
+        std::vector<double> runs;
         for (auto _ : state) {
             if (warm)
                 stack->clearNextCache(top, true);
             else
                 stack->clearCache();
+            const auto t0 = std::chrono::steady_clock::now();
             if (!runOnce(processor, stack)) state.SkipWithError("the run did not finish");
+            runs.push_back(msSince(t0));
         }
-        if (!warm && !state.error_occurred()) state.SetLabel(layerShares(stack, processor, w, h));
+        // The processor's share: a whole run of this loop less its layers
+        // timed on their own (their own buffers and page faults included).
+        if (!warm && !state.error_occurred()) state.SetLabel(layerShares(stack, median(runs), w, h));
     }
     FilterWorkerPool::setThreadCount(0);
     setHostView(nullptr);

@@ -154,6 +154,8 @@ int slideLevelCounts(int16_t* __restrict window, const int16_t* __restrict in, c
     return best;
 }
 
+// Cloned for the hardware popcount: without it every block calls libgcc.
+INKWAVE_VECTOR_CLONES
 int countLevels(const int16_t* counts, int n, int value, int& first)
 {
     int same = 0;
