@@ -1,6 +1,8 @@
 // Every shipped preset through the processor, the way the live preview runs
 // it: at 1920x1080 and 3840x2160, on all threads and on one, with the layer
-// caches cleared (the view moved) and warm (only the top layer changed).
+// caches cleared (the view moved), warm (only the top layer changed) and
+// first (the run after opening the project: the decoded pictures of image
+// layers and masks are read from their files again, too).
 // The label gives each layer's own time (median of 5 runs, cache cleared) and
 // what the processor adds around the layers ("processor"), in ms.
 //   bench_presets [--benchmark_filter=...]   (INKWAVE_PRESETS: another folder)
@@ -26,6 +28,7 @@
 #include "engine/LayerInfo.h"
 #include "engine/LayerProcessor.h"
 #include "engine/LayerStack.h"
+#include "engine/PictureCache.h"
 
 namespace {
 
@@ -88,7 +91,9 @@ std::string layerShares(const std::shared_ptr<LayerStack>& stack, double runMs, 
     return label + buf;
 }
 
-void runPreset(benchmark::State& state, const fs::path& file, int w, int h, int threads, bool warm)
+enum class Cache { Cold, Warm, First };
+
+void runPreset(benchmark::State& state, const fs::path& file, int w, int h, int threads, Cache cache)
 {
     std::shared_ptr<LayerStack> stack = loadPreset(file);
     if (!stack) {
@@ -106,17 +111,19 @@ void runPreset(benchmark::State& state, const fs::path& file, int w, int h, int 
         std::shared_ptr<Layer> top = stack->m_layers.empty() ? nullptr : stack->m_layers.back();
         std::vector<double> runs;
         for (auto _ : state) {
-            if (warm)
+            if (cache == Cache::Warm) {
                 stack->clearNextCache(top, true);
-            else
+            } else {
                 stack->clearCache();
+                if (cache == Cache::First) PictureCache::clear();
+            }
             const auto t0 = std::chrono::steady_clock::now();
             if (!runOnce(processor, stack)) state.SkipWithError("the run did not finish");
             runs.push_back(msSince(t0));
         }
         // The processor's share: a whole run of this loop less its layers
         // timed on their own (their own buffers and page faults included).
-        if (!warm && !state.error_occurred()) state.SetLabel(layerShares(stack, median(runs), w, h));
+        if (cache == Cache::Cold && !state.error_occurred()) state.SetLabel(layerShares(stack, median(runs), w, h));
     }
     FilterWorkerPool::setThreadCount(0);
     setHostView(nullptr);
@@ -150,12 +157,13 @@ int main(int argc, char** argv)
     for (const fs::path& file : presets)
         for (const auto& size : sizes)
             for (int threads : {all, 1})
-                for (bool warm : {false, true}) {
+                for (Cache cache : {Cache::Cold, Cache::Warm, Cache::First}) {
+                    static const char* const kCacheNames[] = {"/cold", "/warm", "/first"};
                     const std::string name = file.stem().string() + "/" + std::to_string(size.first) + "x" +
                                              std::to_string(size.second) + "/threads:" + std::to_string(threads) +
-                                             (warm ? "/warm" : "/cold");
+                                             kCacheNames[static_cast<int>(cache)];
                     benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
-                        runPreset(state, file, size.first, size.second, threads, warm);
+                        runPreset(state, file, size.first, size.second, threads, cache);
                     })->Unit(benchmark::kMillisecond)->UseRealTime();
                 }
     benchmark::Initialize(&argc, argv);
