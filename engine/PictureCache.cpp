@@ -16,7 +16,7 @@ namespace {
 // A few pictures at most and no more than a handful of 4K pictures' bytes:
 // enough for every texture and mask of a stack at one or two sizes.
 constexpr size_t kMaxEntries = 8;
-constexpr size_t kMaxBytes = size_t(256) << 20;
+constexpr size_t kDefaultMaxBytes = size_t(256) << 20;
 
 struct Entry {
     std::string file;
@@ -29,6 +29,7 @@ struct Entry {
 
 std::mutex g_mutex;
 std::list<Entry> g_entries;  // most recently used first
+size_t g_maxBytes = kDefaultMaxBytes;
 
 size_t pictureBytes(const Image& picture)
 {
@@ -42,8 +43,8 @@ void trim()
     for (auto it = g_entries.begin(); it != g_entries.end();) {
         total += pictureBytes(*it->picture);
         ++count;
-        // The newest entry always stays, whatever its size.
-        if (count > 1 && (count > kMaxEntries || total > kMaxBytes))
+        // The newest entry stays: load keeps none larger than the budget.
+        if (count > 1 && (count > kMaxEntries || total > g_maxBytes))
             it = g_entries.erase(it);
         else
             ++it;
@@ -87,6 +88,10 @@ std::shared_ptr<const Image> PictureCache::load(const std::string& file, int wid
     }
     std::shared_ptr<const Image> picture = decode(file, width, height, crop);
     if (!picture) return nullptr;
+    // A picture over the whole budget (a poster-size render's) is served but
+    // not kept: it would hold its memory until another picture came along,
+    // and keeping it would push out every picture the preview reuses.
+    if (pictureBytes(*picture) > g_maxBytes) return picture;
     g_entries.push_front(Entry{file, width, height, crop, modified, bytes, picture});
     trim();
     return picture;
@@ -96,6 +101,16 @@ void PictureCache::clear()
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_entries.clear();
+}
+
+size_t PictureCache::setByteBudget(size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const size_t previous = g_maxBytes;
+    g_maxBytes = bytes;
+    while (!g_entries.empty() && pictureBytes(*g_entries.front().picture) > g_maxBytes) g_entries.pop_front();
+    trim();
+    return previous;
 }
 
 size_t PictureCache::size()

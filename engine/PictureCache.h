@@ -20,6 +20,10 @@ public:
     // the file cannot be read.
     static std::shared_ptr<const Image> load(const std::string& file, int width, int height, bool crop);
     static void clear();
+    // Bytes the kept pictures may take together (256 MB unless set); a
+    // picture larger than that alone is served and not kept. Returns the
+    // budget before (tests set a small one).
+    static size_t setByteBudget(size_t bytes);
     // Pictures kept now (for tests).
     static size_t size();
 };

@@ -233,3 +233,36 @@ TEST(PictureCache, KeepsScaledPicturesWhileTheFileIsUnchanged) {
     PictureCache::clear();
     EXPECT_EQ(PictureCache::size(), 0u);
 }
+
+// A picture over the byte budget (a poster-size batch render's) is served but
+// not held afterwards, and does not push out the pictures the preview reuses.
+TEST(PictureCache, ServesAPictureOverTheBudgetWithoutKeepingIt) {
+    PictureCache::clear();
+    const std::string file = writePicture("budget", 40, 30);
+    const size_t budget = PictureCache::setByteBudget(2 * 25 * 17 * 3);
+
+    std::shared_ptr<const Image> small = PictureCache::load(file, 25, 17, false);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(PictureCache::size(), 1u);
+
+    std::weak_ptr<const Image> large = PictureCache::load(file, 40, 30, false);
+    EXPECT_TRUE(large.expired());  // nobody holds it once the caller lets go
+    EXPECT_EQ(PictureCache::size(), 1u);
+    std::shared_ptr<const Image> again = PictureCache::load(file, 40, 30, false);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->m_iWidth, 40);
+    EXPECT_TRUE(sameBytes(*again, Image(wxString::FromUTF8(file), 40, 30, nullptr, false)));
+
+    EXPECT_EQ(PictureCache::load(file, 25, 17, false), small);  // still a hit
+    EXPECT_EQ(PictureCache::load(file, 20, 10, false), PictureCache::load(file, 20, 10, false));
+    EXPECT_EQ(PictureCache::size(), 2u);
+
+    // A budget lowered below a kept picture lets it go.
+    PictureCache::setByteBudget(20 * 10 * 3);
+    EXPECT_EQ(PictureCache::size(), 1u);
+    EXPECT_NE(PictureCache::load(file, 25, 17, false), small);
+
+    PictureCache::setByteBudget(budget);
+    std::remove(file.c_str());
+    PictureCache::clear();
+}
