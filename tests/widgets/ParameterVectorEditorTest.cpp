@@ -113,9 +113,11 @@ TEST_F(ParameterVectors, OnlyADifferentListRebuildsTheItems)
     m_panel->setParameters(ParameterMap{{"weights", ItemList{item(L"A", 1.0f), item(L"B", 3.0f)}}});
     EXPECT_NE(nested->getEditor("0"), first);
     EXPECT_EQ(dynamic_cast<FloatDescriptorGUI*>(nested->getEditor("1").get())->getTextCtrl()->GetValue(), "3.00");
-    // Not a list: the default list (none here: empty).
+    // Not a list: the default list (none here: empty). A value of another
+    // type rebuilds the panel's editors, so the vector editor is a new one.
     m_panel->setParameters(ParameterMap{{"weights", 5}});
-    EXPECT_TRUE(nested->getEditors().empty());
+    ASSERT_TRUE(vec() && vec()->getNestedPanel());
+    EXPECT_TRUE(vec()->getNestedPanel()->getEditors().empty());
     EXPECT_TRUE(std::any_cast<ItemList>(m_panel->getParameters(false).at("weights")).empty());
 }
 
