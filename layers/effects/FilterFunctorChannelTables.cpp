@@ -87,15 +87,20 @@ void FilterFunctorChannelTables::setSize(int width, int height)
 
 void FilterFunctorChannelTables::operator()(int, int y, int)
 {
-    const int ch = m_iSrcChannels;
-    if (ch <= 0 || m_iColourChannels <= 0) return;
     // Local tables: the row's bytes cannot alias them, so the loop need not
     // reload the functor's fields after every store.
     unsigned char tables[3][256];
     std::memcpy(tables, m_tables, sizeof tables);
-    unsigned char* p = m_pSrc + static_cast<size_t>(y) * m_iWidth * ch;
-    const int n = m_iWidth;
-    if (m_iColourChannels == 3) {
+    mapChannelRow(m_pSrc + static_cast<size_t>(y) * m_iWidth * m_iSrcChannels, m_iWidth, m_iSrcChannels,
+                  m_iColourChannels, tables);
+}
+
+void mapChannelRow(unsigned char* p, int count, int channels, int colourChannels, const unsigned char (*tables)[256])
+{
+    const int ch = channels;
+    if (ch <= 0 || colourChannels <= 0) return;
+    const int n = count;
+    if (colourChannels == 3) {
         int x = 0;
 #ifdef INKWAVE_TABLES_VBMI
         if (ch == 3 && hasVbmi()) {
@@ -109,7 +114,7 @@ void FilterFunctorChannelTables::operator()(int, int y, int)
             p[2] = tables[2][p[2]];
         }
     } else {
-        const int cc = m_iColourChannels;
+        const int cc = colourChannels;
         for (int x = 0; x < n; ++x, p += ch)
             for (int c = 0; c < cc; ++c) p[c] = tables[c][p[c]];
     }

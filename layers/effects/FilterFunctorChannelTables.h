@@ -21,4 +21,9 @@ public:
     unsigned char m_tables[3][256];
 };
 
+// Maps the first colourChannels bytes of each of `count` pixels, `channels`
+// bytes apart, through the table of their channel, in place.
+void mapChannelRow(unsigned char* pixels, int count, int channels, int colourChannels,
+                   const unsigned char (*tables)[256]);
+
 }  // namespace inkwave

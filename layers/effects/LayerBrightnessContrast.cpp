@@ -106,19 +106,21 @@ ProcessResult LayerBrightnessContrast::process(std::shared_ptr<Image>& image, in
 {
     const char* failure = "Unable to apply brightness, contrast filter";
     if (!prepareImage(*this, image)) return failWith(*this, failure);
-    const float brightness = readFloat(m_parameters, "brightness", 0.0f);
-    const float contrast = readFloat(m_parameters, "contrast", 0.0f);
-
-    Filter<FilterFunctorGetAverage> average(image->m_iWidth, image->m_iHeight,
-                                            FilterFunctorGetAverage(image->m_pData, image->m_iChannels));
-    if (!average.doWork()) return failWith(*this, failure);
-    std::vector<unsigned char> means;
-    for (int c = 0; c < image->m_iChannels; ++c) means.push_back(average.m_functor.meanByte(c));
-
-    if (!runPass(image->m_iWidth, image->m_iHeight,
-                 FilterFunctorBrightnessContrast(image->m_pData, image->m_iChannels, means, brightness, contrast)))
-        return failWith(*this, failure);
+    const std::unique_ptr<FilterFunctorBrightnessContrast> functor = functorFor(*image);
+    if (!functor || !runPass(image->m_iWidth, image->m_iHeight, *functor)) return failWith(*this, failure);
     return ProcessDone;
+}
+
+std::unique_ptr<FilterFunctorBrightnessContrast> LayerBrightnessContrast::functorFor(Image& image) const
+{
+    Filter<FilterFunctorGetAverage> average(image.m_iWidth, image.m_iHeight,
+                                            FilterFunctorGetAverage(image.m_pData, image.m_iChannels));
+    if (!average.doWork()) return nullptr;
+    std::vector<unsigned char> means;
+    for (int c = 0; c < image.m_iChannels; ++c) means.push_back(average.m_functor.meanByte(c));
+    return std::make_unique<FilterFunctorBrightnessContrast>(image.m_pData, image.m_iChannels, means,
+                                                             readFloat(m_parameters, "brightness", 0.0f),
+                                                             readFloat(m_parameters, "contrast", 0.0f));
 }
 
 }  // namespace inkwave

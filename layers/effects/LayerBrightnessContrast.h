@@ -50,6 +50,9 @@ public:
 
     ProcessResult process(std::shared_ptr<Image>& image, int step) override;
     std::vector<ParameterMap>& getParameterDescriptors() override;
+    // The pass over `image` with the layer's settings and the image's
+    // channel means (read here, in a pass of their own); null on failure.
+    std::unique_ptr<FilterFunctorBrightnessContrast> functorFor(Image& image) const;
 
     static std::vector<ParameterMap> m_parameterDescriptors;
 };

@@ -46,12 +46,14 @@ ProcessResult LayerGammaExposure::process(std::shared_ptr<Image>& image, int)
 {
     const char* failure = "Unable to apply gamma, exposure filter";
     if (!prepareImage(*this, image)) return failWith(*this, failure);
-    const float gamma = readFloat(m_parameters, "gamma", 0.0f);
-    const float exposure = readFloat(m_parameters, "exposure", 0.0f);
-    if (!runPass(image->m_iWidth, image->m_iHeight,
-                 FilterFunctorGammaExposure(image->m_pData, image->m_iChannels, gamma, exposure)))
-        return failWith(*this, failure);
+    if (!runPass(image->m_iWidth, image->m_iHeight, functorFor(*image))) return failWith(*this, failure);
     return ProcessDone;
+}
+
+FilterFunctorGammaExposure LayerGammaExposure::functorFor(Image& image) const
+{
+    return FilterFunctorGammaExposure(image.m_pData, image.m_iChannels, readFloat(m_parameters, "gamma", 0.0f),
+                                      readFloat(m_parameters, "exposure", 0.0f));
 }
 
 }  // namespace inkwave

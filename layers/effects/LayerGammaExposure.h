@@ -26,6 +26,8 @@ public:
 
     ProcessResult process(std::shared_ptr<Image>& image, int step) override;
     std::vector<ParameterMap>& getParameterDescriptors() override;
+    // The pass over `image` with the layer's gamma and exposure.
+    FilterFunctorGammaExposure functorFor(Image& image) const;
 
     static std::vector<ParameterMap> m_parameterDescriptors;
 };

@@ -50,14 +50,17 @@ std::vector<ParameterMap>& LayerHSV::getParameterDescriptors()
 ProcessResult LayerHSV::process(std::shared_ptr<Image>& image, int)
 {
     if (!prepareImage(*this, image)) return failWith(*this, "Unable to apply HSV filter");
-    const int h = readInt(m_parameters, "h", 0);
-    const int s = readInt(m_parameters, "s", 0);
-    const int v = readInt(m_parameters, "v", 0);
     // The shift reads and writes three bytes a pixel; narrower images have no hue.
     if (image->m_iChannels < 3) return ProcessDone;
-    if (!runPass(image->m_iWidth, image->m_iHeight, FilterFunctorHSV(image->m_pData, image->m_iChannels, h, s, v)))
+    if (!runPass(image->m_iWidth, image->m_iHeight, functorFor(*image)))
         return failWith(*this, "Unable to apply HSV filter");
     return ProcessDone;
+}
+
+FilterFunctorHSV LayerHSV::functorFor(Image& image) const
+{
+    return FilterFunctorHSV(image.m_pData, image.m_iChannels, readInt(m_parameters, "h", 0),
+                            readInt(m_parameters, "s", 0), readInt(m_parameters, "v", 0));
 }
 
 }  // namespace inkwave

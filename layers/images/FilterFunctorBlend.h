@@ -10,8 +10,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
+#include <vector>
 
 #include "engine/FilterFunctor.h"
+#include "layers/effects/PixelChain.h"
 
 namespace inkwave {
 
@@ -294,6 +297,46 @@ public:
 
     const unsigned char* m_pTable;
     int m_iChannels;
+};
+
+// A blend functor above whose layer rows first go through a PixelChain: each
+// row of the layer image is copied, the chain applied to the copy, and the
+// blend run over the working row and the copy. The layer image is only read.
+template <class Inner>
+class FilterFunctorChainedBlend : public FilterFunctorBlendRows {
+public:
+    FilterFunctorChainedBlend(const Inner& inner, const PixelChain& chain)
+        : FilterFunctorBlendRows(inner.m_pSrc, inner.m_iSrcChannels, inner.m_pDst, inner.m_iDstChannels),
+          m_inner(inner),
+          m_pChain(&chain)
+    {
+    }
+
+    void setSize(int width, int height) override
+    {
+        FilterFunctorBlendRows::setSize(width, height);
+        m_inner.setSize(width, 1);
+    }
+
+    void operator()(int, int y, int)
+    {
+        const size_t first = static_cast<size_t>(y) * static_cast<size_t>(m_iWidth);
+        const size_t bytes = static_cast<size_t>(m_iWidth) * m_iDstChannels;
+        if (m_row.size() < bytes) m_row.resize(bytes);
+        std::memcpy(m_row.data(), m_pDst + first * m_iDstChannels, bytes);
+        m_pChain->applyRow(m_row.data(), m_iWidth, m_iDstChannels);
+        Inner f(m_inner);
+        f.m_pSrc = m_pSrc + first * m_iSrcChannels;
+        f.m_pDst = m_row.data();
+        if constexpr (std::is_base_of<FilterFunctorBlendRows, Inner>::value)
+            f(0, 0, 0);
+        else
+            for (int x = 0; x < m_iWidth; ++x) f(x, 0, x);
+    }
+
+    Inner m_inner;
+    const PixelChain* m_pChain;
+    std::vector<unsigned char> m_row;  // this band's copy of a layer row
 };
 
 using FilterFunctorMix = FilterFunctorBlend<blend::Normal>;

@@ -33,6 +33,14 @@ bool runPass(int width, int height, const F& functor)
     return filter.doWork();
 }
 
+// A blend pass, with the chain (if any) applied to the layer rows it reads.
+template <class F>
+bool runBlend(int width, int height, const F& functor, const PixelChain* chain)
+{
+    if (chain && !chain->empty()) return runPass(width, height, FilterFunctorChainedBlend<F>(functor, *chain));
+    return runPass(width, height, functor);
+}
+
 // Calls visit with a value of the mode's type; false for an unknown mode.
 template <class Visit>
 bool visitBlendMode(const std::string& mode, Visit visit, bool& ok)
@@ -66,25 +74,28 @@ constexpr size_t kBlendTableBytes = size_t(1) << 18;
 // One pass of the blend mode's plain or alpha functor. False when the pass
 // failed; the mode is known to be valid.
 template <class Mode>
-bool blendPass(Image& working, const Image& layer, float opacity)
+bool blendPass(Image& working, const Image& layer, float opacity, const PixelChain* chain)
 {
     const int w = layer.m_iWidth;
     const int h = layer.m_iHeight;
     if (layer.m_iChannels == 4) {
         const int channels = std::min(3, working.m_iChannels);
-        return runPass(w, h, FilterFunctorBlendAlpha<Mode>(working.m_pData, working.m_iChannels, layer.m_pData,
-                                                           opacity, channels));
+        return runBlend(w, h, FilterFunctorBlendAlpha<Mode>(working.m_pData, working.m_iChannels, layer.m_pData,
+                                                            opacity, channels),
+                        chain);
     }
     const int channels = std::min(3, std::min(working.m_iChannels, layer.m_iChannels));
     const float inverse = 1.0f - opacity;
     if (static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(channels) >= kBlendTableBytes) {
         std::vector<unsigned char> table(256 * 256);
         blend::fillBlendTable<Mode>(table.data(), opacity, inverse);
-        return runPass(w, h, FilterFunctorBlendTable(working.m_pData, working.m_iChannels, layer.m_pData,
-                                                     layer.m_iChannels, table.data(), channels));
+        return runBlend(w, h, FilterFunctorBlendTable(working.m_pData, working.m_iChannels, layer.m_pData,
+                                                      layer.m_iChannels, table.data(), channels),
+                        chain);
     }
-    return runPass(w, h, FilterFunctorBlend<Mode>(working.m_pData, working.m_iChannels, layer.m_pData,
-                                                  layer.m_iChannels, opacity, inverse, channels));
+    return runBlend(w, h, FilterFunctorBlend<Mode>(working.m_pData, working.m_iChannels, layer.m_pData,
+                                                   layer.m_iChannels, opacity, inverse, channels),
+                    chain);
 }
 
 }  // namespace
@@ -159,17 +170,39 @@ bool LayerImage::prepareWorkingImage(std::shared_ptr<Image>& image)
     return true;
 }
 
+void LayerImage::blendSettings(std::string& mode, float& opacity) const
+{
+    mode.clear();
+    nk::get_param("blend_mode", m_parameters, mode);
+    opacity = 0.5f;
+    nk::get_param("opacity", m_parameters, opacity);
+}
+
 int LayerImage::combineImage(std::shared_ptr<Image>& image, std::shared_ptr<Image>& layerImage)
 {
     std::string mode;
-    nk::get_param("blend_mode", m_parameters, mode);
-    float opacity = 0.5f;
-    nk::get_param("opacity", m_parameters, opacity);
+    float opacity;
+    blendSettings(mode, opacity);
     return combineImage(image, layerImage, mode, opacity);
 }
 
 int LayerImage::combineImage(std::shared_ptr<Image>& image, std::shared_ptr<Image>& layerImage,
                              const std::string& blendMode, float opacity)
+{
+    return combineWith(image, layerImage, blendMode, opacity, nullptr);
+}
+
+int LayerImage::combineTransient(std::shared_ptr<Image>& image, std::shared_ptr<Image>& layerImage)
+{
+    std::string mode;
+    float opacity;
+    blendSettings(mode, opacity);
+    PixelChain chain;
+    return combineWith(image, layerImage, mode, opacity, &chain);
+}
+
+int LayerImage::combineWith(std::shared_ptr<Image>& image, std::shared_ptr<Image>& layerImage,
+                            const std::string& blendMode, float opacity, PixelChain* chain)
 {
     m_error.clear();
     if (!image || !image->isOk() || !layerImage || !layerImage->isOk()) {
@@ -177,26 +210,25 @@ int LayerImage::combineImage(std::shared_ptr<Image>& image, std::shared_ptr<Imag
         return 2;
     }
 
-    if (!runChildren(layerImage))
+    if (!runChildren(layerImage, chain))
         return 2;
     if (!layerImage) {
         m_error = layerText("Invalid image");
         return 2;
     }
-    return blendOver(image, *layerImage, blendMode, opacity);
+    return blendOver(image, *layerImage, blendMode, opacity, chain);
 }
 
 int LayerImage::blendOver(std::shared_ptr<Image>& image, const Image& layer)
 {
     std::string mode;
-    nk::get_param("blend_mode", m_parameters, mode);
-    float opacity = 0.5f;
-    nk::get_param("opacity", m_parameters, opacity);
+    float opacity;
+    blendSettings(mode, opacity);
     return blendOver(image, layer, mode, opacity);
 }
 
 int LayerImage::blendOver(std::shared_ptr<Image>& image, const Image& layer, const std::string& blendMode,
-                          float opacity)
+                          float opacity, const PixelChain* chain)
 {
     m_error.clear();
     // A child may have replaced the layer image; the blend walks the layer
@@ -213,7 +245,7 @@ int LayerImage::blendOver(std::shared_ptr<Image>& image, const Image& layer, con
 
     Image& working = *image;
     bool ok = false;
-    const auto pass = [&](auto mode) { return blendPass<decltype(mode)>(working, layer, opacity); };
+    const auto pass = [&](auto mode) { return blendPass<decltype(mode)>(working, layer, opacity, chain); };
     if (!visitBlendMode(blendMode, pass, ok)) {
         m_error = layerText("Unknown blend mode") + " \"" + blendMode + "\"";
         return 2;
@@ -234,11 +266,20 @@ int LayerImage::blendOver(std::shared_ptr<Image>& image, const Image& layer, con
     return 1;
 }
 
-bool LayerImage::runChildren(std::shared_ptr<Image>& layerImage)
+bool LayerImage::runChildren(std::shared_ptr<Image>& layerImage, PixelChain* chain)
 {
     for (const auto& child : m_children) {
         if (!child || !child->visible())
             continue;
+        if (chain && layerImage) {
+            if (chain->absorb(*child, *layerImage))
+                continue;
+            if (!chain->empty()) {
+                chain->applyTo(*layerImage);
+                if (chain->absorb(*child, *layerImage))
+                    continue;
+            }
+        }
         if (child->process(layerImage, 0) != 1) {
             m_error = child->m_error;
             return false;
@@ -303,9 +344,8 @@ int LayerImage::combineColour(std::shared_ptr<Image>& image, const unsigned char
     // then takes part in the alpha merge.
     if (mask && image->m_iChannels == 4) return -1;
     std::string mode;
-    nk::get_param("blend_mode", m_parameters, mode);
-    float opacity = 0.5f;
-    nk::get_param("opacity", m_parameters, opacity);
+    float opacity;
+    blendSettings(mode, opacity);
     const float inverse = 1.0f - opacity;
     const int channels = std::min(3, image->m_iChannels);
     bool ok = false;

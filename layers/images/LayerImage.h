@@ -8,6 +8,7 @@
 #include "engine/Image.h"
 #include "engine/Layer.h"
 #include "foundation/ParameterMap.h"
+#include "layers/effects/PixelChain.h"
 
 namespace inkwave {
 
@@ -39,16 +40,27 @@ public:
                       const unsigned char* mask = nullptr, int maskStride = 1);
     int combineImage(std::shared_ptr<Image>& image, std::shared_ptr<Image>& layerImage,
                      const std::string& blendMode, float opacity);
+    // combineImage for a layer image that nobody reads afterwards, with the
+    // same bytes in the working image: children that change each pixel on
+    // its own run together in one pass, and those after the last other child
+    // are applied to the layer rows as the blend reads them, so the layer
+    // image itself is left part-way.
+    int combineTransient(std::shared_ptr<Image>& image, std::shared_ptr<Image>& layerImage);
     // The blend alone, of a finished layer image that it only reads (no
     // children run on it), with the layer's own or the given mode and opacity.
     int blendOver(std::shared_ptr<Image>& image, const Image& layer);
-    int blendOver(std::shared_ptr<Image>& image, const Image& layer, const std::string& blendMode, float opacity);
+    // With a chain, each layer row goes through it before the blend reads it.
+    int blendOver(std::shared_ptr<Image>& image, const Image& layer, const std::string& blendMode, float opacity,
+                  const PixelChain* chain = nullptr);
     bool hasVisibleChildren() const;
     // Whether every visible child is a mask (they change only the alpha).
     bool onlyMaskChildren() const;
     // Runs the visible children on layerImage in order; false, with the
-    // failing child's message in m_error, when one fails.
-    bool runChildren(std::shared_ptr<Image>& layerImage);
+    // failing child's message in m_error, when one fails. With a chain, the
+    // children it can take are gathered there (and applied to layerImage
+    // before any other child runs); what it holds at the end is left to the
+    // caller.
+    bool runChildren(std::shared_ptr<Image>& layerImage, PixelChain* chain = nullptr);
 
     // A new byte mask of the run size from the depth buffer when
     // "depth_as_mask" is on, else null. The caller frees it with delete[].
@@ -79,6 +91,12 @@ protected:
     std::set<std::string> m_blendParameters;
 
 private:
+    // The layer's "blend_mode" (empty when missing) and "opacity" (0.5).
+    void blendSettings(std::string& mode, float& opacity) const;
+    // combineImage; with a chain, combineTransient.
+    int combineWith(std::shared_ptr<Image>& image, std::shared_ptr<Image>& layerImage, const std::string& blendMode,
+                    float opacity, PixelChain* chain);
+
     static std::vector<ParameterMap> m_parameterDescriptors;
 };
 

@@ -211,7 +211,7 @@ int LayerImageStyle::process(std::shared_ptr<Image>& image, int step)
         std::shared_ptr<Image> capture;
         initImageFromViewport(capture);
         if (capture && capture->isOk())
-            return combineImage(image, capture);
+            return combineTransient(image, capture);
         m_error = layerText("Unable to get style");
         return 2;
     }
