@@ -1,7 +1,8 @@
 // The style layer of each shipped preset that has one, its second step
 // alone (the capture of the view in the other style, its children, the
-// blend), at 1920x1080 and 3840x2160, on all threads and on one.
-//   bench_style [--benchmark_filter=...]
+// blend), at 1920x1080 and 3840x2160, on all threads and on one: "chained"
+// as the layer runs it, "one by one" with each child a pass of its own.
+//   bench_style [--benchmark_filter=...] [--benchmark_enable_random_interleaving=true]
 #include <benchmark/benchmark.h>
 #include <wx/image.h>
 
@@ -19,6 +20,7 @@
 #include "engine/HostView.h"
 #include "engine/Layer.h"
 #include "engine/LayerStack.h"
+#include "layers/images/LayerImage.h"
 
 namespace {
 
@@ -34,10 +36,10 @@ std::shared_ptr<Layer> styleLayer(const std::shared_ptr<LayerStack>& stack)
     return nullptr;
 }
 
-void runStyle(benchmark::State& state, const fs::path& file, int w, int h, int threads)
+void runStyle(benchmark::State& state, const fs::path& file, int w, int h, int threads, bool chained)
 {
     std::shared_ptr<LayerStack> stack = presetrun::loadPreset(file);
-    std::shared_ptr<Layer> style = stack ? styleLayer(stack) : nullptr;
+    auto style = std::dynamic_pointer_cast<LayerImage>(stack ? styleLayer(stack) : nullptr);
     if (!style) {
         state.SkipWithError("no style layer");
         return;
@@ -52,7 +54,10 @@ void runStyle(benchmark::State& state, const fs::path& file, int w, int h, int t
         state.PauseTiming();
         std::memcpy(image->m_pData, picture->m_pData, static_cast<size_t>(w) * h * 3);
         state.ResumeTiming();
-        if (style->process(image, 1) != ProcessDone) {
+        // The layer's second step, with either way of running the children.
+        std::shared_ptr<Image> capture;
+        style->initImageFromViewport(capture);
+        if ((chained ? style->combineTransient(image, capture) : style->combineImage(image, capture)) != 1) {
             state.SkipWithError(("the layer failed: " + style->m_error).c_str());
             break;
         }
@@ -79,13 +84,15 @@ int main(int argc, char** argv)
         std::shared_ptr<LayerStack> stack = presetrun::loadPreset(file);
         if (!stack || !styleLayer(stack)) continue;
         for (const auto& size : sizes)
-            for (int threads : {all, 1}) {
-                const std::string name = file.stem().string() + "/" + std::to_string(size.first) + "x" +
-                                         std::to_string(size.second) + "/threads:" + std::to_string(threads);
-                benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
-                    runStyle(state, file, size.first, size.second, threads);
-                })->Unit(benchmark::kMillisecond)->UseRealTime();
-            }
+            for (int threads : {all, 1})
+                for (bool chained : {true, false}) {
+                    const std::string name = file.stem().string() + "/" + std::to_string(size.first) + "x" +
+                                             std::to_string(size.second) + "/threads:" + std::to_string(threads) +
+                                             (chained ? "/chained" : "/one by one");
+                    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+                        runStyle(state, file, size.first, size.second, threads, chained);
+                    })->Unit(benchmark::kMillisecond)->UseRealTime();
+                }
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
