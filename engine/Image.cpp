@@ -9,6 +9,8 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
+#include "engine/PictureRescale.h"
+
 namespace inkwave {
 
 namespace {
@@ -130,33 +132,41 @@ void Image::loadFile(const wxString& file, int width, int height, const unsigned
     }
     picture = picture.Mirror(false);
 
-    if (width != -1 && height != -1 &&
-        (picture.GetWidth() != width || picture.GetHeight() != height)) {
+    int w = picture.GetWidth(), h = picture.GetHeight();
+    bool scale = false;
+    if (width != -1 && height != -1 && (w != width || h != height)) {
         if (width <= 0 || height <= 0) return;
         if (crop) {
-            const float s = std::max(static_cast<float>(height) / picture.GetHeight(),
-                                     static_cast<float>(width) / picture.GetWidth());
+            const float s = std::max(static_cast<float>(height) / h, static_cast<float>(width) / w);
             const int cw = std::max(1, static_cast<int>(width / s));
             const int ch = std::max(1, static_cast<int>(height / s));
             picture.Resize(wxSize(cw, ch), wxPoint(0, 0), -1, -1, -1);
+            w = cw;
+            h = ch;
         }
-        picture.Rescale(width, height, wxIMAGE_QUALITY_HIGH);
+        scale = w != width || h != height;
     }
 
-    const int w = picture.GetWidth(), h = picture.GetHeight();
-    const size_t pixels = bufferSize(w, h, 1);
     const unsigned char* rgb = picture.GetData();
     const unsigned char* fileAlpha = picture.HasAlpha() ? picture.GetAlpha() : nullptr;
     if (!rgb) return;
-
-    if (!fileAlpha) {
+    const int channels = fileAlpha ? 4 : 3;
+    if (scale) {
+        // Scaled straight into this picture's own layout.
+        m_pData = new unsigned char[bufferSize(width, height, channels)];
+        rescalePixels(PicturePlanes{rgb, 3, fileAlpha, 1}, w, h,
+                      PictureOutPlanes{m_pData, channels, fileAlpha ? m_pData + 3 : nullptr, channels},
+                      width, height);
+        w = width;
+        h = height;
+    } else if (!fileAlpha) {
+        const size_t pixels = bufferSize(w, h, 1);
         m_pData = new unsigned char[pixels * 3];
         std::memcpy(m_pData, rgb, pixels * 3);
-        m_iChannels = 3;
     } else {
-        m_pData = rgbaFrom(pixels, rgb, [fileAlpha](size_t i) { return fileAlpha[i]; });
-        m_iChannels = 4;
+        m_pData = rgbaFrom(bufferSize(w, h, 1), rgb, [fileAlpha](size_t i) { return fileAlpha[i]; });
     }
+    m_iChannels = channels;
     m_iWidth = w;
     m_iHeight = h;
     if (alpha) foldAlpha(alpha);

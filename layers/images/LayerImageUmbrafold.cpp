@@ -1,7 +1,6 @@
 #include "layers/images/LayerImageUmbrafold.h"
 
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -9,7 +8,6 @@
 #include <utility>
 
 #include <wx/filename.h>
-#include <wx/image.h>
 #include <wx/log.h>
 
 #include "foundation/DescriptorLookup.h"
@@ -17,6 +15,7 @@
 #include "foundation/ParameterMapVector.h"
 #include "foundation/Vec.h"
 #include "engine/HostView.h"
+#include "engine/PictureRescale.h"
 #include "layers/images/LayerDescriptors.h"
 #include "layers/images/LayerText.h"
 
@@ -63,31 +62,12 @@ fs::path uniqueTemporaryFile(const std::string& extension)
 std::shared_ptr<Image> scaledCopy(const Image& source, int width, int height)
 {
     const int w = source.m_iWidth, h = source.m_iHeight, c = source.m_iChannels;
-    if (w <= 0 || h <= 0 || (c != 3 && c != 4) || width <= 0 || height <= 0)
+    if (w <= 0 || h <= 0 || (c != 3 && c != 4) || width <= 0 || height <= 0 || !source.m_pData)
         return std::shared_ptr<Image>();
-    wxImage picture(w, h, false);
-    unsigned char* rgb = picture.GetData();
-    unsigned char* alpha = nullptr;
-    if (c == 4) {
-        picture.SetAlpha();
-        alpha = picture.GetAlpha();
-    }
-    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
-    for (size_t i = 0; i < n; ++i) {
-        std::memcpy(rgb + i * 3, source.m_pData + i * c, 3);
-        if (alpha)
-            alpha[i] = source.m_pData[i * c + 3];
-    }
-    picture.Rescale(width, height, wxIMAGE_QUALITY_HIGH);
     auto out = std::make_shared<Image>(width, height, c);
-    const unsigned char* srgb = picture.GetData();
-    const unsigned char* salpha = picture.HasAlpha() ? picture.GetAlpha() : nullptr;
-    const size_t m = static_cast<size_t>(width) * static_cast<size_t>(height);
-    for (size_t i = 0; i < m; ++i) {
-        std::memcpy(out->m_pData + i * c, srgb + i * 3, 3);
-        if (c == 4)
-            out->m_pData[i * c + 3] = salpha ? salpha[i] : 255;
-    }
+    const bool alpha = c == 4;
+    rescalePixels(PicturePlanes{source.m_pData, c, alpha ? source.m_pData + 3 : nullptr, c}, w, h,
+                  PictureOutPlanes{out->m_pData, c, alpha ? out->m_pData + 3 : nullptr, c}, width, height);
     return out;
 }
 

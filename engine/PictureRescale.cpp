@@ -1,0 +1,512 @@
+#include "engine/PictureRescale.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
+#include <wx/image.h>
+
+#include "engine/Filter.h"
+#include "engine/FilterWorkerPool.h"
+
+// Each sum is built with wx's operations in wx's order: no fused multiply-adds.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off")
+#endif
+
+namespace inkwave {
+
+namespace {
+
+// Box bounds and B-spline taps are wx's, computed as wx computes them, so
+// that every weight is the same double.
+struct BoxSpan {
+    int first;
+    int last;
+};
+
+std::vector<BoxSpan> boxSpans(int newDim, int oldDim)
+{
+    // Pixel centres of the new picture mapped onto the old one; a bound that
+    // falls on the edge between two old pixels leaves the upper one out.
+    std::vector<BoxSpan> spans(static_cast<size_t>(newDim));
+    long long v = 0;
+    for (int d = 0; d < newDim; ++d) {
+        spans[d].first = static_cast<int>(v / newDim);
+        v += oldDim;
+        spans[d].last = static_cast<int>(v % newDim != 0 ? v / newDim : v / newDim - 1);
+    }
+    return spans;
+}
+
+inline double splineCube(double value)
+{
+    return value <= 0.0 ? 0.0 : value * value * value;
+}
+
+inline double splineWeight(double value)
+{
+    return (splineCube(value + 2) - 4 * splineCube(value + 1) + 6 * splineCube(value) -
+            4 * splineCube(value - 1)) / 6;
+}
+
+// Four taps a new pixel, tap k of pixel d at [d * 4 + k].
+struct CubicTaps {
+    std::vector<int> offset;
+    std::vector<double> weight;
+};
+
+CubicTaps cubicTaps(int newDim, int oldDim)
+{
+    CubicTaps taps;
+    taps.offset.resize(static_cast<size_t>(newDim) * 4);
+    taps.weight.resize(static_cast<size_t>(newDim) * 4);
+    auto place = [&](int d, double source) {
+        const double dd = source - static_cast<int>(source);
+        for (int k = -1; k <= 2; ++k) {
+            taps.offset[d * 4 + k + 1] = source + k < 0.0      ? 0
+                                         : source + k >= oldDim ? oldDim - 1
+                                                                : static_cast<int>(source + k);
+            taps.weight[d * 4 + k + 1] = splineWeight(k - dd);
+        }
+    };
+    if (newDim > 1) {
+        // Corner pixels onto corner pixels.
+        const double scale = static_cast<double>(oldDim - 1) / (newDim - 1);
+        for (int d = 0; d < newDim; ++d) place(d, static_cast<double>(d) * scale);
+    } else {
+        place(0, static_cast<double>(oldDim - 1) / 2.0);
+    }
+    return taps;
+}
+
+struct RescaleShape {
+    PicturePlanes source;
+    int sourceWidth;
+    int sourceHeight;
+    PictureOutPlanes target;
+    int width;
+    int height;
+};
+
+// A pass over output rows, one call a row.
+struct FilterFunctorRescaleRows : FilterFunctor {
+    explicit FilterFunctorRescaleRows(const RescaleShape* shape) : m_shape(shape) {}
+
+    void setSize(int width, int height) override
+    {
+        FilterFunctor::setSize(width, height);
+        m_iMarginRight = width > 0 ? width - 1 : 0;
+    }
+
+    const RescaleShape* m_shape;
+};
+
+// Rows of a box average: column sums over the row's box, then sums along
+// each output pixel's box. All sums are whole numbers far below 2^53, so
+// adding them as integers in any order gives wx's double sums exactly.
+struct FilterFunctorRescaleBox : FilterFunctorRescaleRows {
+    FilterFunctorRescaleBox(const RescaleShape* shape, const std::vector<BoxSpan>* rows,
+                            const std::vector<BoxSpan>* columns)
+        : FilterFunctorRescaleRows(shape), m_rows(rows), m_columns(columns) {}
+
+    void operator()(int, int y, int)
+    {
+        const RescaleShape& s = *m_shape;
+        const PicturePlanes& in = s.source;
+        const bool alpha = in.alpha != nullptr;
+        const int sw = s.sourceWidth;
+        const BoxSpan rows = (*m_rows)[y];
+        std::vector<uint64_t> sums(static_cast<size_t>(sw) * 4, 0);
+        for (int j = rows.first; j <= rows.last; ++j) {
+            const unsigned char* rgb = in.rgb + static_cast<size_t>(j) * sw * in.rgbStep;
+            uint64_t* c = sums.data();
+            if (alpha) {
+                const unsigned char* a = in.alpha + static_cast<size_t>(j) * sw * in.alphaStep;
+                for (int x = 0; x < sw; ++x, rgb += in.rgbStep, a += in.alphaStep, c += 4) {
+                    const unsigned A = *a;
+                    c[0] += rgb[0] * A;
+                    c[1] += rgb[1] * A;
+                    c[2] += rgb[2] * A;
+                    c[3] += A;
+                }
+            } else {
+                for (int x = 0; x < sw; ++x, rgb += in.rgbStep, c += 4) {
+                    c[0] += rgb[0];
+                    c[1] += rgb[1];
+                    c[2] += rgb[2];
+                }
+            }
+        }
+        const PictureOutPlanes& out = s.target;
+        unsigned char* rgb = out.rgb + static_cast<size_t>(y) * s.width * out.rgbStep;
+        unsigned char* a = alpha ? out.alpha + static_cast<size_t>(y) * s.width * out.alphaStep : nullptr;
+        const int height = rows.last - rows.first + 1;
+        for (int x = 0; x < s.width; ++x, rgb += out.rgbStep) {
+            const BoxSpan columns = (*m_columns)[x];
+            uint64_t r = 0, g = 0, b = 0, t = 0;
+            for (const uint64_t* c = sums.data() + columns.first * 4;
+                 c <= sums.data() + columns.last * 4; c += 4) {
+                r += c[0];
+                g += c[1];
+                b += c[2];
+                t += c[3];
+            }
+            const double count = static_cast<double>(height * (columns.last - columns.first + 1));
+            if (alpha) {
+                if (t) {
+                    const double sa = static_cast<double>(t);
+                    rgb[0] = static_cast<unsigned char>(static_cast<double>(r) / sa);
+                    rgb[1] = static_cast<unsigned char>(static_cast<double>(g) / sa);
+                    rgb[2] = static_cast<unsigned char>(static_cast<double>(b) / sa);
+                } else {
+                    rgb[0] = rgb[1] = rgb[2] = 0;
+                }
+                *a = static_cast<unsigned char>(static_cast<double>(t) / count);
+                a += out.alphaStep;
+            } else {
+                rgb[0] = static_cast<unsigned char>(static_cast<double>(r) / count);
+                rgb[1] = static_cast<unsigned char>(static_cast<double>(g) / count);
+                rgb[2] = static_cast<unsigned char>(static_cast<double>(b) / count);
+            }
+        }
+    }
+
+    const std::vector<BoxSpan>* m_rows;
+    const std::vector<BoxSpan>* m_columns;
+};
+
+// One output row's run of pixels for the cubic B-spline: where its sixteen
+// taps lie and what they weigh.
+struct CubicRun {
+    const unsigned char* rgb;
+    const unsigned char* alpha;  // null without alpha
+    int rgbLast, alphaLast;      // highest offset a four-byte read may start at
+    int rowRgb[4], rowAlpha[4];  // byte offsets of the row taps' rows
+    double rowWeight[4];
+    const int* columnRgb[4];     // byte offsets of the column taps in a row, from the run's first pixel
+    const int* columnAlpha[4];
+    const double* columnWeight[4];
+};
+
+// Each channel of each pixel adds its sixteen terms in wx's order (row tap
+// outer, column tap inner) with wx's products, weight = row weight * column
+// weight, term = value * weight (* alpha), so that every sum is wx's double.
+template <bool Alpha>
+void cubicRunScalar(const CubicRun& run, int first, int n, double* sr, double* sg, double* sb, double* sa)
+{
+    for (int j = first; j < n; ++j) {
+        double r = 0, g = 0, b = 0, a = 0;
+        for (int k = 0; k < 4; ++k) {
+            for (int i = 0; i < 4; ++i) {
+                const double weight = run.rowWeight[k] * run.columnWeight[i][j];
+                const unsigned char* p = run.rgb + run.rowRgb[k] + run.columnRgb[i][j];
+                if (Alpha) {
+                    const double av = run.alpha[run.rowAlpha[k] + run.columnAlpha[i][j]];
+                    r += p[0] * weight * av;
+                    g += p[1] * weight * av;
+                    b += p[2] * weight * av;
+                    a += av * weight;
+                } else {
+                    r += p[0] * weight;
+                    g += p[1] * weight;
+                    b += p[2] * weight;
+                }
+            }
+        }
+        sr[j] = r;
+        sg[j] = g;
+        sb[j] = b;
+        sa[j] = a;
+    }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define INKWAVE_RESCALE_AVX2 __attribute__((target("avx2")))
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Four bytes from each offset; an offset too near the end reads the last
+// four bytes and shifts the ones before it out.
+INKWAVE_RESCALE_AVX2 inline __m128i wordsAt(const unsigned char* base, __m128i at, __m128i last)
+{
+    const __m128i from = _mm_min_epi32(at, last);
+    const __m128i words = _mm_i32gather_epi32(reinterpret_cast<const int*>(base), from, 1);
+    return _mm_srlv_epi32(words, _mm_slli_epi32(_mm_sub_epi32(at, from), 3));
+}
+
+INKWAVE_RESCALE_AVX2 inline __m256d byteOf(__m128i words, int shift)
+{
+    return _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(words, shift), _mm_set1_epi32(0xff)));
+}
+
+// cubicRunScalar for four pixels at a time, one pixel a lane, the same
+// operations in the same order; returns the number of pixels done.
+template <bool Alpha>
+INKWAVE_RESCALE_AVX2 int cubicRunAvx2(const CubicRun& run, int n, double* sr, double* sg, double* sb, double* sa)
+{
+    const int done = n - n % 4;
+    const __m128i rgbLast = _mm_set1_epi32(run.rgbLast);
+    const __m128i alphaLast = _mm_set1_epi32(run.alphaLast);
+    for (int j = 0; j < done; j += 4) {
+        __m256d r = _mm256_setzero_pd(), g = r, b = r, a = r;
+        for (int k = 0; k < 4; ++k) {
+            const __m256d rowWeight = _mm256_set1_pd(run.rowWeight[k]);
+            const __m128i rowRgb = _mm_set1_epi32(run.rowRgb[k]);
+            const __m128i rowAlpha = _mm_set1_epi32(run.rowAlpha[k]);
+            for (int i = 0; i < 4; ++i) {
+                const __m256d weight = _mm256_mul_pd(rowWeight, _mm256_loadu_pd(run.columnWeight[i] + j));
+                const __m128i at = _mm_add_epi32(
+                    rowRgb, _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.columnRgb[i] + j)));
+                const __m128i words = wordsAt(run.rgb, at, rgbLast);
+                if (Alpha) {
+                    const __m128i alphaAt = _mm_add_epi32(
+                        rowAlpha, _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.columnAlpha[i] + j)));
+                    const __m256d av = byteOf(wordsAt(run.alpha, alphaAt, alphaLast), 0);
+                    r = _mm256_add_pd(r, _mm256_mul_pd(_mm256_mul_pd(byteOf(words, 0), weight), av));
+                    g = _mm256_add_pd(g, _mm256_mul_pd(_mm256_mul_pd(byteOf(words, 8), weight), av));
+                    b = _mm256_add_pd(b, _mm256_mul_pd(_mm256_mul_pd(byteOf(words, 16), weight), av));
+                    a = _mm256_add_pd(a, _mm256_mul_pd(av, weight));
+                } else {
+                    r = _mm256_add_pd(r, _mm256_mul_pd(byteOf(words, 0), weight));
+                    g = _mm256_add_pd(g, _mm256_mul_pd(byteOf(words, 8), weight));
+                    b = _mm256_add_pd(b, _mm256_mul_pd(byteOf(words, 16), weight));
+                }
+            }
+        }
+        _mm256_storeu_pd(sr + j, r);
+        _mm256_storeu_pd(sg + j, g);
+        _mm256_storeu_pd(sb + j, b);
+        _mm256_storeu_pd(sa + j, a);
+    }
+    return done;
+}
+
+// Bytes of a run's sums as wx rounds them: (v / alpha + 0.5) with alpha, 0
+// where alpha is 0, (v + 0.5) without, truncated as a cast truncates.
+template <bool Alpha>
+INKWAVE_RESCALE_AVX2 int finishRunAvx2(int n, const double* sr, const double* sg, const double* sb,
+                                       const double* sa, int* qr, int* qg, int* qb, int* qa)
+{
+    const int done = n - n % 4;
+    const __m256d half = _mm256_set1_pd(0.5);
+    for (int j = 0; j < done; j += 4) {
+        __m256d r = _mm256_loadu_pd(sr + j), g = _mm256_loadu_pd(sg + j), b = _mm256_loadu_pd(sb + j);
+        __m128i keep = _mm_set1_epi32(-1);
+        if (Alpha) {
+            const __m256d a = _mm256_loadu_pd(sa + j);
+            r = _mm256_div_pd(r, a);
+            g = _mm256_div_pd(g, a);
+            b = _mm256_div_pd(b, a);
+            const __m256d clear = _mm256_cmp_pd(a, _mm256_setzero_pd(), _CMP_EQ_OQ);
+            keep = _mm_cmpeq_epi32(_mm256_cvtpd_epi32(_mm256_and_pd(clear, _mm256_set1_pd(1.0))),
+                                   _mm_setzero_si128());
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(qa + j), _mm256_cvttpd_epi32(a));
+        }
+        const __m256d sums[3] = {r, g, b};
+        int* bytes[3] = {qr + j, qg + j, qb + j};
+        for (int c = 0; c < 3; ++c) {
+            const __m128i t = _mm256_cvttpd_epi32(_mm256_add_pd(sums[c], half));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes[c]), _mm_and_si128(t, keep));
+        }
+    }
+    return done;
+}
+#endif
+
+// Column taps as four arrays along the row, offsets in bytes.
+struct CubicColumns {
+    std::vector<int> rgb;  // tap i of pixel x at [i * width + x]
+    std::vector<int> alpha;
+    std::vector<double> weight;
+};
+
+// Rows of the cubic B-spline, in runs of pixels.
+struct FilterFunctorRescaleCubic : FilterFunctorRescaleRows {
+    static constexpr int kRun = 64;
+
+    FilterFunctorRescaleCubic(const RescaleShape* shape, const CubicTaps* rows, const CubicColumns* columns,
+                              bool vector)
+        : FilterFunctorRescaleRows(shape), m_rows(rows), m_columns(columns), m_bVector(vector) {}
+
+    void operator()(int, int y, int)
+    {
+        const RescaleShape& s = *m_shape;
+        const PicturePlanes& in = s.source;
+        const PictureOutPlanes& out = s.target;
+        const bool alpha = in.alpha != nullptr;
+        const int w = s.width;
+        CubicRun run;
+        run.rgb = in.rgb;
+        run.alpha = in.alpha;
+        run.rgbLast = m_rgbLast;
+        run.alphaLast = m_alphaLast;
+        for (int k = 0; k < 4; ++k) {
+            const int row = m_rows->offset[y * 4 + k] * s.sourceWidth;
+            run.rowRgb[k] = row * in.rgbStep;
+            run.rowAlpha[k] = row * in.alphaStep;
+            run.rowWeight[k] = m_rows->weight[y * 4 + k];
+        }
+        unsigned char* rgbOut = out.rgb + static_cast<size_t>(y) * w * out.rgbStep;
+        unsigned char* alphaOut = alpha ? out.alpha + static_cast<size_t>(y) * w * out.alphaStep : nullptr;
+        double sr[kRun], sg[kRun], sb[kRun], sa[kRun];
+        int qr[kRun], qg[kRun], qb[kRun], qa[kRun];  // bytes, as wx casts them
+        for (int x0 = 0; x0 < w; x0 += kRun) {
+            const int n = std::min(kRun, w - x0);
+            for (int i = 0; i < 4; ++i) {
+                const size_t at = static_cast<size_t>(i) * w + x0;
+                run.columnRgb[i] = m_columns->rgb.data() + at;
+                run.columnAlpha[i] = m_columns->alpha.data() + at;
+                run.columnWeight[i] = m_columns->weight.data() + at;
+            }
+            int done = 0;
+#ifdef INKWAVE_RESCALE_AVX2
+            if (m_bVector)
+                done = alpha ? cubicRunAvx2<true>(run, n, sr, sg, sb, sa)
+                             : cubicRunAvx2<false>(run, n, sr, sg, sb, sa);
+#endif
+            if (alpha)
+                cubicRunScalar<true>(run, done, n, sr, sg, sb, sa);
+            else
+                cubicRunScalar<false>(run, done, n, sr, sg, sb, sa);
+            done = 0;
+#ifdef INKWAVE_RESCALE_AVX2
+            if (m_bVector)
+                done = alpha ? finishRunAvx2<true>(n, sr, sg, sb, sa, qr, qg, qb, qa)
+                             : finishRunAvx2<false>(n, sr, sg, sb, sa, qr, qg, qb, qa);
+#endif
+            for (int j = done; j < n; ++j) {
+                if (alpha) {
+                    if (sa[j] != 0.0) {
+                        qr[j] = static_cast<unsigned char>(sr[j] / sa[j] + 0.5);
+                        qg[j] = static_cast<unsigned char>(sg[j] / sa[j] + 0.5);
+                        qb[j] = static_cast<unsigned char>(sb[j] / sa[j] + 0.5);
+                    } else {
+                        qr[j] = qg[j] = qb[j] = 0;
+                    }
+                    qa[j] = static_cast<unsigned char>(sa[j]);
+                } else {
+                    qr[j] = static_cast<unsigned char>(sr[j] + 0.5);
+                    qg[j] = static_cast<unsigned char>(sg[j] + 0.5);
+                    qb[j] = static_cast<unsigned char>(sb[j] + 0.5);
+                }
+            }
+            for (int j = 0; j < n; ++j, rgbOut += out.rgbStep) {
+                rgbOut[0] = static_cast<unsigned char>(qr[j]);
+                rgbOut[1] = static_cast<unsigned char>(qg[j]);
+                rgbOut[2] = static_cast<unsigned char>(qb[j]);
+                if (alpha) {
+                    *alphaOut = static_cast<unsigned char>(qa[j]);
+                    alphaOut += out.alphaStep;
+                }
+            }
+        }
+    }
+
+    const CubicTaps* m_rows;
+    const CubicColumns* m_columns;
+    bool m_bVector;
+    int m_rgbLast = 0;
+    int m_alphaLast = 0;
+};
+
+}  // namespace
+
+void rescalePixels(const PicturePlanes& source, int sourceWidth, int sourceHeight,
+                   const PictureOutPlanes& target, int width, int height, int threads)
+{
+    if (sourceWidth <= 0 || sourceHeight <= 0 || width <= 0 || height <= 0) return;
+    const RescaleShape shape{source, sourceWidth, sourceHeight, target, width, height};
+    if (width == sourceWidth && height == sourceHeight) {
+        // wx hands the picture back as it is.
+        const size_t n = static_cast<size_t>(width) * height;
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned char* p = source.rgb + i * source.rgbStep;
+            unsigned char* q = target.rgb + i * target.rgbStep;
+            q[0] = p[0];
+            q[1] = p[1];
+            q[2] = p[2];
+            if (source.alpha) target.alpha[i * target.alphaStep] = source.alpha[i * source.alphaStep];
+        }
+        return;
+    }
+    if (threads <= 0) threads = FilterWorkerPool::threadCount();
+    if (width < sourceWidth && height < sourceHeight) {
+        const std::vector<BoxSpan> rows = boxSpans(height, sourceHeight);
+        const std::vector<BoxSpan> columns = boxSpans(width, sourceWidth);
+        Filter<FilterFunctorRescaleBox> pass(width, height, FilterFunctorRescaleBox(&shape, &rows, &columns));
+        pass.doWork(threads);
+        return;
+    }
+    const CubicTaps rows = cubicTaps(height, sourceHeight);
+    const CubicTaps taps = cubicTaps(width, sourceWidth);
+    CubicColumns columns;
+    columns.rgb.resize(static_cast<size_t>(width) * 4);
+    columns.alpha.resize(columns.rgb.size());
+    columns.weight.resize(columns.rgb.size());
+    for (int x = 0; x < width; ++x) {
+        for (int i = 0; i < 4; ++i) {
+            const size_t at = static_cast<size_t>(i) * width + x;
+            columns.rgb[at] = taps.offset[x * 4 + i] * source.rgbStep;
+            columns.alpha[at] = taps.offset[x * 4 + i] * source.alphaStep;
+            columns.weight[at] = taps.weight[x * 4 + i];
+        }
+    }
+    // The vector path reads four bytes at byte offsets held in ints.
+    const size_t pixels = static_cast<size_t>(sourceWidth) * sourceHeight;
+    const size_t rgbBytes = (pixels - 1) * source.rgbStep + 3;
+    const size_t alphaBytes = source.alpha ? (pixels - 1) * source.alphaStep + 1 : 4;
+    bool vector = rgbBytes >= 4 && alphaBytes >= 4 &&
+                  pixels * std::max(source.rgbStep, source.alphaStep) < static_cast<size_t>(INT_MAX);
+#ifdef INKWAVE_RESCALE_AVX2
+    vector = vector && hasAvx2();
+#else
+    vector = false;
+#endif
+    FilterFunctorRescaleCubic cubic(&shape, &rows, &columns, vector);
+    if (vector) {
+        cubic.m_rgbLast = static_cast<int>(rgbBytes - 4);
+        cubic.m_alphaLast = static_cast<int>(alphaBytes - 4);
+    }
+    Filter<FilterFunctorRescaleCubic> pass(width, height, cubic);
+    pass.doWork(threads);
+}
+
+void rescalePicture(wxImage& picture, int width, int height, int threads)
+{
+    if (!picture.IsOk() || width <= 0 || height <= 0 ||
+        picture.HasOption(wxIMAGE_OPTION_CUR_HOTSPOT_X) ||
+        picture.HasOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y)) {
+        picture.Rescale(width, height, wxIMAGE_QUALITY_HIGH);
+        return;
+    }
+    const int sourceWidth = picture.GetWidth(), sourceHeight = picture.GetHeight();
+    if (sourceWidth == width && sourceHeight == height) return;
+    wxImage scaled(width, height, false);
+    if (!scaled.IsOk()) {
+        picture.Rescale(width, height, wxIMAGE_QUALITY_HIGH);
+        return;
+    }
+    const bool alpha = picture.HasAlpha();
+    if (alpha) scaled.SetAlpha();
+    rescalePixels(PicturePlanes{picture.GetData(), 3, alpha ? picture.GetAlpha() : nullptr, 1},
+                  sourceWidth, sourceHeight,
+                  PictureOutPlanes{scaled.GetData(), 3, alpha ? scaled.GetAlpha() : nullptr, 1},
+                  width, height, threads);
+    if (picture.HasMask())
+        scaled.SetMaskColour(picture.GetMaskRed(), picture.GetMaskGreen(), picture.GetMaskBlue());
+    picture = scaled;
+}
+
+}  // namespace inkwave

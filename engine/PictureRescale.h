@@ -1,0 +1,39 @@
+#pragma once
+
+class wxImage;
+
+namespace inkwave {
+
+// Where a picture's colour and alpha bytes lie: pixel i's red, green and
+// blue at rgb[i * rgbStep + 0..2], its alpha at alpha[i * alphaStep] (no
+// alpha when null). Covers wxImage's planes (3 and 1) and interleaved RGBA
+// (4 and 4, alpha = rgb + 3).
+struct PicturePlanes {
+    const unsigned char* rgb;
+    int rgbStep;
+    const unsigned char* alpha;
+    int alphaStep;
+};
+
+struct PictureOutPlanes {
+    unsigned char* rgb;
+    int rgbStep;
+    unsigned char* alpha;  // written when the source has alpha
+    int alphaStep;
+};
+
+// The bytes of wxImage::Scale(width, height, wxIMAGE_QUALITY_HIGH) of a
+// source of sourceWidth x sourceHeight: a box average when both sides
+// shrink, else a cubic B-spline, with colours weighted by alpha. Output rows
+// run in bands on the filter workers (`threads` of them, 0 for the default);
+// the bytes are the same for any count. Nothing is written unless all four
+// sizes are positive; the same size copies the pixels.
+void rescalePixels(const PicturePlanes& source, int sourceWidth, int sourceHeight,
+                   const PictureOutPlanes& target, int width, int height, int threads = 0);
+
+// picture.Rescale(width, height, wxIMAGE_QUALITY_HIGH), with the same bytes,
+// on the filter workers. Pictures wx would refuse, and cursors (whose hot
+// spot wx moves along), go to wx's own call.
+void rescalePicture(wxImage& picture, int width, int height, int threads = 0);
+
+}  // namespace inkwave
