@@ -1,7 +1,8 @@
 // A picture file's texture scaled to the view, as image layers and masks do
 // on their first run: a 2048x2048 texture (with and without alpha) to full HD
 // (both sides shrink: box average) and to 4K (one side grows: cubic
-// B-spline), by wx's own Rescale and by rescalePicture on 1 and 8 threads.
+// B-spline), and a 1024x768 one (the shipped textures' size) to both (cubic),
+// by wx's own Rescale and by rescalePicture on 1 and 8 threads.
 
 #include <benchmark/benchmark.h>
 
@@ -13,14 +14,14 @@ using namespace inkwave;
 
 namespace {
 
-constexpr int kTexture = 2048;
+const int kTextures[][2] = {{2048, 2048}, {1024, 768}};
 const int kTargets[][2] = {{1920, 1080}, {3840, 2160}};
 
-wxImage texture(bool alpha)
+wxImage texture(const int* size, bool alpha)
 {
-    wxImage picture(kTexture, kTexture, false);
+    wxImage picture(size[0], size[1], false);
     unsigned char* rgb = picture.GetData();
-    const size_t n = static_cast<size_t>(kTexture) * kTexture;
+    const size_t n = static_cast<size_t>(size[0]) * size[1];
     for (size_t i = 0; i < n * 3; ++i) rgb[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
     if (alpha) {
         picture.SetAlpha();
@@ -29,12 +30,13 @@ wxImage texture(bool alpha)
     return picture;
 }
 
-// Arguments: target (0 full HD, 1 4K), alpha, threads (0: wx's own call).
+// Arguments: texture (0 2048x2048, 1 1024x768), target (0 full HD, 1 4K),
+// alpha, threads (0: wx's own call).
 void BM_Rescale(benchmark::State& state)
 {
-    const int* target = kTargets[state.range(0)];
-    const wxImage source = texture(state.range(1) != 0);
-    const int threads = static_cast<int>(state.range(2));
+    const int* target = kTargets[state.range(1)];
+    const wxImage source = texture(kTextures[state.range(0)], state.range(2) != 0);
+    const int threads = static_cast<int>(state.range(3));
     for (auto _ : state) {
         wxImage picture = source;  // shares the pixels; both calls leave the source alone
         if (threads == 0)
@@ -43,14 +45,14 @@ void BM_Rescale(benchmark::State& state)
             rescalePicture(picture, target[0], target[1], threads);
         benchmark::DoNotOptimize(picture.GetData());
     }
-    state.SetLabel(std::string(threads == 0 ? "wx" : "rescalePicture") + (state.range(1) ? ", alpha" : ""));
+    state.SetLabel(std::string(threads == 0 ? "wx" : "rescalePicture") + (state.range(2) ? ", alpha" : ""));
 }
 
 }  // namespace
 
 BENCHMARK(BM_Rescale)
-    ->ArgNames({"to4K", "alpha", "threads"})
-    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1, 8}})
+    ->ArgNames({"small", "to4K", "alpha", "threads"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}, {0, 1, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -1,8 +1,8 @@
 #include "engine/PictureRescale.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -183,16 +183,18 @@ struct FilterFunctorRescaleBox : FilterFunctorRescaleRows {
     const std::vector<BoxSpan>* m_columns;
 };
 
-// One output row's run of pixels for the cubic B-spline: where its sixteen
-// taps lie and what they weigh.
+// A source row as the cubic B-spline reads it: for each channel c (red,
+// green, blue, alpha) and column tap i, the byte each output pixel takes,
+// at [(c * 4 + i) * width + x]. Gathered once and read by the up to four
+// output rows a source row serves, and by four pixels at a time.
+constexpr int kRowPlanes = 16;
+
+// One output row's run of pixels: its four row taps' gathered rows (from the
+// run's first pixel) and the weights.
 struct CubicRun {
-    const unsigned char* rgb;
-    const unsigned char* alpha;  // null without alpha
-    int rgbLast, alphaLast;      // highest offset a four-byte read may start at
-    int rowRgb[4], rowAlpha[4];  // byte offsets of the row taps' rows
+    const unsigned char* rows[4];
+    size_t stride;  // between planes
     double rowWeight[4];
-    const int* columnRgb[4];     // byte offsets of the column taps in a row, from the run's first pixel
-    const int* columnAlpha[4];
     const double* columnWeight[4];
 };
 
@@ -202,22 +204,23 @@ struct CubicRun {
 template <bool Alpha>
 void cubicRunScalar(const CubicRun& run, int first, int n, double* sr, double* sg, double* sb, double* sa)
 {
+    const size_t stride = run.stride;
     for (int j = first; j < n; ++j) {
         double r = 0, g = 0, b = 0, a = 0;
         for (int k = 0; k < 4; ++k) {
             for (int i = 0; i < 4; ++i) {
                 const double weight = run.rowWeight[k] * run.columnWeight[i][j];
-                const unsigned char* p = run.rgb + run.rowRgb[k] + run.columnRgb[i][j];
+                const unsigned char* p = run.rows[k] + i * stride + j;
                 if (Alpha) {
-                    const double av = run.alpha[run.rowAlpha[k] + run.columnAlpha[i][j]];
+                    const double av = p[12 * stride];
                     r += p[0] * weight * av;
-                    g += p[1] * weight * av;
-                    b += p[2] * weight * av;
+                    g += p[4 * stride] * weight * av;
+                    b += p[8 * stride] * weight * av;
                     a += av * weight;
                 } else {
                     r += p[0] * weight;
-                    g += p[1] * weight;
-                    b += p[2] * weight;
+                    g += p[4 * stride] * weight;
+                    b += p[8 * stride] * weight;
                 }
             }
         }
@@ -237,18 +240,12 @@ bool hasAvx2()
     return has;
 }
 
-// Four bytes from each offset; an offset too near the end reads the last
-// four bytes and shifts the ones before it out.
-INKWAVE_RESCALE_AVX2 inline __m128i wordsAt(const unsigned char* base, __m128i at, __m128i last)
+// Four bytes as four doubles.
+INKWAVE_RESCALE_AVX2 inline __m256d fourBytes(const unsigned char* p)
 {
-    const __m128i from = _mm_min_epi32(at, last);
-    const __m128i words = _mm_i32gather_epi32(reinterpret_cast<const int*>(base), from, 1);
-    return _mm_srlv_epi32(words, _mm_slli_epi32(_mm_sub_epi32(at, from), 3));
-}
-
-INKWAVE_RESCALE_AVX2 inline __m256d byteOf(__m128i words, int shift)
-{
-    return _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(words, shift), _mm_set1_epi32(0xff)));
+    int word;
+    std::memcpy(&word, p, 4);
+    return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(word)));
 }
 
 // cubicRunScalar for four pixels at a time, one pixel a lane, the same
@@ -257,31 +254,24 @@ template <bool Alpha>
 INKWAVE_RESCALE_AVX2 int cubicRunAvx2(const CubicRun& run, int n, double* sr, double* sg, double* sb, double* sa)
 {
     const int done = n - n % 4;
-    const __m128i rgbLast = _mm_set1_epi32(run.rgbLast);
-    const __m128i alphaLast = _mm_set1_epi32(run.alphaLast);
+    const size_t stride = run.stride;
     for (int j = 0; j < done; j += 4) {
         __m256d r = _mm256_setzero_pd(), g = r, b = r, a = r;
         for (int k = 0; k < 4; ++k) {
             const __m256d rowWeight = _mm256_set1_pd(run.rowWeight[k]);
-            const __m128i rowRgb = _mm_set1_epi32(run.rowRgb[k]);
-            const __m128i rowAlpha = _mm_set1_epi32(run.rowAlpha[k]);
             for (int i = 0; i < 4; ++i) {
                 const __m256d weight = _mm256_mul_pd(rowWeight, _mm256_loadu_pd(run.columnWeight[i] + j));
-                const __m128i at = _mm_add_epi32(
-                    rowRgb, _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.columnRgb[i] + j)));
-                const __m128i words = wordsAt(run.rgb, at, rgbLast);
+                const unsigned char* p = run.rows[k] + i * stride + j;
                 if (Alpha) {
-                    const __m128i alphaAt = _mm_add_epi32(
-                        rowAlpha, _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.columnAlpha[i] + j)));
-                    const __m256d av = byteOf(wordsAt(run.alpha, alphaAt, alphaLast), 0);
-                    r = _mm256_add_pd(r, _mm256_mul_pd(_mm256_mul_pd(byteOf(words, 0), weight), av));
-                    g = _mm256_add_pd(g, _mm256_mul_pd(_mm256_mul_pd(byteOf(words, 8), weight), av));
-                    b = _mm256_add_pd(b, _mm256_mul_pd(_mm256_mul_pd(byteOf(words, 16), weight), av));
+                    const __m256d av = fourBytes(p + 12 * stride);
+                    r = _mm256_add_pd(r, _mm256_mul_pd(_mm256_mul_pd(fourBytes(p), weight), av));
+                    g = _mm256_add_pd(g, _mm256_mul_pd(_mm256_mul_pd(fourBytes(p + 4 * stride), weight), av));
+                    b = _mm256_add_pd(b, _mm256_mul_pd(_mm256_mul_pd(fourBytes(p + 8 * stride), weight), av));
                     a = _mm256_add_pd(a, _mm256_mul_pd(av, weight));
                 } else {
-                    r = _mm256_add_pd(r, _mm256_mul_pd(byteOf(words, 0), weight));
-                    g = _mm256_add_pd(g, _mm256_mul_pd(byteOf(words, 8), weight));
-                    b = _mm256_add_pd(b, _mm256_mul_pd(byteOf(words, 16), weight));
+                    r = _mm256_add_pd(r, _mm256_mul_pd(fourBytes(p), weight));
+                    g = _mm256_add_pd(g, _mm256_mul_pd(fourBytes(p + 4 * stride), weight));
+                    b = _mm256_add_pd(b, _mm256_mul_pd(fourBytes(p + 8 * stride), weight));
                 }
             }
         }
@@ -325,10 +315,9 @@ INKWAVE_RESCALE_AVX2 int finishRunAvx2(int n, const double* sr, const double* sg
 }
 #endif
 
-// Column taps as four arrays along the row, offsets in bytes.
+// Column taps as four arrays along the row: tap i of pixel x at [i * width + x].
 struct CubicColumns {
-    std::vector<int> rgb;  // tap i of pixel x at [i * width + x]
-    std::vector<int> alpha;
+    std::vector<int> offset;
     std::vector<double> weight;
 };
 
@@ -348,14 +337,10 @@ struct FilterFunctorRescaleCubic : FilterFunctorRescaleRows {
         const bool alpha = in.alpha != nullptr;
         const int w = s.width;
         CubicRun run;
-        run.rgb = in.rgb;
-        run.alpha = in.alpha;
-        run.rgbLast = m_rgbLast;
-        run.alphaLast = m_alphaLast;
+        run.stride = static_cast<size_t>(w);
+        const unsigned char* rows[4];
         for (int k = 0; k < 4; ++k) {
-            const int row = m_rows->offset[y * 4 + k] * s.sourceWidth;
-            run.rowRgb[k] = row * in.rgbStep;
-            run.rowAlpha[k] = row * in.alphaStep;
+            rows[k] = gatheredRow(m_rows->offset[y * 4 + k]);
             run.rowWeight[k] = m_rows->weight[y * 4 + k];
         }
         unsigned char* rgbOut = out.rgb + static_cast<size_t>(y) * w * out.rgbStep;
@@ -364,12 +349,8 @@ struct FilterFunctorRescaleCubic : FilterFunctorRescaleRows {
         int qr[kRun], qg[kRun], qb[kRun], qa[kRun];  // bytes, as wx casts them
         for (int x0 = 0; x0 < w; x0 += kRun) {
             const int n = std::min(kRun, w - x0);
-            for (int i = 0; i < 4; ++i) {
-                const size_t at = static_cast<size_t>(i) * w + x0;
-                run.columnRgb[i] = m_columns->rgb.data() + at;
-                run.columnAlpha[i] = m_columns->alpha.data() + at;
-                run.columnWeight[i] = m_columns->weight.data() + at;
-            }
+            for (int k = 0; k < 4; ++k) run.rows[k] = rows[k] + x0;
+            for (int i = 0; i < 4; ++i) run.columnWeight[i] = m_columns->weight.data() + static_cast<size_t>(i) * w + x0;
             int done = 0;
 #ifdef INKWAVE_RESCALE_AVX2
             if (m_bVector)
@@ -414,11 +395,45 @@ struct FilterFunctorRescaleCubic : FilterFunctorRescaleRows {
         }
     }
 
+    // The gathered source row `row`. Rows of one output row lie within four
+    // consecutive rows, so row % 4 never puts two of them in one slot.
+    const unsigned char* gatheredRow(int row)
+    {
+        const RescaleShape& s = *m_shape;
+        const PicturePlanes& in = s.source;
+        const size_t w = static_cast<size_t>(s.width);
+        if (m_cache.empty()) m_cache.resize(4 * kRowPlanes * w);
+        const int slot = row & 3;
+        unsigned char* planes = m_cache.data() + slot * kRowPlanes * w;
+        if (m_slotRow[slot] == row) return planes;
+        m_slotRow[slot] = row;
+        const size_t first = static_cast<size_t>(row) * s.sourceWidth;
+        const unsigned char* rgb = in.rgb + first * in.rgbStep;
+        for (int i = 0; i < 4; ++i) {
+            const int* columns = m_columns->offset.data() + i * w;
+            unsigned char* r = planes + i * w;
+            unsigned char* g = r + 4 * w;
+            unsigned char* b = r + 8 * w;
+            for (size_t x = 0; x < w; ++x) {
+                const unsigned char* p = rgb + static_cast<size_t>(columns[x]) * in.rgbStep;
+                r[x] = p[0];
+                g[x] = p[1];
+                b[x] = p[2];
+            }
+            if (in.alpha) {
+                const unsigned char* a = in.alpha + first * in.alphaStep;
+                unsigned char* to = r + 12 * w;
+                for (size_t x = 0; x < w; ++x) to[x] = a[static_cast<size_t>(columns[x]) * in.alphaStep];
+            }
+        }
+        return planes;
+    }
+
     const CubicTaps* m_rows;
     const CubicColumns* m_columns;
     bool m_bVector;
-    int m_rgbLast = 0;
-    int m_alphaLast = 0;
+    std::vector<unsigned char> m_cache;  // four gathered rows
+    int m_slotRow[4] = {-1, -1, -1, -1};
 };
 
 }  // namespace
@@ -452,33 +467,21 @@ void rescalePixels(const PicturePlanes& source, int sourceWidth, int sourceHeigh
     const CubicTaps rows = cubicTaps(height, sourceHeight);
     const CubicTaps taps = cubicTaps(width, sourceWidth);
     CubicColumns columns;
-    columns.rgb.resize(static_cast<size_t>(width) * 4);
-    columns.alpha.resize(columns.rgb.size());
-    columns.weight.resize(columns.rgb.size());
+    columns.offset.resize(static_cast<size_t>(width) * 4);
+    columns.weight.resize(columns.offset.size());
     for (int x = 0; x < width; ++x) {
         for (int i = 0; i < 4; ++i) {
             const size_t at = static_cast<size_t>(i) * width + x;
-            columns.rgb[at] = taps.offset[x * 4 + i] * source.rgbStep;
-            columns.alpha[at] = taps.offset[x * 4 + i] * source.alphaStep;
+            columns.offset[at] = taps.offset[x * 4 + i];
             columns.weight[at] = taps.weight[x * 4 + i];
         }
     }
-    // The vector path reads four bytes at byte offsets held in ints.
-    const size_t pixels = static_cast<size_t>(sourceWidth) * sourceHeight;
-    const size_t rgbBytes = (pixels - 1) * source.rgbStep + 3;
-    const size_t alphaBytes = source.alpha ? (pixels - 1) * source.alphaStep + 1 : 4;
-    bool vector = rgbBytes >= 4 && alphaBytes >= 4 &&
-                  pixels * std::max(source.rgbStep, source.alphaStep) < static_cast<size_t>(INT_MAX);
 #ifdef INKWAVE_RESCALE_AVX2
-    vector = vector && hasAvx2();
+    const bool vector = hasAvx2();
 #else
-    vector = false;
+    const bool vector = false;
 #endif
     FilterFunctorRescaleCubic cubic(&shape, &rows, &columns, vector);
-    if (vector) {
-        cubic.m_rgbLast = static_cast<int>(rgbBytes - 4);
-        cubic.m_alphaLast = static_cast<int>(alphaBytes - 4);
-    }
     Filter<FilterFunctorRescaleCubic> pass(width, height, cubic);
     pass.doWork(threads);
 }
