@@ -13,6 +13,7 @@
 
 #include "engine/Filter.h"
 #include "engine/FilterFunctorCopyRows.h"
+#include "engine/ImageBufferPool.h"
 #include "engine/LayerInfo.h"
 #include "engine/ProjectStreamIO.h"
 #include "foundation/ParameterDescriptors.h"
@@ -101,7 +102,9 @@ bool Layer::usesDepth() const { return false; }
 ProcessResult Layer::processCached(std::shared_ptr<Image>& image, int step, int& stepsDone, bool keepResult) {
     if (isMask() && m_parent.expired()) return ProcessDone;
     if (m_cache) {
-        copyImage(image, *m_cache);
+        // The working picture's buffer may serve again for the copy.
+        image.reset();
+        image = ImageBufferPool::copy(*m_cache);
         if (!m_bBlendOnly) {
             stepsDone = getRequiredSteps();
             return ProcessDone;

@@ -98,8 +98,17 @@ public:
                                       bool smooth, int width, int height, float* depth);
     static unsigned char* getMaskViewportDepth(bool invert, bool smooth, float* depth, int width,
                                                int height);
+    // The same mask in a plane of the buffer pool (one byte a pixel), or
+    // into the caller's width x height bytes.
+    static std::shared_ptr<Image> getMaskViewportDepthPlane(bool invert, bool smooth, float* depth, int width,
+                                                            int height);
+    static bool fillMaskViewportDepth(bool invert, bool smooth, float* depth, int width, int height,
+                                      unsigned char* mask);
     static unsigned char* createViewportDepth(int width, int height);
     static float* createViewportDepthFloat(int width, int height);
+    // The same reads into the caller's width x height values.
+    static bool readViewportDepth(int width, int height, unsigned char* out);
+    static bool readViewportDepthFloat(int width, int height, float* out);
     // Whether the two calls above could read a width x height depth now,
     // without reading it.
     static bool viewportDepthReadable(int width, int height);
@@ -128,6 +137,7 @@ public:
     void initImageFromViewport(std::shared_ptr<Image>& image, bool alphaFromDepth, bool invert,
                                bool smooth) const;
     unsigned char* getMaskViewportDepth(bool invert, bool smooth) const;
+    std::shared_ptr<Image> getMaskViewportDepthPlane(bool invert, bool smooth) const;
 
     std::vector<std::shared_ptr<Layer>> m_children;
     std::weak_ptr<Layer> m_parent;

@@ -13,7 +13,9 @@
 
 #include "engine/Filter.h"
 #include "engine/FilterFunctorDepthMask.h"
+#include "engine/FilterFunctorFillPixels.h"
 #include "engine/HostView.h"
+#include "engine/ImageBufferPool.h"
 #include "engine/InstalledImages.h"
 #include "engine/Layer.h"
 #include "engine/LayerCapture.h"
@@ -43,8 +45,10 @@ int sourceIndex(int x, int outSize, int inSize)
     return std::max(0, std::min(inSize - 1, s));
 }
 
+// Reads the viewport depth into out, width x height values; a viewport of
+// another size is read first and sampled nearest.
 template <class T>
-T* readDepth(const char* name, int width, int height, bool (HostView::*read)(int, int, T*))
+bool readDepth(const char* name, int width, int height, T* out, bool (HostView::*read)(int, int, T*))
 {
     int w = 0, h = 0;
     Layer::getScreenSizeGL(w, h);
@@ -55,22 +59,30 @@ T* readDepth(const char* name, int width, int height, bool (HostView::*read)(int
     }
     if (w < 1 || h < 1) {
         createLog();
-        return nullptr;
+        return false;
     }
-    if (width < 1 || height < 1) return nullptr;
-    std::unique_ptr<T[]> in(new T[static_cast<size_t>(w) * static_cast<size_t>(h)]);
-    if (!(hostView().*read)(w, h, in.get())) return nullptr;
-    if (w == width && h == height) return in.release();
+    if (width < 1 || height < 1) return false;
+    if (w == width && h == height) return (hostView().*read)(w, h, out);
 
-    std::unique_ptr<T[]> out(new T[static_cast<size_t>(width) * static_cast<size_t>(height)]);
+    std::unique_ptr<T[]> in(new T[static_cast<size_t>(w) * static_cast<size_t>(h)]);
+    if (!(hostView().*read)(w, h, in.get())) return false;
     std::vector<int> columns(static_cast<size_t>(width));
     for (int x = 0; x < width; ++x) columns[x] = sourceIndex(x, width, w);
     for (int y = 0; y < height; ++y) {
         const T* src = in.get() + static_cast<size_t>(sourceIndex(y, height, h)) * w;
-        T* dst = out.get() + static_cast<size_t>(y) * width;
+        T* dst = out + static_cast<size_t>(y) * width;
         for (int x = 0; x < width; ++x) dst[x] = src[columns[x]];
     }
-    return out.release();
+    return true;
+}
+
+template <class T>
+T* createDepth(const char* name, int width, int height, bool (HostView::*read)(int, int, T*))
+{
+    std::unique_ptr<T[]> out(width >= 1 && height >= 1
+                                 ? new T[static_cast<size_t>(width) * static_cast<size_t>(height)]
+                                 : nullptr);
+    return readDepth(name, width, height, out.get(), read) ? out.release() : nullptr;
 }
 
 template <class F>
@@ -120,16 +132,30 @@ void Layer::getScreenSize(int& width, int& height) { hostView().viewSize(width, 
 unsigned char* Layer::getMaskViewportDepth(bool invert, bool smooth, float* depth, int width, int height)
 {
     if (!depth || width < 1 || height < 1) return nullptr;
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    std::unique_ptr<unsigned char[]> mask(new unsigned char[count]);
+    std::unique_ptr<unsigned char[]> mask(new unsigned char[static_cast<size_t>(width) * static_cast<size_t>(height)]);
+    return fillMaskViewportDepth(invert, smooth, depth, width, height, mask.get()) ? mask.release() : nullptr;
+}
+
+std::shared_ptr<Image> Layer::getMaskViewportDepthPlane(bool invert, bool smooth, float* depth, int width,
+                                                        int height)
+{
+    if (!depth || width < 1 || height < 1) return nullptr;
+    std::shared_ptr<Image> plane = ImageBufferPool::acquire(width, height, 1);
+    if (!fillMaskViewportDepth(invert, smooth, depth, width, height, plane->m_pData)) return nullptr;
+    return plane;
+}
+
+bool Layer::fillMaskViewportDepth(bool invert, bool smooth, float* depth, int width, int height, unsigned char* mask)
+{
+    if (!depth || !mask || width < 1 || height < 1) return false;
     bool ok;
     if (invert)
-        ok = smooth ? runMask<FilterFunctorDepthMaskInvertSmooth>(depth, mask.get(), width, height)
-                    : runMask<FilterFunctorDepthMaskInvert>(depth, mask.get(), width, height);
+        ok = smooth ? runMask<FilterFunctorDepthMaskInvertSmooth>(depth, mask, width, height)
+                    : runMask<FilterFunctorDepthMaskInvert>(depth, mask, width, height);
     else
-        ok = smooth ? runMask<FilterFunctorDepthMaskSmooth>(depth, mask.get(), width, height)
-                    : runMask<FilterFunctorDepthMask>(depth, mask.get(), width, height);
-    if (!ok) return nullptr;
+        ok = smooth ? runMask<FilterFunctorDepthMaskSmooth>(depth, mask, width, height)
+                    : runMask<FilterFunctorDepthMask>(depth, mask, width, height);
+    if (!ok) return false;
 
     // The last column and row have no neighbours to look at: their own sample decides.
     const unsigned char drawn = invert ? 0 : 255, empty = invert ? 255 : 0;
@@ -141,17 +167,27 @@ unsigned char* Layer::getMaskViewportDepth(bool invert, bool smooth, float* dept
         const size_t i = static_cast<size_t>(height - 1) * width + x;
         mask[i] = depth[i] == 1.0f ? empty : drawn;
     }
-    return mask.release();
+    return true;
 }
 
 unsigned char* Layer::createViewportDepth(int width, int height)
 {
-    return readDepth<unsigned char>("createViewportDepth", width, height, &HostView::readDepth);
+    return createDepth<unsigned char>("createViewportDepth", width, height, &HostView::readDepth);
 }
 
 float* Layer::createViewportDepthFloat(int width, int height)
 {
-    return readDepth<float>("createViewportDepthFloat", width, height, &HostView::readDepthFloat);
+    return createDepth<float>("createViewportDepthFloat", width, height, &HostView::readDepthFloat);
+}
+
+bool Layer::readViewportDepth(int width, int height, unsigned char* out)
+{
+    return readDepth<unsigned char>("createViewportDepth", width, height, out, &HostView::readDepth);
+}
+
+bool Layer::readViewportDepthFloat(int width, int height, float* out)
+{
+    return readDepth<float>("createViewportDepthFloat", width, height, out, &HostView::readDepthFloat);
 }
 
 bool Layer::viewportDepthReadable(int width, int height)
@@ -171,17 +207,23 @@ void Layer::initImageFromViewport(std::shared_ptr<Image>& image, bool alphaFromD
             image = std::make_shared<Image>();
             return;
         }
-        std::unique_ptr<unsigned char[]> rgb(new unsigned char[static_cast<size_t>(w) * h * 3]);
-        if (!hostView().readColour(w, h, rgb.get())) {
+        // Pooled buffers: a fresh picture each redraw would fault in its pages again.
+        std::shared_ptr<Image> rgb = ImageBufferPool::acquire(w, h, 3);
+        if (!hostView().readColour(w, h, rgb->m_pData)) {
             image = std::make_shared<Image>();
             return;
         }
-        std::unique_ptr<unsigned char[]> mask(
-            alphaFromDepth ? getMaskViewportDepth(invert, smooth, depth, w, h) : nullptr);
-        if (mask)
-            image = std::make_shared<Image>(w, h, rgb.get(), mask.get());
-        else
-            image = std::make_shared<Image>(w, h, 3, rgb.release());
+        std::shared_ptr<Image> mask =
+            alphaFromDepth ? getMaskViewportDepthPlane(invert, smooth, depth, w, h) : nullptr;
+        if (mask) {
+            image = ImageBufferPool::acquire(w, h, 4);
+            Filter<FilterFunctorFillPixels> fill(w, h,
+                                                 FilterFunctorFillPixels(rgb->m_pData, nullptr, mask->m_pData,
+                                                                         image->m_pData));
+            fill.doWork();
+        } else {
+            image = std::move(rgb);
+        }
         return;
     }
 
@@ -236,6 +278,14 @@ unsigned char* Layer::getMaskViewportDepth(bool invert, bool smooth) const
     int w = m_iCustomWidth, h = m_iCustomHeight;
     if (w == -1 || h == -1) getScreenSizeGL(w, h);
     return getMaskViewportDepth(invert, smooth, m_pViewportDepthFloat, w, h);
+}
+
+std::shared_ptr<Image> Layer::getMaskViewportDepthPlane(bool invert, bool smooth) const
+{
+    if (!m_pViewportDepthFloat) return nullptr;
+    int w = m_iCustomWidth, h = m_iCustomHeight;
+    if (w == -1 || h == -1) getScreenSizeGL(w, h);
+    return getMaskViewportDepthPlane(invert, smooth, m_pViewportDepthFloat, w, h);
 }
 
 }  // namespace inkwave

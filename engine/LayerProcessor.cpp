@@ -14,6 +14,7 @@
 
 #include "engine/HostView.h"
 #include "engine/Image.h"
+#include "engine/ImageBufferPool.h"
 #include "engine/Layer.h"
 #include "engine/LayerStack.h"
 #include "engine/LayerTypes.h"
@@ -44,6 +45,12 @@ bool useViewport(const ParameterMap& stackParameters)
 bool sameFile(const std::string& a, const std::string& b)
 {
     return std::filesystem::path(a) == std::filesystem::path(b);
+}
+
+// The float depth lives in a pooled plane of four bytes a pixel.
+float* floatPlane(Image& plane)
+{
+    return reinterpret_cast<float*>(plane.m_pData);
 }
 
 }  // namespace
@@ -196,10 +203,10 @@ int LayerProcessor::doWork()
                 const bool custom = customResolution();
                 Layer::initImageFromViewport(m_resultImage, false, false, false, custom ? m_iOutputWidth : -1,
                                              custom ? m_iOutputHeight : -1, nullptr);
-                if (m_resultImage) m_workingImage = std::make_shared<Image>(*m_resultImage);
+                if (m_resultImage) m_workingImage = ImageBufferPool::copy(*m_resultImage);
                 captured = true;
             } else {
-                m_resultImage = std::make_shared<Image>(*m_workingImage);
+                m_resultImage = ImageBufferPool::copy(*m_workingImage);
             }
         }
         if (!captured) m_workingImage.reset();
@@ -234,16 +241,24 @@ int LayerProcessor::doWork()
     // could be read.
     std::shared_ptr<Layer> layer = currentLayer();
     bool error = false;
-    std::unique_ptr<unsigned char[]> depth;
-    std::unique_ptr<float[]> depthFloat;
+    // The planes come from the buffer pool: fresh ones would fault in their
+    // pages again on every redraw.
+    std::shared_ptr<Image> depth, depthFloat;
     const bool readDepth = stackUsesDepth();
     const bool readable = Layer::viewportDepthReadable(m_iOutputWidth, m_iOutputHeight);
-    if (readDepth) depth.reset(Layer::createViewportDepth(m_iOutputWidth, m_iOutputHeight));
+    if (readDepth && readable) {
+        depth = ImageBufferPool::acquire(m_iOutputWidth, m_iOutputHeight, 1);
+        if (!Layer::readViewportDepth(m_iOutputWidth, m_iOutputHeight, depth->m_pData)) depth.reset();
+    }
     if (readDepth ? !depth : !readable) {
         reportError(translate("Unable to create viewport depth"));
         error = true;
     }
-    if (readDepth) depthFloat.reset(Layer::createViewportDepthFloat(m_iOutputWidth, m_iOutputHeight));
+    if (readDepth && readable) {
+        depthFloat = ImageBufferPool::acquire(m_iOutputWidth, m_iOutputHeight, static_cast<int>(sizeof(float)));
+        if (!Layer::readViewportDepthFloat(m_iOutputWidth, m_iOutputHeight, floatPlane(*depthFloat)))
+            depthFloat.reset();
+    }
     if (readDepth ? !depthFloat : !readable) {
         reportError(translate("Unable to create viewport depth float"));
         error = true;
@@ -260,7 +275,8 @@ int LayerProcessor::doWork()
                 l->setCustomViewportSize(m_iOutputWidth, m_iOutputHeight);
             else
                 l->setCustomViewportSize(-1, -1);
-            l->setViewportDepth(depth.get(), depthFloat.get(), nearPlane, farPlane);
+            l->setViewportDepth(depth ? depth->m_pData : nullptr, depthFloat ? floatPlane(*depthFloat) : nullptr,
+                                nearPlane, farPlane);
         }
     }
 

@@ -2,12 +2,11 @@
 
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 #include <wx/intl.h>
 #include <wx/string.h>
 
-#include "engine/FilterFunctorCopyRows.h"
+#include "engine/ImageBufferPool.h"
 #include "engine/Layer.h"
 #include "foundation/Vec.h"
 #include "layers/effects/DepthRange.h"
@@ -154,31 +153,12 @@ bool depthFitsImage(const Layer& layer, const Image& image)
 
 std::shared_ptr<Image> spareLike(const Image& image)
 {
-    // The last spare is kept for the next layer: a fresh picture-sized block
-    // costs more in page faults than a whole pass over it.
-    static std::mutex keptMutex;
-    static std::shared_ptr<Image> kept;
-    std::shared_ptr<Image> copy;
-    {
-        std::lock_guard<std::mutex> lock(keptMutex);
-        if (kept && kept.use_count() == 1 && kept->isOk() && kept->m_iWidth == image.m_iWidth &&
-            kept->m_iHeight == image.m_iHeight && kept->m_iChannels == image.m_iChannels)
-            copy = kept;
-    }
-    if (!copy) {
-        copy = std::make_shared<Image>(image.m_iWidth, image.m_iHeight, image.m_iChannels);
-        std::lock_guard<std::mutex> lock(keptMutex);
-        kept = copy;
-    }
-    return copy;
+    return ImageBufferPool::acquire(image.m_iWidth, image.m_iHeight, image.m_iChannels);
 }
 
 std::shared_ptr<Image> copyInBands(const Image& image)
 {
-    if (!image.isOk()) return std::make_shared<Image>(image);
-    std::shared_ptr<Image> copy = spareLike(image);
-    runPass(image.m_iWidth, image.m_iHeight, FilterFunctorCopyRows(image.m_pData, copy->m_pData, image.m_iChannels));
-    return copy;
+    return ImageBufferPool::copy(image);
 }
 
 ProcessResult failWith(Layer& layer, const char* english)

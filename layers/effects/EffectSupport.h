@@ -57,8 +57,8 @@ int relativePixels(const ParameterMap& parameters, const char* key, std::shared_
 // size (the run's output size, or the measured viewport when none is set).
 bool depthFitsImage(const Layer& layer, const Image& image);
 
-// An image of the same size and channels, pixels undefined, reused from one
-// layer to the next while nobody else holds it.
+// An image of the same size and channels, pixels undefined, from the buffer
+// pool (reused while nobody else holds it).
 std::shared_ptr<Image> spareLike(const Image& image);
 
 // A deep copy of an image, its rows copied in bands on the Filter's threads:

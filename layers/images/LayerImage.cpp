@@ -331,7 +331,10 @@ bool LayerImage::depthMaskFor(int width, int height, DepthMask& mask)
         m_error = layerText("Depth buffer size differs from the image size");
         return false;
     }
-    mask.reset(getDepthMask());
+    bool invert = false, smooth = false;
+    nk::get_param("invert_mask", m_parameters, invert);
+    nk::get_param("smooth_mask", m_parameters, smooth);
+    mask.reset(Layer::getMaskViewportDepthPlane(invert, smooth));
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Image.h"
@@ -79,7 +80,16 @@ protected:
     // with m_error set, when there is still no usable picture.
     bool prepareWorkingImage(std::shared_ptr<Image>& image);
 
-    typedef std::unique_ptr<unsigned char[]> DepthMask;
+    // A depth mask plane from the buffer pool, one byte a pixel.
+    class DepthMask {
+    public:
+        unsigned char* get() const { return m_plane ? m_plane->m_pData : nullptr; }
+        explicit operator bool() const { return get() != nullptr; }
+        void reset(std::shared_ptr<Image> plane = nullptr) { m_plane = std::move(plane); }
+
+    private:
+        std::shared_ptr<Image> m_plane;
+    };
     // The depth mask for a picture of width x height: empty when
     // "depth_as_mask" is off. False, with m_error set, when the run's depth
     // buffer does not have that size (the mask would be read past its end).

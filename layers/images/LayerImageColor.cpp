@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "engine/Filter.h"
+#include "engine/FilterFunctorFillPixels.h"
+#include "engine/ImageBufferPool.h"
 #include "foundation/ParameterDescriptors.h"
 #include "foundation/ParameterMapVector.h"
 #include "foundation/Vec.h"
@@ -46,8 +49,12 @@ int LayerImageColor::process(std::shared_ptr<Image>& image, int)
         if (r != -1)
             return r;
     }
-    std::shared_ptr<Image> layerImage =
-        std::make_shared<Image>(image->m_iWidth, image->m_iHeight, colour, mask.get());
+    // The picture the colour constructor makes, filled in bands into a pooled buffer.
+    const int w = image->m_iWidth, h = image->m_iHeight;
+    std::shared_ptr<Image> layerImage = ImageBufferPool::acquire(w, h, mask.get() ? 4 : 3);
+    Filter<FilterFunctorFillPixels> fill(w, h,
+                                         FilterFunctorFillPixels(nullptr, pixel.m_pData, mask.get(), layerImage->m_pData));
+    fill.doWork();
     mask.reset();
 
     // Masks change only the picture's alpha: it stays one colour, blended

@@ -14,6 +14,7 @@
 #include "FakeHostView.h"
 #include "support/PeakResident.h"
 #include "engine/Image.h"
+#include "engine/ImageBufferPool.h"
 #include "engine/Layer.h"
 #include "engine/LayerProcessor.h"
 #include "engine/LayerStack.h"
@@ -141,6 +142,8 @@ protected:
     }
     void TearDown() override
     {
+        ImageBufferPool::setBounds(ImageBufferPool::kDefaultMaxBuffers, ImageBufferPool::kDefaultMaxBytes);
+        ImageBufferPool::release();
         setHostView(nullptr);
         Layer::setScreenSizeGL(0, 0);
         for (const std::string& f : m_files) std::remove(f.c_str());
@@ -549,6 +552,106 @@ TEST_F(LayerProcessorTest, DepthIsReadOnlyForStacksThatUseIt)
     EXPECT_EQ(draw(), Finished);
     EXPECT_EQ(m_view->m_depthReads, 2);
     EXPECT_TRUE(depth->m_sawDepth);
+}
+
+// Works on a pooled copy of the picture, as the neighbourhood effects do,
+// and hands the copy on.
+class CopyingLayer : public AddLayer {
+public:
+    explicit CopyingLayer(int id) : AddLayer(id, 1) {}
+    ProcessResult process(std::shared_ptr<Image>& image, int step) override
+    {
+        const ProcessResult r = AddLayer::process(image, step);
+        if (r != ProcessDone) return r;
+        std::shared_ptr<Image> copy = ImageBufferPool::copy(*image);
+        copy->m_pData[1] += 3;
+        image = copy;
+        return ProcessDone;
+    }
+};
+
+TEST_F(LayerProcessorTest, SteadyColdRunsMakeNoNewPictureBuffers)
+{
+    ImageBufferPool::release();
+    add(std::make_shared<DepthReadingLayer>(0));  // captures, borrows both depth planes
+    add(std::make_shared<CopyingLayer>(1));
+    add(std::make_shared<AddLayer>(2, 1));
+    std::vector<unsigned char> first;
+    for (int run = 0; run < 7; ++run) {
+        m_stack->clearCache();
+        startInteractive();
+        ASSERT_EQ(draw(), Finished);
+        const std::shared_ptr<Image> image = m_processor.getImage();
+        ASSERT_TRUE(image && image->isOk());
+        const std::vector<unsigned char> bytes(image->m_pData, image->m_pData + 40 * 30 * 3);
+        if (run == 0) {
+            first = bytes;
+            EXPECT_EQ(first[0], 103);
+            EXPECT_EQ(first[1], 103);
+        } else {
+            EXPECT_EQ(bytes, first) << "run " << run;
+        }
+    }
+    // Two runs fill the pool (the shown result holds one picture); after
+    // them nothing new is made.
+    const ImageBufferPool::Counters filled = ImageBufferPool::counters();
+    for (int run = 0; run < 5; ++run) {
+        m_stack->clearCache();
+        startInteractive();
+        ASSERT_EQ(draw(), Finished);
+    }
+    const ImageBufferPool::Counters after = ImageBufferPool::counters();
+    EXPECT_EQ(after.allocations, filled.allocations);
+    EXPECT_EQ(after.reuses - filled.reuses, 5u * 4);  // capture, two depth planes, copy
+    EXPECT_LE(after.keptBuffers, ImageBufferPool::kDefaultMaxBuffers);
+}
+
+TEST_F(LayerProcessorTest, AHeldResultIsNeverOverwrittenByTheNextRun)
+{
+    add(std::make_shared<AddLayer>(0, 5));
+    add(std::make_shared<CopyingLayer>(1));
+    startInteractive();
+    ASSERT_EQ(draw(), Finished);
+    const std::shared_ptr<Image> held = m_processor.getImage();  // as the host draws it
+    const std::vector<unsigned char> shown(held->m_pData, held->m_pData + 40 * 30 * 3);
+    for (int run = 0; run < 4; ++run) {
+        std::fill(m_view->m_colour.begin(), m_view->m_colour.end(), static_cast<unsigned char>(7 + run));
+        m_stack->clearCache();
+        startInteractive();
+        ASSERT_EQ(draw(), Finished);
+        const std::shared_ptr<Image> next = m_processor.getImage();
+        EXPECT_NE(next.get(), held.get());
+        EXPECT_NE(next->m_pData, held->m_pData);
+        EXPECT_EQ(next->m_pData[0], 7 + run + 6);
+        EXPECT_EQ(std::vector<unsigned char>(held->m_pData, held->m_pData + 40 * 30 * 3), shown) << "run " << run;
+    }
+    // A layer's cached result is a picture of its own either way.
+    for (const auto& layer : m_stack->m_layers) EXPECT_NE(layer->m_cache.get(), m_processor.getImage().get());
+}
+
+// A batch picture larger than the pool's byte bound is not kept, and the
+// pictures kept for the live view are let go when the size changes.
+TEST_F(LayerProcessorTest, BatchRunAtAnotherSizeLeavesNothingAboveTheBoundKept)
+{
+    const size_t bound = size_t(8) << 20;
+    ImageBufferPool::setBounds(ImageBufferPool::kDefaultMaxBuffers, bound);
+    add(std::make_shared<FullSizeLayer>(0));
+    add(std::make_shared<DepthReadingLayer>(1));
+    add(std::make_shared<CopyingLayer>(2));
+    startInteractive();
+    ASSERT_EQ(draw(), Finished);
+    EXPECT_GT(ImageBufferPool::counters().keptBuffers, 0u);
+    EXPECT_EQ(ImageBufferPool::counters().width, 40);
+
+    startBatch(outputFile("inkwave-processor-pool.bmp"), 2000);
+    ASSERT_EQ(draw(), Finished);
+    const ImageBufferPool::Counters c = ImageBufferPool::counters();
+    EXPECT_EQ(c.width, 2000);
+    EXPECT_EQ(c.height, 1500);
+    EXPECT_LE(c.keptBytes, bound);  // the 3 MB byte depth may stay, the 12 MB planes not
+    m_processor.clearImages();
+    ImageBufferPool::release();
+    EXPECT_EQ(ImageBufferPool::counters().keptBytes, 0u);
 }
 
 TEST_F(LayerProcessorTest, StyleLayerOptionsAreRestoredAfterTheRun)
