@@ -201,6 +201,43 @@ unsigned long xWindowId(wxWindow* window)
     return gdkWindow ? getXid(gdkWindow) : 0;
 }
 
+bool isMapped(wxWindow* window)
+{
+    if (!g_running || !window) return false;
+    wxWindow* top = wxGetTopLevelParent(window);
+    if (!top) top = window;
+    // Asked on GTK's own connection: the server sends the map notification
+    // before this answer, so once the window is viewable the notification
+    // waits in that connection's queue, and the pump hands it to GTK and wx.
+    typedef void* (*DefaultDisplay)();
+    typedef Display* (*XDisplayOf)(void*);
+    typedef void (*Trap)(void*);
+    static const DefaultDisplay defaultDisplay = gdkFunction<DefaultDisplay>("gdk_display_get_default");
+    static const XDisplayOf xDisplayOf = gdkFunction<XDisplayOf>("gdk_x11_display_get_xdisplay");
+    static const Trap trapErrors = gdkFunction<Trap>("gdk_x11_display_error_trap_push");
+    static const Trap untrapErrors = gdkFunction<Trap>("gdk_x11_display_error_trap_pop_ignored");
+    if (!defaultDisplay || !xDisplayOf || !trapErrors || !untrapErrors || !top->IsShown()) return false;
+    void* gdkDisplay = defaultDisplay();
+    Display* display = gdkDisplay ? xDisplayOf(gdkDisplay) : nullptr;
+    const unsigned long id = xWindowId(top);
+    if (!display || !id) return false;
+    XWindowAttributes attributes;
+    trapErrors(gdkDisplay);  // GTK aborts on an X error nobody expects
+    const bool viewable = XGetWindowAttributes(display, id, &attributes) && attributes.map_state == IsViewable;
+    untrapErrors(gdkDisplay);
+    if (!viewable) return false;
+    pumpEvents();
+    return true;
+}
+
+bool waitMapped(wxWindow* window, int milliseconds)
+{
+    // Nothing to wait for on a window that is not shown at all.
+    wxWindow* top = window ? wxGetTopLevelParent(window) : nullptr;
+    if (!top || !top->IsShown()) return false;
+    return pumpUntil([window] { return isMapped(window); }, milliseconds);
+}
+
 std::string screenshotFolder()
 {
     const std::filesystem::path folder = std::filesystem::path(INKWAVE_BINARY_DIR) / "screenshots";
@@ -213,6 +250,7 @@ std::string screenshot(wxWindow* window, const std::string& name)
 {
     Display* display = ownDisplay();
     if (!g_running || !window || !window->IsShownOnScreen() || !display) return std::string();
+    waitMapped(window);
     window->Refresh();
     window->Update();
     pumpFor(120);
@@ -261,8 +299,24 @@ bool xdotool(const std::string& arguments)
     return std::system(command.c_str()) == 0;
 }
 
+bool movePointer(const wxPoint& screen)
+{
+    // libXtst comes with xdotool; looked up at run time, as no headers are needed.
+    typedef int (*FakeMotion)(Display*, int, int, int, unsigned long);
+    static void* const library = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    static const FakeMotion fakeMotion =
+        library ? reinterpret_cast<FakeMotion>(dlsym(library, "XTestFakeMotionEvent")) : nullptr;
+    Display* display = ownDisplay();
+    if (!g_running || !fakeMotion || !display) return false;
+    if (!fakeMotion(display, -1, screen.x, screen.y, 0)) return false;
+    XFlush(display);
+    return true;
+}
+
 bool focusTopLevel(wxWindow* window)
 {
+    // X refuses the focus to a window that is not mapped yet.
+    waitMapped(window);
     const unsigned long id = xWindowId(window);
     if (!id) return false;
     const bool ok = xdotool("windowfocus " + std::to_string(id));
@@ -273,6 +327,8 @@ bool focusTopLevel(wxWindow* window)
 bool clickAt(wxWindow* window, wxPoint point, int button)
 {
     if (!window) return false;
+    // A click before the window is on the screen lands on what lies below.
+    waitMapped(window);
     if (point == wxDefaultPosition) {
         const wxSize size = window->GetClientSize();
         point = wxPoint(size.x / 2, size.y / 2);
@@ -357,6 +413,7 @@ void WxTest::showFrame(const wxSize& size)
     m_frame->Show();
     m_frame->Raise();
     pumpUntil([this] { return m_frame->IsShownOnScreen(); }, 2000);
+    waitMapped(m_frame);
     pumpFor(50);
 }
 

@@ -46,6 +46,14 @@ bool pumpUntil(const std::function<bool()>& done, int milliseconds = 3000);
 // child without a window of its own that is the id of the window it draws in).
 unsigned long xWindowId(wxWindow* window);
 
+// True once the top-level window of `window` is on the X screen and GTK and
+// wx have handled its map notification (pumped here): X input sent now
+// reaches it, and hiding it now is final (wx shows a window again when a
+// map notification comes after it was hidden).
+bool isMapped(wxWindow* window);
+// Pumps until isMapped(window) or `milliseconds` passed; answers isMapped.
+bool waitMapped(wxWindow* window, int milliseconds = 5000);
+
 // Writes what the screen shows of the window as "<build>/screenshots/<name>.png"
 // (after a pump, so the window has painted) and answers the path, or an empty
 // text when the window is not on screen or the picture could not be taken.
@@ -55,6 +63,10 @@ std::string screenshotFolder();
 
 // Runs `xdotool <arguments>` and waits for it; true when it exited with 0.
 bool xdotool(const std::string& arguments);
+// Moves the real pointer to a screen point through the X test extension, as
+// xdotool does, but without a process a move: the moves of a drag come as
+// fast as the test sends them, however loaded the machine.
+bool movePointer(const wxPoint& screen);
 // Gives X input focus to the top-level window of `window` (no window manager
 // under Xvfb does that for us).
 bool focusTopLevel(wxWindow* window);

@@ -11,6 +11,7 @@
 #include <wx/timer.h>
 
 #include "foundation/ParameterMap.h"
+#include "support/WxTestSupport.h"
 
 namespace widgets_test {
 
@@ -43,6 +44,13 @@ inline void commit(wxTextCtrl* field, const wxString& text)
     wxCommandEvent enter(wxEVT_TEXT_ENTER, field->GetId());
     enter.SetEventObject(field);
     field->ProcessWindowEvent(enter);
+}
+
+// True while the dialog runs modally and is on the screen: a step that
+// closes it earlier races its own map notification (see isMapped).
+inline bool modalOnScreen(wxDialog* dialog)
+{
+    return dialog && dialog->IsModal() && inkwave_test::isMapped(dialog);
 }
 
 // Runs the steps one after another from a timer while a modal loop runs:

@@ -225,7 +225,7 @@ TEST_F(NestedMaps, PopupOkReportsAtTheEndAndTheDialogEndsWithOk)
     EXPECT_EQ(outer->getEditButton()->GetLabel(), "Edit");
 
     int result = -1;
-    ModalSteps steps({[&] { return outer->getPopupDialog() && outer->getPopupDialog()->IsModal(); },
+    ModalSteps steps({[&] { return modalOnScreen(outer->getPopupDialog()); },
                       [&] {
                           auto* amount = in<FloatDescriptorGUI>(outer->getPopup()->getParamsPanel(), "amount");
                           commit(amount->getTextCtrl(), "0.75");
@@ -258,7 +258,7 @@ TEST_F(NestedMaps, LivePopupReportsEachEditAndCancelRestoresByRealTyping)
     ParameterMapDescriptorGUI* outer = look();
     ASSERT_TRUE(outer && outer->getEditButton());
     FloatDescriptorGUI* amount = nullptr;
-    ModalSteps steps({[&] { return outer->getPopupDialog() && outer->getPopupDialog()->IsModal(); },
+    ModalSteps steps({[&] { return modalOnScreen(outer->getPopupDialog()); },
                       [&] {
                           amount = in<FloatDescriptorGUI>(outer->getPopup()->getParamsPanel(), "amount");
                           EXPECT_TRUE(inkwave_test::focusTopLevel(outer->getPopupDialog()));
@@ -288,7 +288,7 @@ TEST_F(NestedMaps, LivePopupReportsEachEditAndCancelRestoresByRealTyping)
     EXPECT_EQ(amount->getTextCtrl()->GetValue(), "0.50");
 
     // Cancelling (here: the close box) without edits reports nothing.
-    ModalSteps again({[&] { return outer->getPopupDialog()->IsModal(); },
+    ModalSteps again({[&] { return modalOnScreen(outer->getPopupDialog()); },
                       [&] {
                           outer->getPopupDialog()->Close();
                           return true;

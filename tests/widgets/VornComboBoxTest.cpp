@@ -96,10 +96,10 @@ TEST_F(VornComboWindowTest, TypingIsPassedOnWithEnter)
     showFrame(wxSize(260, 120));
     inkwave_test::focusTopLevel(m_frame);
     ASSERT_TRUE(inkwave_test::clickAt(c->getTextCtrl()));
-    inkwave_test::pumpUntil([c] { return c->getTextCtrl()->HasFocus(); }, 2000);
+    inkwave_test::pumpUntil([c] { return c->getTextCtrl()->HasFocus(); }, 5000);
     ASSERT_TRUE(inkwave_test::typeText("Custom"));
     ASSERT_TRUE(inkwave_test::pressKeys("Return"));
-    inkwave_test::pumpUntil([&] { return entered > 0; }, 2000);
+    inkwave_test::pumpUntil([&] { return entered > 0; }, 5000);
     EXPECT_EQ(entered, 1);
     EXPECT_EQ(c->getTextCtrl()->GetValue(), "Custom");
     EXPECT_FALSE(inkwave_test::screenshot(m_frame, "vorn_combo_box").empty());
@@ -120,7 +120,7 @@ TEST_F(VornComboWindowTest, PickingFromTheListSelectsAndReports)
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         VornComboPopup* popup = c->getPopup();
-        if (!popup->IsModal()) return;
+        if (!popup->IsModal() || !inkwave_test::isMapped(popup)) return;
         timer.Stop();
         shot = !inkwave_test::screenshot(popup, "vorn_combo_popup").empty();
         wxRect r;
@@ -140,6 +140,9 @@ TEST_F(VornComboWindowTest, PickingFromTheListSelectsAndReports)
     EXPECT_FALSE(c->getPopup()->IsShown());
 
     // A click on the text right after the list closed does not reopen it.
+    // (Closed again here: the waits above may take longer than the guard on
+    // a loaded machine, and a reopened list would run its modal loop for good.)
+    c->getPopup()->Hide();
     const auto closed = c->getPopup()->getLastShowTime();
     wxMouseEvent down(wxEVT_LEFT_DOWN);
     down.SetEventObject(c->getTextCtrl());

@@ -168,10 +168,11 @@ TEST_F(VornSliderWindowTest, DraggingTheThumbSendsThrottledTrackThenRelease)
     s->getThumbRect(r);
     const wxPoint start = s->ClientToScreen(r.GetPosition() + wxPoint(5, 5));
     ASSERT_TRUE(inkwave_test::xdotool(wxString::Format("mousemove %d %d mousedown 1", start.x, start.y).ToStdString()));
-    inkwave_test::pumpUntil([s] { return s->isDragging(); }, 2000);
+    inkwave_test::pumpUntil([s] { return s->isDragging(); }, 5000);
     ASSERT_TRUE(s->isDragging());
-    // Continuous motion to the right for a while; count the motions that
-    // reach the slider and the time they take.
+    // Continuous motion to the right for a while, a move every 15 ms or so,
+    // each one handled before the next (queued motions would be merged into
+    // one); count the motions that reach the slider and the time they take.
     int motions = 0;
     s->Bind(wxEVT_MOTION, [&motions](wxMouseEvent& e) {
         ++motions;
@@ -179,13 +180,15 @@ TEST_F(VornSliderWindowTest, DraggingTheThumbSendsThrottledTrackThenRelease)
     });
     const wxLongLong began = wxGetUTCTimeMillis();
     for (int i = 1; i <= 50; ++i) {
-        inkwave_test::xdotool(wxString::Format("mousemove %d %d", start.x + i * 4, start.y).ToStdString());
-        inkwave_test::pumpFor(20);
+        const int before = motions;
+        ASSERT_TRUE(inkwave_test::movePointer(wxPoint(start.x + i * 4, start.y)));
+        inkwave_test::pumpUntil([&] { return motions > before; }, 2000);
+        inkwave_test::pumpFor(15);
     }
     const double seconds = (wxGetUTCTimeMillis() - began).ToDouble() / 1000.0;
     inkwave_test::screenshot(m_frame, "vorn_slider_drag");
     ASSERT_TRUE(inkwave_test::xdotool("mouseup 1"));
-    inkwave_test::pumpUntil([s] { return !s->isDragging(); }, 2000);
+    inkwave_test::pumpUntil([s] { return !s->isDragging(); }, 5000);
 
     // At most one thumb-track per 101 ms while moving, plus the final one.
     const int tracks = rec.count(wxEVT_SCROLL_THUMBTRACK);
