@@ -98,6 +98,7 @@ bool Layer::keepAfter() const { return false; }
 int Layer::getRequiredSteps() const { return 1; }
 bool Layer::fullProcess(const ParameterMap&) { return true; }
 bool Layer::usesDepth() const { return false; }
+bool Layer::usesDepthBytes() const { return false; }
 
 ProcessResult Layer::processCached(std::shared_ptr<Image>& image, int step, int& stepsDone, bool keepResult) {
     if (isMask() && m_parent.expired()) return ProcessDone;

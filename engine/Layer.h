@@ -47,6 +47,9 @@ public:
     // Whether the layer reads the viewport depth lent to it: the processor
     // reads the depth buffers only for stacks that do.
     virtual bool usesDepth() const;
+    // Whether it reads the depth as bytes too (no shipped layer does): a
+    // second read-back of the whole view that only such stacks pay for.
+    virtual bool usesDepthBytes() const;
 
     // One step through the result cache: an unchanged layer hands back a copy
     // of its last result without running.

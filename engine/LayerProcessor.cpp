@@ -238,19 +238,20 @@ int LayerProcessor::doWork()
 
     // Depth of this call, lent to every layer. Reading it costs as much as
     // a light layer: a stack that never looks at it only checks that it
-    // could be read.
+    // could be read, and the bytes are read only for a layer that takes them.
     std::shared_ptr<Layer> layer = currentLayer();
     bool error = false;
     // The planes come from the buffer pool: fresh ones would fault in their
     // pages again on every redraw.
     std::shared_ptr<Image> depth, depthFloat;
-    const bool readDepth = stackUsesDepth();
+    const bool readDepth = stackUsesDepth(false);
+    const bool readBytes = stackUsesDepth(true);
     const bool readable = Layer::viewportDepthReadable(m_iOutputWidth, m_iOutputHeight);
-    if (readDepth && readable) {
+    if (readBytes && readable) {
         depth = ImageBufferPool::acquire(m_iOutputWidth, m_iOutputHeight, 1);
         if (!Layer::readViewportDepth(m_iOutputWidth, m_iOutputHeight, depth->m_pData)) depth.reset();
     }
-    if (readDepth ? !depth : !readable) {
+    if (readBytes ? !depth : !readable) {
         reportError(translate("Unable to create viewport depth"));
         error = true;
     }
@@ -360,11 +361,11 @@ int LayerProcessor::doWork()
     return m_iState;
 }
 
-bool LayerProcessor::stackUsesDepth() const
+bool LayerProcessor::stackUsesDepth(bool bytes) const
 {
     if (!m_stack) return false;
     for (const std::shared_ptr<Layer>& l : m_stack->m_layers)
-        if (l && l->visible() && l->usesDepth()) return true;
+        if (l && l->visible() && (l->usesDepthBytes() || (!bytes && l->usesDepth()))) return true;
     return false;
 }
 

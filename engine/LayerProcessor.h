@@ -119,7 +119,8 @@ private:
     std::shared_ptr<Layer> currentLayer() const;
     void reportError(const std::string& text);
     bool restored() const;
-    bool stackUsesDepth() const;
+    // Whether a visible layer reads the depth (as floats, or also as bytes).
+    bool stackUsesDepth(bool bytes) const;
     static bool cacheServes(const Layer& layer);
     bool nextLayerFromCache() const;
     void finishRun();

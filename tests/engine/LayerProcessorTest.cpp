@@ -522,14 +522,18 @@ TEST_F(LayerProcessorTest, MissingDepthEndsTheRunWithAMessage)
 // get none lent, and still fail the same way when none could be read.
 class DepthReadingLayer : public AddLayer {
 public:
-    explicit DepthReadingLayer(int id) : AddLayer(id, 1) {}
+    explicit DepthReadingLayer(int id, bool bytes = true) : AddLayer(id, 1), m_bytes(bytes) {}
     bool usesDepth() const override { return true; }
+    bool usesDepthBytes() const override { return m_bytes; }
     ProcessResult process(std::shared_ptr<Image>& image, int step) override
     {
         m_sawDepth = getViewportDepth() != nullptr && getViewportDepthFloat() != nullptr;
+        m_sawFloats = getViewportDepthFloat() != nullptr;
         return AddLayer::process(image, step);
     }
+    bool m_bytes;
     bool m_sawDepth = false;
+    bool m_sawFloats = false;
 };
 
 TEST_F(LayerProcessorTest, DepthIsReadOnlyForStacksThatUseIt)
@@ -552,6 +556,15 @@ TEST_F(LayerProcessorTest, DepthIsReadOnlyForStacksThatUseIt)
     EXPECT_EQ(draw(), Finished);
     EXPECT_EQ(m_view->m_depthReads, 2);
     EXPECT_TRUE(depth->m_sawDepth);
+
+    // A layer that reads only the floats (every shipped one) gets no bytes read.
+    m_stack->clearCache();
+    depth->m_bytes = false;
+    startInteractive();
+    EXPECT_EQ(draw(), Finished);
+    EXPECT_EQ(m_view->m_depthReads, 3);
+    EXPECT_TRUE(depth->m_sawFloats);
+    EXPECT_FALSE(depth->m_sawDepth);
 }
 
 // Works on a pooled copy of the picture, as the neighbourhood effects do,
