@@ -152,8 +152,10 @@ void Image::loadFile(const wxString& file, int width, int height, const unsigned
     if (!rgb) return;
     const int channels = fileAlpha ? 4 : 3;
     if (scale) {
-        // Scaled straight into this picture's own layout.
-        m_pData = new unsigned char[bufferSize(width, height, channels)];
+        // Scaled straight into this picture's own layout; a size that cannot be
+        // held gives an empty image, as wx's failed scale did.
+        m_pData = new (std::nothrow) unsigned char[bufferSize(width, height, channels)];
+        if (!m_pData) return;
         rescalePixels(PicturePlanes{rgb, 3, fileAlpha, 1}, w, h,
                       PictureOutPlanes{m_pData, channels, fileAlpha ? m_pData + 3 : nullptr, channels},
                       width, height);
