@@ -3,7 +3,6 @@
 // colour forms, and the gained-colour and blackbody editors.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <utility>
 
 #include <wx/image.h>
@@ -11,11 +10,7 @@
 #include <wx/timer.h>
 
 #include "DarkTheme.h"
-#include "ParamsPanelSupport.h"
-#include "engine/Layer.h"
-#include "engine/LayerInfo.h"
-#include "engine/LayerStack.h"
-#include "foundation/ParameterCompare.h"
+#include "EveryLayerPanelSupport.h"
 #include "foundation/ParameterDescriptors.h"
 #include "foundation/Vec.h"
 #include "widgets/controls/VornColorCtrl.h"
@@ -45,7 +40,7 @@ ParameterMap descriptor(const char* bind, const char* type, const std::any& def)
     return d;
 }
 
-class CustomPanel : public PanelTest {
+class CustomPanel : public EveryLayerPanelTest {
 protected:
     void SetUp() override
     {
@@ -70,33 +65,17 @@ protected:
 
 TEST_F(CustomPanel, EveryLayerTypeIsBuiltFromTheLibrarysControls)
 {
-    inkwave::LayerInfo::init();
-    inkwave::LayerStack stack;
-    for (int code = 1; code <= 21; ++code) {
-        std::shared_ptr<inkwave::Layer> layer = stack.createLayer(code, code);
-        ASSERT_TRUE(layer);
-        SCOPED_TRACE(layer->getName());
-        const std::vector<ParameterMap>& descriptors = layer->getParameterDescriptors();
-        m_panel->setDescriptors(descriptors, layer->getParameters());
-        showPanel();
-        for (const ParameterMap& d : descriptors) {
-            std::string bind, type;
-            nk::get_param("bind", d, bind);
-            nk::get_param("type", d, type);
-            std::shared_ptr<ParamDescriptorGUI> e = m_panel->getEditor(bind);
-            ASSERT_TRUE(e) << bind;
-            if (type == "choice") EXPECT_TRUE(dynamic_cast<VornComboBox*>(e->getMainWidget())) << bind;
-            if (type == "color") EXPECT_TRUE(dynamic_cast<ColorDescriptorGUI*>(e.get())->getSwatch()) << bind;
-            if (type == "float" || type == "int" || type == "string")
-                EXPECT_TRUE(dynamic_cast<VornTextCtrl*>(dynamic_cast<StringDescriptorGUI*>(e.get())->getTextCtrl()))
-                    << bind;
+    forEveryLayerPanel("custom_panel_", [](const ParameterMap&, const std::string& type, ParamDescriptorGUI& e) {
+        if (type == "choice") EXPECT_TRUE(dynamic_cast<VornComboBox*>(e.getMainWidget()));
+        if (type == "color") {
+            auto* colour = dynamic_cast<ColorDescriptorGUI*>(&e);
+            EXPECT_TRUE(colour && colour->getSwatch());
         }
-        EXPECT_TRUE(nk::equal(m_panel->getParameters(false), layer->getParameters(),
-                              nk::ParameterMapVector(descriptors), false));
-        std::string name = "custom_panel_" + std::string(code < 10 ? "0" : "") + std::to_string(code) + "_";
-        for (char c : layer->getName()) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        EXPECT_FALSE(inkwave_test::screenshot(m_frame, name).empty());
-    }
+        if (type == "float" || type == "int" || type == "string") {
+            auto* text = dynamic_cast<StringDescriptorGUI*>(&e);
+            EXPECT_TRUE(text && dynamic_cast<VornTextCtrl*>(text->getTextCtrl()));
+        }
+    });
     EXPECT_EQ(m_notifications, 0);
 }
 
