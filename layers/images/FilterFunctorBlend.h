@@ -197,8 +197,8 @@ public:
     int m_iChannels;
 };
 
-// Base of the table functors that work a whole row per call: setSize leaves
-// only column 0 to the Filter.
+// Base of the functors that work a whole row per call: setSize leaves only
+// column 0 to the Filter.
 class FilterFunctorBlendRows : public FilterFunctor {
 public:
     using FilterFunctor::FilterFunctor;
@@ -207,25 +207,45 @@ public:
         FilterFunctor::setSize(width, height);
         m_iMarginRight = width > 0 ? width - 1 : 0;
     }
+
+protected:
+    unsigned char* workingRow(int y) const
+    {
+        return m_pSrc + static_cast<size_t>(y) * static_cast<size_t>(m_iWidth) * m_iSrcChannels;
+    }
+    const unsigned char* secondRow(int y) const
+    {
+        return m_pDst + static_cast<size_t>(y) * static_cast<size_t>(m_iWidth) * m_iDstChannels;
+    }
 };
 
-// The plain form through a table of every (working, layer) byte pair
-// (blend::fillBlendTable); the table stays the caller's.
-class FilterFunctorBlendTable : public FilterFunctorBlendRows {
+// Base of the row functors that send each working byte through a table,
+// indexed by it and by a byte of a second picture whose pixels lie `stride`
+// bytes apart. Table and second picture stay the caller's.
+class FilterFunctorBlendByteTable : public FilterFunctorBlendRows {
 public:
-    FilterFunctorBlendTable(unsigned char* working, int workingChannels, const unsigned char* layer,
-                            int layerChannels, const unsigned char* table, int channels)
-        : FilterFunctorBlendRows(working, workingChannels, const_cast<unsigned char*>(layer), layerChannels),
+    FilterFunctorBlendByteTable(unsigned char* working, int workingChannels, const unsigned char* second,
+                                int stride, const unsigned char* table, int channels)
+        : FilterFunctorBlendRows(working, workingChannels, const_cast<unsigned char*>(second), stride),
           m_pTable(table),
           m_iChannels(channels)
     {
     }
 
+    const unsigned char* m_pTable;
+    int m_iChannels;
+};
+
+// The plain form through a table of every (working, layer) byte pair
+// (blend::fillBlendTable).
+class FilterFunctorBlendTable : public FilterFunctorBlendByteTable {
+public:
+    using FilterFunctorBlendByteTable::FilterFunctorBlendByteTable;
+
     void operator()(int, int y, int)
     {
-        const size_t first = static_cast<size_t>(y) * static_cast<size_t>(m_iWidth);
-        unsigned char* b = m_pSrc + first * m_iSrcChannels;
-        const unsigned char* l = m_pDst + first * m_iDstChannels;
+        unsigned char* b = workingRow(y);
+        const unsigned char* l = secondRow(y);
         const unsigned char* table = m_pTable;
         const int n = m_iWidth;
         if (m_iChannels == 3 && m_iSrcChannels == 3 && m_iDstChannels == 3) {
@@ -235,9 +255,6 @@ public:
         for (int x = 0; x < n; ++x, b += m_iSrcChannels, l += m_iDstChannels)
             for (int c = 0; c < m_iChannels; ++c) b[c] = table[b[c] << 8 | l[c]];
     }
-
-    const unsigned char* m_pTable;
-    int m_iChannels;
 };
 
 // Alpha form: the layer image is RGBA; its alpha times the opacity weighs the term.
@@ -273,30 +290,19 @@ public:
 // without making that picture: each working byte through the row of its
 // pixel's mask byte in a blend::fillMaskedColourTable table. The mask bytes
 // lie maskStride apart (1 for a plane, 4 for the alpha of RGBA pixels).
-// Table and mask stay the caller's.
-class FilterFunctorBlendMaskedColour : public FilterFunctorBlendRows {
+class FilterFunctorBlendMaskedColour : public FilterFunctorBlendByteTable {
 public:
-    FilterFunctorBlendMaskedColour(unsigned char* working, int workingChannels, const unsigned char* mask,
-                                   int maskStride, const unsigned char* table, int channels)
-        : FilterFunctorBlendRows(working, workingChannels, const_cast<unsigned char*>(mask), maskStride),
-          m_pTable(table),
-          m_iChannels(channels)
-    {
-    }
+    using FilterFunctorBlendByteTable::FilterFunctorBlendByteTable;
 
     void operator()(int, int y, int)
     {
-        const size_t first = static_cast<size_t>(y) * static_cast<size_t>(m_iWidth);
-        unsigned char* b = m_pSrc + first * m_iSrcChannels;
-        const unsigned char* mask = m_pDst + first * m_iDstChannels;
+        unsigned char* b = workingRow(y);
+        const unsigned char* mask = secondRow(y);
         for (int x = 0; x < m_iWidth; ++x, b += m_iSrcChannels, mask += m_iDstChannels) {
             const unsigned char* row = m_pTable + *mask * 3 * 256;
             for (int c = 0; c < m_iChannels; ++c) b[c] = row[c * 256 + b[c]];
         }
     }
-
-    const unsigned char* m_pTable;
-    int m_iChannels;
 };
 
 // A blend functor above whose layer rows first go through a PixelChain: each
@@ -320,13 +326,12 @@ public:
 
     void operator()(int, int y, int)
     {
-        const size_t first = static_cast<size_t>(y) * static_cast<size_t>(m_iWidth);
         const size_t bytes = static_cast<size_t>(m_iWidth) * m_iDstChannels;
         if (m_row.size() < bytes) m_row.resize(bytes);
-        std::memcpy(m_row.data(), m_pDst + first * m_iDstChannels, bytes);
+        std::memcpy(m_row.data(), secondRow(y), bytes);
         m_pChain->applyRow(m_row.data(), m_iWidth, m_iDstChannels);
         Inner f(m_inner);
-        f.m_pSrc = m_pSrc + first * m_iSrcChannels;
+        f.m_pSrc = workingRow(y);
         f.m_pDst = m_row.data();
         if constexpr (std::is_base_of<FilterFunctorBlendRows, Inner>::value)
             f(0, 0, 0);
