@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "ToolOutput.h"
+
 namespace {
 
 struct Colour
@@ -319,11 +321,8 @@ std::vector<unsigned char> hueWheel(int n)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_icons <output folder>\n");
-        return 2;
-    }
-    const std::filesystem::path out(argv[1]);
+    const std::filesystem::path out = inkwave_tools::outputFolder("make_icons", argc, argv);
+    if (out.empty()) return 2;
     for (const Icon& icon : icons()) {
         // Names without a folder go to "icons".
         const std::filesystem::path file =

@@ -15,6 +15,7 @@
 #include "engine/Layer.h"
 #include "engine/LayerStack.h"
 #include "foundation/Vec.h"
+#include "ToolOutput.h"
 
 using inkwave::Layer;
 using inkwave::LayerStack;
@@ -133,24 +134,15 @@ bool save(const LayerStack& stack, const std::filesystem::path& file)
     std::ofstream out(file, std::ios::binary);
     stack.save(out);
     out.close();
-    if (!out) {
-        std::fprintf(stderr, "make_presets: cannot write %s\n", file.string().c_str());
-        return false;
-    }
-    std::printf("%s\n", file.string().c_str());
-    return true;
+    return inkwave_tools::reportWrite("make_presets", file, static_cast<bool>(out));
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_presets <output folder>\n");
-        return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = inkwave_tools::outputFolder("make_presets", argc, argv);
+    if (folder.empty()) return 2;
     bool ok = true;
 
     {  // Soft pencil: sketchy graphite lines over light, hatched grey shading on warm, grainy paper.

@@ -16,6 +16,8 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "ToolOutput.h"
+
 namespace {
 
 // The textures are stretched to the output size, so their grain is measured
@@ -131,28 +133,19 @@ bool save(const Texture& t, const std::filesystem::path& file)
     }
     image.SetOption(wxIMAGE_OPTION_PNG_FORMAT, wxPNG_TYPE_GREY_RED);
     image.SetOption(wxIMAGE_OPTION_PNG_COMPRESSION_LEVEL, 9);
-    if (!image.SaveFile(wxString::FromUTF8(file.u8string().c_str()), wxBITMAP_TYPE_PNG)) {
-        std::fprintf(stderr, "make_textures: cannot write %s\n", file.string().c_str());
-        return false;
-    }
-    std::printf("%s\n", file.string().c_str());
-    return true;
+    return inkwave_tools::reportWrite("make_textures", file,
+                                      image.SaveFile(wxString::FromUTF8(file.u8string().c_str()), wxBITMAP_TYPE_PNG));
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_textures <output folder>\n");
-        return 2;
-    }
+    const std::filesystem::path folder = inkwave_tools::outputFolder("make_textures", argc, argv);
+    if (folder.empty()) return 2;
     wxInitializer init;
     wxLog::EnableLogging(false);
     wxImage::AddHandler(new wxPNGHandler);
-    const std::filesystem::path folder = argv[1];
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
 
     bool ok = true;
     Texture paper;
