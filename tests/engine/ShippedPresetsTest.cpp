@@ -56,8 +56,12 @@ TEST(ShippedPresets, LoadWithTheirPicturesTexturesAndStyles)
         ASSERT_FALSE(stack.m_layers.empty());
         for (const std::shared_ptr<Layer>& layer : stack.m_layers) {
             SCOPED_TRACE(layer->m_iType);
-            if (layer->affectPreviousOnly()) EXPECT_FALSE(layer->m_parent.expired());
-            if (layer->m_iType == 11) EXPECT_TRUE(fs::exists(images / text(*layer, "file_name")));
+            if (layer->affectPreviousOnly()) {
+                EXPECT_FALSE(layer->m_parent.expired());
+            }
+            if (layer->m_iType == 11) {
+                EXPECT_TRUE(fs::exists(images / text(*layer, "file_name")));
+            }
             if (layer->m_iType == 14) {
                 const std::string style = text(*layer, "default_style");
                 ASSERT_FALSE(style.empty());

@@ -66,7 +66,9 @@ protected:
 TEST_F(CustomPanel, EveryLayerTypeIsBuiltFromTheLibrarysControls)
 {
     forEveryLayerPanel("custom_panel_", [](const ParameterMap&, const std::string& type, ParamDescriptorGUI& e) {
-        if (type == "choice") EXPECT_TRUE(dynamic_cast<VornComboBox*>(e.getMainWidget()));
+        if (type == "choice") {
+            EXPECT_TRUE(dynamic_cast<VornComboBox*>(e.getMainWidget()));
+        }
         if (type == "color") {
             auto* colour = dynamic_cast<ColorDescriptorGUI*>(&e);
             EXPECT_TRUE(colour && colour->getSwatch());
