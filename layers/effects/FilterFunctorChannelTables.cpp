@@ -27,18 +27,19 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i lookup(con
     return _mm512_mask_blend_epi8(_mm512_movepi8_mask(idx), low, high);
 }
 
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline VbmiTable loadTable(const unsigned char* table)
+{
+    return {_mm512_loadu_si512(table), _mm512_loadu_si512(table + 64), _mm512_loadu_si512(table + 128),
+            _mm512_loadu_si512(table + 192)};
+}
+
 // Maps whole groups of 64 RGB pixels (three registers of bytes) and returns
 // how many pixels it mapped; the caller maps the rest one by one.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int mapRgbRowVbmi(unsigned char* p, int count,
                                                                        const unsigned char (*tables)[256])
 {
     VbmiTable t[3];
-    for (int c = 0; c < 3; ++c) {
-        t[c].q0 = _mm512_loadu_si512(tables[c]);
-        t[c].q1 = _mm512_loadu_si512(tables[c] + 64);
-        t[c].q2 = _mm512_loadu_si512(tables[c] + 128);
-        t[c].q3 = _mm512_loadu_si512(tables[c] + 192);
-    }
+    for (int c = 0; c < 3; ++c) t[c] = loadTable(tables[c]);
     // Byte j of register k holds channel (64k + j) % 3 = (k + j) % 3.
     __mmask64 channel[3][3];
     for (int k = 0; k < 3; ++k)
@@ -57,6 +58,75 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int mapRgbRowVbmi(unsigne
             out = _mm512_mask_blend_epi8(channel[k][2], out, lookup(t[2], v));
             _mm512_storeu_si512(p + 64 * k, out);
         }
+    return groups * 64;
+}
+
+// The byte positions of the pixels' largest colour bytes, and the registers'
+// masks, for mapLargestRgbRowVbmi: 64 pixels are three registers of bytes.
+struct LargestByteLayout {
+    // Channel c of pixel i is byte 3i + c of the three registers: the first
+    // two hold bytes 0..127, the third 128..191 (inChannelFromThird).
+    alignas(64) unsigned char inChannel[3][64];
+    __mmask64 inChannelFromThird[3];
+    // Byte j of output register k is channel (64k + j) % 3 of pixel
+    // (64k + j) / 3: taken from the first two channels' table bytes
+    // (outFirstTwo, channel 1 offset by 64) or, where outThird is set, from
+    // the third's (outPixel).
+    alignas(64) unsigned char outFirstTwo[3][64];
+    alignas(64) unsigned char outPixel[3][64];
+    __mmask64 outThird[3];
+
+    LargestByteLayout()
+    {
+        for (int c = 0; c < 3; ++c) {
+            inChannelFromThird[c] = 0;
+            for (int i = 0; i < 64; ++i) {
+                const int q = 3 * i + c;
+                inChannel[c][i] = static_cast<unsigned char>(q);
+                if (q >= 128) inChannelFromThird[c] |= uint64_t{1} << i;
+            }
+        }
+        for (int k = 0; k < 3; ++k) {
+            outThird[k] = 0;
+            for (int j = 0; j < 64; ++j) {
+                const int p = 64 * k + j;
+                outPixel[k][j] = static_cast<unsigned char>(p / 3);
+                outFirstTwo[k][j] = static_cast<unsigned char>(p / 3 + (p % 3 == 1 ? 64 : 0));
+                if (p % 3 == 2) outThird[k] |= uint64_t{1} << j;
+            }
+        }
+    }
+};
+
+// mapLargestByteRow for whole groups of 64 RGB pixels; returns how many
+// pixels it mapped, the caller maps the rest one by one.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int mapLargestRgbRowVbmi(unsigned char* p, int count,
+                                                                              const unsigned char (*tables)[256])
+{
+    static const LargestByteLayout layout;
+    VbmiTable t[3];
+    for (int c = 0; c < 3; ++c) t[c] = loadTable(tables[c]);
+    __m512i in[3], firstTwo[3], pixel[3];
+    for (int i = 0; i < 3; ++i) {
+        in[i] = _mm512_load_si512(layout.inChannel[i]);
+        firstTwo[i] = _mm512_load_si512(layout.outFirstTwo[i]);
+        pixel[i] = _mm512_load_si512(layout.outPixel[i]);
+    }
+    const int groups = count / 64;
+    for (int g = 0; g < groups; ++g, p += 192) {
+        const __m512i a0 = _mm512_loadu_si512(p), a1 = _mm512_loadu_si512(p + 64), a2 = _mm512_loadu_si512(p + 128);
+        __m512i largest = _mm512_setzero_si512();
+        for (int c = 0; c < 3; ++c) {
+            const __m512i low = _mm512_permutex2var_epi8(a0, in[c], a1);
+            const __m512i channel = _mm512_mask_permutexvar_epi8(low, layout.inChannelFromThird[c], in[c], a2);
+            largest = _mm512_max_epu8(largest, channel);
+        }
+        const __m512i l0 = lookup(t[0], largest), l1 = lookup(t[1], largest), l2 = lookup(t[2], largest);
+        for (int k = 0; k < 3; ++k) {
+            const __m512i two = _mm512_permutex2var_epi8(l0, firstTwo[k], l1);
+            _mm512_storeu_si512(p + 64 * k, _mm512_mask_permutexvar_epi8(two, layout.outThird[k], pixel[k], l2));
+        }
+    }
     return groups * 64;
 }
 
@@ -117,6 +187,24 @@ void mapChannelRow(unsigned char* p, int count, int channels, int colourChannels
         const int cc = colourChannels;
         for (int x = 0; x < n; ++x, p += ch)
             for (int c = 0; c < cc; ++c) p[c] = tables[c][p[c]];
+    }
+}
+
+void mapLargestByteRow(unsigned char* p, int count, int channels, const unsigned char (*tables)[256])
+{
+    if (channels < 3) return;
+    int x = 0;
+#ifdef INKWAVE_TABLES_VBMI
+    if (channels == 3 && hasVbmi()) {
+        x = mapLargestRgbRowVbmi(p, count, tables);
+        p += static_cast<size_t>(x) * 3;
+    }
+#endif
+    for (; x < count; ++x, p += channels) {
+        const unsigned char m = p[0] > p[1] ? (p[0] > p[2] ? p[0] : p[2]) : (p[1] > p[2] ? p[1] : p[2]);
+        p[0] = tables[0][m];
+        p[1] = tables[1][m];
+        p[2] = tables[2][m];
     }
 }
 

@@ -26,4 +26,9 @@ public:
 void mapChannelRow(unsigned char* pixels, int count, int channels, int colourChannels,
                    const unsigned char (*tables)[256]);
 
+// Sets the three colour bytes of each of `count` pixels, `channels` bytes
+// apart (at least 3), to their channel's table at the pixel's largest colour
+// byte, in place.
+void mapLargestByteRow(unsigned char* pixels, int count, int channels, const unsigned char (*tables)[256]);
+
 }  // namespace inkwave

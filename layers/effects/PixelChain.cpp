@@ -22,10 +22,24 @@ bool PixelChain::absorb(const Layer& child, Image& image)
         if (image.m_iChannels < 3) return true;
         const FilterFunctorHSV f = hsv->functorFor(image);
         Step step;
-        step.hsv = true;
+        step.kind = Kind::Hsv;
         step.h = f.m_iH;
         step.s = f.m_iS;
         step.v = f.m_iV;
+        if (step.s <= -255) {
+            // No saturation left for any pixel (its own is at most 255): the
+            // shift turns it into the grey of its shifted value, whatever the
+            // hue, which is what it makes of the grey of its largest byte.
+            // That grey comes from the shift itself, once per byte value.
+            unsigned char greys[256 * 3];
+            for (int m = 0; m < 256; ++m) greys[3 * m] = greys[3 * m + 1] = greys[3 * m + 2] = static_cast<unsigned char>(m);
+            shiftHSVRow(greys, 256, 3, static_cast<float>(step.h), static_cast<float>(step.s),
+                        static_cast<float>(step.v));
+            step.kind = Kind::Grey;
+            step.colourChannels = 3;
+            for (int c = 0; c < 3; ++c)
+                for (int m = 0; m < 256; ++m) step.tables[c][m] = greys[3 * m + c];
+        }
         m_steps.push_back(step);
         return true;
     }
@@ -46,7 +60,7 @@ bool PixelChain::absorb(const Layer& child, Image& image)
 
 void PixelChain::addTables(const unsigned char (*tables)[256], int colourChannels)
 {
-    if (!m_steps.empty() && !m_steps.back().hsv) {
+    if (!m_steps.empty() && m_steps.back().kind != Kind::Hsv) {
         // Compose with the tables before: a channel either of them leaves
         // alone goes through the other one's table only.
         Step& last = m_steps.back();
@@ -67,11 +81,18 @@ void PixelChain::addTables(const unsigned char (*tables)[256], int colourChannel
 void PixelChain::applyRow(unsigned char* row, int count, int channels) const
 {
     for (const Step& step : m_steps) {
-        if (step.hsv)
+        switch (step.kind) {
+        case Kind::Hsv:
             shiftHSVRow(row, count, channels, static_cast<float>(step.h), static_cast<float>(step.s),
                         static_cast<float>(step.v));
-        else
+            break;
+        case Kind::Grey:
+            mapLargestByteRow(row, count, channels, step.tables);
+            break;
+        case Kind::Tables:
             mapChannelRow(row, count, channels, std::min(step.colourChannels, channels), step.tables);
+            break;
+        }
     }
 }
 

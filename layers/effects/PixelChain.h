@@ -29,8 +29,13 @@ public:
     void applyTo(Image& image);
 
 private:
+    enum class Kind {
+        Tables,  // each colour byte through its channel's table
+        Hsv,     // the HSV shift
+        Grey,    // each colour byte: its channel's table at the pixel's largest colour byte
+    };
     struct Step {
-        bool hsv = false;
+        Kind kind = Kind::Tables;
         int h = 0, s = 0, v = 0;
         int colourChannels = 0;
         unsigned char tables[3][256];

@@ -3,6 +3,9 @@
 // one thread against many.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "layers/effects/FilterFunctorChannelTables.h"
 #include "layers/effects/LayerBrightnessContrast.h"
 #include "layers/effects/LayerColorTemperatureTint.h"
 #include "layers/effects/LayerGammaExposure.h"
@@ -53,6 +56,28 @@ TEST(ColourLayersWideRows, TableLayersMatchFormulasOnRgb)
         oracle::brightnessContrast(expected, s[0], s[1]);
         SCOPED_TRACE(testing::Message() << s[0] << " " << s[1]);
         expectExactOnEveryThreadCount(layer, in, expected);
+    }
+}
+
+TEST(ColourLayersWideRows, LargestByteThroughEachChannelsTable)
+{
+    // A table of its own per channel; 64 x 3 + 13 pixels, with the largest
+    // byte in each channel in turn and ties.
+    unsigned char tables[3][256];
+    for (int c = 0; c < 3; ++c)
+        for (int v = 0; v < 256; ++v) tables[c][v] = static_cast<unsigned char>((v * (3 + 2 * c) + 17 * c) & 255);
+    for (int channels : {3, 4}) {
+        const oracle::Picture in = makePicture(205, 1, channels, 5);
+        std::vector<unsigned char> row = in.pixels;
+        for (size_t i = 0; i + 2 < row.size(); i += channels * 7) row[i + 1] = row[i];  // ties
+        std::vector<unsigned char> expected = row;
+        for (size_t i = 0; i < expected.size(); i += channels) {
+            unsigned char* p = &expected[i];
+            const unsigned char m = std::max(p[0], std::max(p[1], p[2]));
+            for (int c = 0; c < 3; ++c) p[c] = tables[c][m];
+        }
+        mapLargestByteRow(row.data(), 205, channels, tables);
+        EXPECT_EQ(row, expected) << channels << " channels";
     }
 }
 

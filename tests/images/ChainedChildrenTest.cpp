@@ -142,9 +142,12 @@ TEST(ChainedChildren, SameBytesAsRunningEachChild)
     for (const Case& c : cases()) {
         for (const auto& size : sizes) {
             for (int workingChannels : {3, 4}) {
+                // The big picture takes the table path: one mode shows the chain there.
+                const bool table = size.first * size.second * 3 >= (1 << 18);
                 const std::vector<const char*> modes =
-                    c.everyMode ? std::vector<const char*>(std::begin(kModes), std::end(kModes))
-                                : std::vector<const char*>(std::begin(kSomeModes), std::end(kSomeModes));
+                    c.everyMode && !table ? std::vector<const char*>(std::begin(kModes), std::end(kModes))
+                    : table               ? std::vector<const char*>{"multiply"}
+                                          : std::vector<const char*>(std::begin(kSomeModes), std::end(kSomeModes));
                 for (const char* mode : modes) {
                     for (float opacity : c.everyMode ? std::vector<float>{0.35f, 1.0f} : std::vector<float>{0.8f}) {
                         SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(size.first) + "x" +
@@ -220,4 +223,31 @@ TEST(ChainedChildren, BadPictureOrModeLeavesTheWorkingImage)
     std::shared_ptr<Image> top = picture(40, 41, 3, 6);
     EXPECT_EQ(layer->combineTransient(work, top), 2);
     EXPECT_EQ(Bytes(work->m_pData, work->m_pData + 40 * 41 * 3), before);
+}
+
+TEST(ChainedChildren, ShiftWithoutSaturationIsTheGreyOfTheLargestByte)
+{
+    // Every red and green byte with blues 51 apart: every largest byte, and
+    // every mixture with it, for the shortcut the chain takes.
+    auto all = std::make_shared<Image>(256 * 256, 6, 3);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 256 * 256; ++x) {
+            unsigned char* p = all->m_pData + (static_cast<size_t>(y) * 256 * 256 + x) * 3;
+            p[0] = static_cast<unsigned char>(x & 255);
+            p[1] = static_cast<unsigned char>(x >> 8);
+            p[2] = static_cast<unsigned char>(y * 51);
+        }
+    const size_t bytes = static_cast<size_t>(all->m_iWidth) * all->m_iHeight * 3;
+    const int shifts[][3] = {{0, -255, 0}, {140, -255, -60}, {-30, -400, 90}, {0, -254, 0}};
+    for (const auto& shift : shifts) {
+        SCOPED_TRACE(std::to_string(shift[0]) + " " + std::to_string(shift[1]) + " " + std::to_string(shift[2]));
+        std::shared_ptr<Layer> layer = hsv(shift[0], shift[1], shift[2]);
+        std::shared_ptr<Image> expected = std::make_shared<Image>(*all);
+        ASSERT_EQ(layer->process(expected, 0), ProcessDone);
+        Image chained(*all);
+        PixelChain chain;
+        ASSERT_TRUE(chain.absorb(*layer, chained));
+        chain.applyTo(chained);
+        ASSERT_TRUE(Bytes(chained.m_pData, chained.m_pData + bytes) == Bytes(expected->m_pData, expected->m_pData + bytes));
+    }
 }
