@@ -8,6 +8,7 @@
 #include "layers/effects/EffectSupport.h"
 #include "layers/effects/ExactRowKernels.h"
 #include "layers/effects/FilterFunctorChannelTables.h"
+#include "layers/effects/LayerBlur.h"
 #include "layers/effects/LayerBrightnessContrast.h"
 #include "layers/effects/LayerGammaExposure.h"
 #include "layers/effects/LayerHSV.h"
@@ -18,6 +19,7 @@ bool PixelChain::absorb(const Layer& child, Image& image)
 {
     if (!image.isOk()) return false;  // the child's own run reports it
     if (const auto* hsv = dynamic_cast<const LayerHSV*>(&child)) {
+        if (m_greyPlane) return false;  // the shift may colour the grey
         // Narrower pictures have no hue: the layer leaves them as they are.
         if (image.m_iChannels < 3) return true;
         const FilterFunctorHSV f = hsv->functorFor(image);
@@ -96,6 +98,57 @@ void PixelChain::applyRow(unsigned char* row, int count, int channels) const
     }
 }
 
+void PixelChain::applyRow(const unsigned char* in, int inChannels, unsigned char* out, int outChannels, int count,
+                          std::vector<unsigned char>& scratch) const
+{
+    const size_t inBytes = static_cast<size_t>(count) * inChannels;
+    if (inChannels == outChannels) {
+        if (in != out) std::memcpy(out, in, inBytes);
+        applyRow(out, count, outChannels);
+        return;
+    }
+    scratch.resize(inBytes);
+    std::memcpy(scratch.data(), in, inBytes);
+    applyRow(scratch.data(), count, inChannels);
+    const unsigned char* s = scratch.data();
+    if (outChannels == 1) {
+        for (int x = 0; x < count; ++x) out[x] = s[static_cast<size_t>(x) * inChannels];
+        return;
+    }
+    for (int x = 0; x < count; ++x)
+        for (int c = 0; c < outChannels; ++c) out[static_cast<size_t>(x) * outChannels + c] = s[x];
+}
+
+bool PixelChain::makesGrey() const
+{
+    if (m_steps.empty() || m_steps.back().kind != Kind::Grey) return false;
+    const Step& last = m_steps.back();
+    return std::memcmp(last.tables[0], last.tables[1], 256) == 0 && std::memcmp(last.tables[0], last.tables[2], 256) == 0;
+}
+
+void PixelChain::applyInto(std::shared_ptr<Image>& image, int channels)
+{
+    auto out = std::make_shared<Image>(image->m_iWidth, image->m_iHeight, channels);
+    runPass(image->m_iWidth, image->m_iHeight, FilterFunctorPixelChainInto(*image, *out, *this));
+    image = out;
+    m_steps.clear();
+}
+
+void PixelChain::prepareFor(const Layer& child, std::shared_ptr<Image>& image)
+{
+    if (!image || !image->isOk()) return;
+    const bool blur = dynamic_cast<const LayerBlur*>(&child) != nullptr;
+    if (m_greyPlane && !blur) {
+        m_greyPlane = false;
+        applyInto(image, 3);
+    } else if (!m_greyPlane && blur && image->m_iChannels == 3 && makesGrey()) {
+        m_greyPlane = true;
+        applyInto(image, 1);
+    } else {
+        applyTo(*image);
+    }
+}
+
 void PixelChain::applyTo(Image& image)
 {
     if (!empty())
@@ -117,6 +170,24 @@ void FilterFunctorPixelChain::setSize(int width, int height)
 void FilterFunctorPixelChain::operator()(int, int y, int)
 {
     m_pChain->applyRow(m_pSrc + static_cast<size_t>(y) * m_iWidth * m_iSrcChannels, m_iWidth, m_iSrcChannels);
+}
+
+FilterFunctorPixelChainInto::FilterFunctorPixelChainInto(const Image& in, Image& out, const PixelChain& chain)
+    : FilterFunctor(in.m_pData, in.m_iChannels, out.m_pData, out.m_iChannels), m_pChain(&chain)
+{
+}
+
+void FilterFunctorPixelChainInto::setSize(int width, int height)
+{
+    FilterFunctor::setSize(width, height);
+    m_iMarginRight = width > 0 ? width - 1 : 0;
+}
+
+void FilterFunctorPixelChainInto::operator()(int, int y, int)
+{
+    const size_t first = static_cast<size_t>(y) * m_iWidth;
+    m_pChain->applyRow(m_pSrc + first * m_iSrcChannels, m_iSrcChannels, m_pDst + first * m_iDstChannels,
+                       m_iDstChannels, m_iWidth, m_scratch);
 }
 
 }  // namespace inkwave

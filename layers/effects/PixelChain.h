@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "engine/FilterFunctor.h"
@@ -25,8 +26,23 @@ public:
     bool empty() const { return m_steps.empty(); }
     // The chain over `count` pixels of `channels` bytes, in place.
     void applyRow(unsigned char* row, int count, int channels) const;
+    // The chain over a row of `in`, written to `out` with outChannels bytes
+    // a pixel: from three or four to one keeps the first byte, from one to
+    // three repeats it. `scratch` is the caller's, for a change of channels.
+    void applyRow(const unsigned char* in, int inChannels, unsigned char* out, int outChannels, int count,
+                  std::vector<unsigned char>& scratch) const;
     // One pass of the chain over the image; the chain is empty afterwards.
     void applyTo(Image& image);
+
+    // Makes `image` ready for `child`, which the chain did not take, with
+    // the chain applied and emptied. When the chain leaves every pixel grey
+    // (three equal colour bytes) and the child is a blur, which treats the
+    // channels alike, `image` becomes a grey plane (one byte a pixel for
+    // the three) and stays one while blurs and tables follow: a third of
+    // the bytes to work. Any other child gets the three channels back.
+    void prepareFor(const Layer& child, std::shared_ptr<Image>& image);
+    // Whether the layer image is such a plane: a blend reads each byte as three.
+    bool greyPlane() const { return m_greyPlane; }
 
 private:
     enum class Kind {
@@ -41,8 +57,13 @@ private:
         unsigned char tables[3][256];
     };
     void addTables(const unsigned char (*tables)[256], int colourChannels);
+    // Whether every pixel leaves the chain with three equal colour bytes.
+    bool makesGrey() const;
+    // `image` replaced by the chain's result with `channels` bytes a pixel.
+    void applyInto(std::shared_ptr<Image>& image, int channels);
 
     std::vector<Step> m_steps;
+    bool m_greyPlane = false;
 };
 
 // In-place pass of a chain, a whole row per call.
@@ -53,6 +74,18 @@ public:
     void operator()(int x, int y, int index);
 
     const PixelChain* m_pChain;
+};
+
+// A pass of a chain from one picture into another of the same size with
+// another channel count (PixelChain::applyRow), a whole row per call.
+class FilterFunctorPixelChainInto : public FilterFunctor {
+public:
+    FilterFunctorPixelChainInto(const Image& in, Image& out, const PixelChain& chain);
+    void setSize(int width, int height) override;
+    void operator()(int x, int y, int index);
+
+    const PixelChain* m_pChain;
+    std::vector<unsigned char> m_scratch;  // this band's row
 };
 
 }  // namespace inkwave

@@ -307,12 +307,16 @@ public:
 
 // A blend functor above whose layer rows first go through a PixelChain: each
 // row of the layer image is copied, the chain applied to the copy, and the
-// blend run over the working row and the copy. The layer image is only read.
+// blend run over the working row and the copy. The layer image is only read;
+// it may have fewer channels than the blend reads (a grey plane, one byte
+// a pixel for three).
 template <class Inner>
 class FilterFunctorChainedBlend : public FilterFunctorBlendRows {
 public:
-    FilterFunctorChainedBlend(const Inner& inner, const PixelChain& chain)
-        : FilterFunctorBlendRows(inner.m_pSrc, inner.m_iSrcChannels, inner.m_pDst, inner.m_iDstChannels),
+    FilterFunctorChainedBlend(const Inner& inner, const PixelChain& chain, const unsigned char* layer,
+                              int layerChannels)
+        : FilterFunctorBlendRows(inner.m_pSrc, inner.m_iSrcChannels, const_cast<unsigned char*>(layer),
+                                 layerChannels),
           m_inner(inner),
           m_pChain(&chain)
     {
@@ -326,10 +330,10 @@ public:
 
     void operator()(int, int y, int)
     {
-        const size_t bytes = static_cast<size_t>(m_iWidth) * m_iDstChannels;
+        const int channels = m_inner.m_iDstChannels;
+        const size_t bytes = static_cast<size_t>(m_iWidth) * channels;
         if (m_row.size() < bytes) m_row.resize(bytes);
-        std::memcpy(m_row.data(), secondRow(y), bytes);
-        m_pChain->applyRow(m_row.data(), m_iWidth, m_iDstChannels);
+        m_pChain->applyRow(secondRow(y), m_iDstChannels, m_row.data(), channels, m_iWidth, m_scratch);
         Inner f(m_inner);
         f.m_pSrc = workingRow(y);
         f.m_pDst = m_row.data();
@@ -342,6 +346,7 @@ public:
     Inner m_inner;
     const PixelChain* m_pChain;
     std::vector<unsigned char> m_row;  // this band's copy of a layer row
+    std::vector<unsigned char> m_scratch;
 };
 
 using FilterFunctorMix = FilterFunctorBlend<blend::Normal>;

@@ -35,9 +35,10 @@ bool runPass(int width, int height, const F& functor)
 
 // A blend pass, with the chain (if any) applied to the layer rows it reads.
 template <class F>
-bool runBlend(int width, int height, const F& functor, const PixelChain* chain)
+bool runBlend(int width, int height, const F& functor, const Image& layer, const PixelChain* chain)
 {
-    if (chain && !chain->empty()) return runPass(width, height, FilterFunctorChainedBlend<F>(functor, *chain));
+    if (chain && (!chain->empty() || chain->greyPlane()))
+        return runPass(width, height, FilterFunctorChainedBlend<F>(functor, *chain, layer.m_pData, layer.m_iChannels));
     return runPass(width, height, functor);
 }
 
@@ -78,24 +79,26 @@ bool blendPass(Image& working, const Image& layer, float opacity, const PixelCha
 {
     const int w = layer.m_iWidth;
     const int h = layer.m_iHeight;
-    if (layer.m_iChannels == 4) {
+    // A grey plane stands for a picture of three channels.
+    const int layerChannels = chain && chain->greyPlane() ? 3 : layer.m_iChannels;
+    if (layerChannels == 4) {
         const int channels = std::min(3, working.m_iChannels);
         return runBlend(w, h, FilterFunctorBlendAlpha<Mode>(working.m_pData, working.m_iChannels, layer.m_pData,
                                                             opacity, channels),
-                        chain);
+                        layer, chain);
     }
-    const int channels = std::min(3, std::min(working.m_iChannels, layer.m_iChannels));
+    const int channels = std::min(3, std::min(working.m_iChannels, layerChannels));
     const float inverse = 1.0f - opacity;
     if (static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(channels) >= kBlendTableBytes) {
         std::vector<unsigned char> table(256 * 256);
         blend::fillBlendTable<Mode>(table.data(), opacity, inverse);
         return runBlend(w, h, FilterFunctorBlendTable(working.m_pData, working.m_iChannels, layer.m_pData,
-                                                      layer.m_iChannels, table.data(), channels),
-                        chain);
+                                                      layerChannels, table.data(), channels),
+                        layer, chain);
     }
     return runBlend(w, h, FilterFunctorBlend<Mode>(working.m_pData, working.m_iChannels, layer.m_pData,
-                                                   layer.m_iChannels, opacity, inverse, channels),
-                    chain);
+                                                   layerChannels, opacity, inverse, channels),
+                    layer, chain);
 }
 
 }  // namespace
@@ -274,11 +277,9 @@ bool LayerImage::runChildren(std::shared_ptr<Image>& layerImage, PixelChain* cha
         if (chain && layerImage) {
             if (chain->absorb(*child, *layerImage))
                 continue;
-            if (!chain->empty()) {
-                chain->applyTo(*layerImage);
-                if (chain->absorb(*child, *layerImage))
-                    continue;
-            }
+            chain->prepareFor(*child, layerImage);
+            if (chain->absorb(*child, *layerImage))
+                continue;
         }
         if (child->process(layerImage, 0) != 1) {
             m_error = child->m_error;

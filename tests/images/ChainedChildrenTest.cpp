@@ -109,23 +109,31 @@ struct Case {
     const char* name;
     std::vector<std::shared_ptr<Layer>> children;
     bool everyMode;  // else two modes at one opacity: the chain does not depend on the mode
+    bool big;        // also on a picture big enough for the blend's table of byte pairs
 };
 
 std::vector<Case> cases()
 {
     return {
-        {"hsv", {hsv(20, -255, 10)}, false},
-        {"gamma", {gamma(0.45, 1.3)}, false},
-        {"contrast", {contrast(-12, 2.5)}, false},
-        {"hsv gamma", {hsv(-40, 60, -5), gamma(1.7, 0.02)}, false},
-        {"gamma gamma contrast", {gamma(0.8, 1.1), gamma(1.2, 0.6), contrast(8, 5)}, false},
-        {"contrast hsv gamma", {contrast(0, 0.6), hsv(90, -30, 0), gamma(2.0, 1.0 / 255.0)}, true},
-        {"pencil", {hsv(0, -255, 0), gamma(1.0, 1.3), blur(), contrast(0, 5), gamma(2.0, 1.0 / 255.0)}, false},
-        {"mask first", {mask(), hsv(0, -255, 0), gamma(0.5, 2.0)}, true},
-        {"mask between", {hsv(30, 0, 0), gamma(1.5, 0.1), mask(), contrast(10, 3), gamma(0.7, 1.5)}, false},
-        {"hidden children", {hidden(gamma(2.0, 0.01)), hsv(0, 40, 0), hidden(mask()), contrast(0, 2)}, false},
+        {"hsv", {hsv(20, -255, 10)}, false, false},
+        {"gamma", {gamma(0.45, 1.3)}, false, false},
+        {"contrast", {contrast(-12, 2.5)}, false, false},
+        {"hsv gamma", {hsv(-40, 60, -5), gamma(1.7, 0.02)}, false, false},
+        {"gamma gamma contrast", {gamma(0.8, 1.1), gamma(1.2, 0.6), contrast(8, 5)}, false, false},
+        {"contrast hsv gamma", {contrast(0, 0.6), hsv(90, -30, 0), gamma(2.0, 1.0 / 255.0)}, true, true},
+        {"pencil", {hsv(0, -255, 0), gamma(1.0, 1.3), blur(), contrast(0, 5), gamma(2.0, 1.0 / 255.0)}, false, true},
+        {"mask first", {mask(), hsv(0, -255, 0), gamma(0.5, 2.0)}, true, false},
+        {"mask between", {hsv(30, 0, 0), gamma(1.5, 0.1), mask(), contrast(10, 3), gamma(0.7, 1.5)}, false, true},
+        {"hidden children", {hidden(gamma(2.0, 0.01)), hsv(0, 40, 0), hidden(mask()), contrast(0, 2)}, false, false},
+        // A grey chain makes the blurs work one byte a pixel until another child needs three.
+        {"grey blurred twice", {hsv(0, -300, 0), gamma(0.6, 9.0), blur(), gamma(1.4, 0.3), blur(), contrast(5, 3)},
+         true, true},
+        {"grey, blur, mask", {contrast(0, 3), hsv(17, -255, -20), blur(), mask(), gamma(2.0, 0.01)}, false, false},
+        {"grey, blur, shift", {hsv(0, -255, 10), blur(), contrast(0, 2), hsv(40, 80, 0), gamma(0.5, 3.0)}, false,
+         false},
+        {"nearly grey, blur", {hsv(0, -254, 0), gamma(1.2, 0.7), blur(), contrast(0, 4)}, false, false},
         // Nothing to chain: every child runs as its own pass.
-        {"blur and mask", {blur(), mask()}, false},
+        {"blur and mask", {blur(), mask()}, false, false},
     };
 }
 
@@ -144,6 +152,7 @@ TEST(ChainedChildren, SameBytesAsRunningEachChild)
             for (int workingChannels : {3, 4}) {
                 // The big picture takes the table path: one mode shows the chain there.
                 const bool table = size.first * size.second * 3 >= (1 << 18);
+                if (table && !c.big) continue;
                 const std::vector<const char*> modes =
                     c.everyMode && !table ? std::vector<const char*>(std::begin(kModes), std::end(kModes))
                     : table               ? std::vector<const char*>{"multiply"}
@@ -200,6 +209,28 @@ TEST(ChainedChildren, ChainTakesOnlyPerPixelChildren)
     chain.applyTo(*image);
     EXPECT_TRUE(chain.empty());
     EXPECT_TRUE(chain.absorb(*contrast(0, 2), *image));
+
+    // Grey pixels before a blur: one byte a pixel, until a child needs three.
+    std::shared_ptr<Image> picture = image;
+    PixelChain grey;
+    ASSERT_TRUE(grey.absorb(*hsv(0, -255, 0), *picture));
+    grey.prepareFor(*blur(), picture);
+    EXPECT_TRUE(grey.greyPlane());
+    EXPECT_EQ(picture->m_iChannels, 1);
+    EXPECT_FALSE(grey.absorb(*hsv(5, 0, 0), *picture));
+    EXPECT_TRUE(grey.absorb(*gamma(2, 0.01), *picture));
+    grey.prepareFor(*blur(), picture);
+    EXPECT_EQ(picture->m_iChannels, 1);
+    grey.prepareFor(*mask(), picture);
+    EXPECT_FALSE(grey.greyPlane());
+    EXPECT_EQ(picture->m_iChannels, 3);
+    // Not grey everywhere: the blur gets three channels.
+    PixelChain colour;
+    ASSERT_TRUE(colour.absorb(*hsv(0, -254, 0), *picture));
+    colour.prepareFor(*blur(), picture);
+    EXPECT_FALSE(colour.greyPlane());
+    EXPECT_EQ(picture->m_iChannels, 3);
+
     // An unusable picture is left to the child, which reports it.
     Image none;
     PixelChain other;
