@@ -3,6 +3,8 @@
 // with the presets' textures and the stand-in host's styles in reach (the
 // folders come from the build: INKWAVE_EXTENSION_DIR, INKWAVE_HOST_RESOURCES_DIR).
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -32,6 +34,24 @@ inline std::shared_ptr<inkwave::LayerStack> loadPreset(const std::filesystem::pa
     auto stack = std::make_shared<inkwave::LayerStack>();
     if (!in || !stack->load(in)) return nullptr;
     return stack;
+}
+
+// The presets the benchmarks run, sorted: the shipped ones, or those of the
+// folder INKWAVE_PRESETS names.
+inline std::filesystem::path presetFolder()
+{
+    if (const char* folder = std::getenv("INKWAVE_PRESETS")) return folder;
+    return INKWAVE_PRESETS_DIR;
+}
+
+inline std::vector<std::filesystem::path> presetFiles()
+{
+    std::vector<std::filesystem::path> presets;
+    std::error_code error;
+    for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(presetFolder(), error))
+        if (e.path().extension() == ".ikw") presets.push_back(e.path());
+    std::sort(presets.begin(), presets.end());
+    return presets;
 }
 
 // One run, answering the host requests of style and scene layers at once

@@ -129,12 +129,6 @@ void runPreset(benchmark::State& state, const fs::path& file, int w, int h, int 
     setHostView(nullptr);
 }
 
-fs::path presetFolder()
-{
-    if (const char* folder = std::getenv("INKWAVE_PRESETS")) return folder;
-    return INKWAVE_PRESETS_DIR;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -143,13 +137,9 @@ int main(int argc, char** argv)
     // The style layers list the host's styles once, when first asked.
     setHostView(makeView(64, 64));
     LayerInfo::init();  // the layers' names for the label
-    std::vector<fs::path> presets;
-    std::error_code error;
-    for (const fs::directory_entry& e : fs::directory_iterator(presetFolder(), error))
-        if (e.path().extension() == ".ikw") presets.push_back(e.path());
-    std::sort(presets.begin(), presets.end());
+    const std::vector<fs::path> presets = presetrun::presetFiles();
     if (presets.empty()) {
-        std::fprintf(stderr, "bench_presets: no presets in %s\n", presetFolder().string().c_str());
+        std::fprintf(stderr, "bench_presets: no presets in %s\n", presetrun::presetFolder().string().c_str());
         return 1;
     }
     const int all = FilterWorkerPool::threadCount();

@@ -73,11 +73,7 @@ int main(int argc, char** argv)
 {
     wxInitAllImageHandlers();  // the textures are PNG files
     setHostView(presetrun::makeView(64, 64));
-    std::vector<fs::path> presets;
-    std::error_code error;
-    for (const fs::directory_entry& e : fs::directory_iterator(INKWAVE_PRESETS_DIR, error))
-        if (e.path().extension() == ".ikw") presets.push_back(e.path());
-    std::sort(presets.begin(), presets.end());
+    const std::vector<fs::path> presets = presetrun::presetFiles();
     const std::pair<int, int> sizes[] = {{1920, 1080}, {3840, 2160}};
     for (const fs::path& file : presets)
         for (const auto& size : sizes)
