@@ -333,7 +333,11 @@ int LayerProcessor::doWork()
         updateProgressStatus();
     }
 
-    // The depth was lent for this call only; then settle the run's state.
+    // The depth was lent for this call only: its planes go back to the pool,
+    // so no layer may keep pointing into them. Then settle the run's state.
+    if (m_stack)
+        for (const std::shared_ptr<Layer>& l : m_stack->m_layers)
+            if (l) l->setViewportDepth(nullptr, nullptr, 0.0f, 0.0f);
     depth.reset();
     depthFloat.reset();
     if (error || !m_workingImage) {

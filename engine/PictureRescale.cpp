@@ -11,6 +11,7 @@
 
 #include <wx/image.h>
 
+#include "engine/CpuFeatures.h"
 #include "engine/Filter.h"
 #include "engine/FilterWorkerPool.h"
 
@@ -233,12 +234,6 @@ void cubicRunScalar(const CubicRun& run, int first, int n, double* sr, double* s
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define INKWAVE_RESCALE_AVX2 __attribute__((target("avx2")))
-
-bool hasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 
 // Four bytes as four doubles.
 INKWAVE_RESCALE_AVX2 inline __m256d fourBytes(const unsigned char* p)

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/CpuFeatures.h"
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__SANITIZE_ADDRESS__)
 #include <immintrin.h>
 #define INKWAVE_TABLES_VBMI 1
@@ -128,13 +130,6 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int mapLargestRgbRowVbmi(
         }
     }
     return groups * 64;
-}
-
-bool hasVbmi()
-{
-    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                            __builtin_cpu_supports("avx512vbmi");
-    return has;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <immintrin.h>
 #endif
 
+#include "engine/CpuFeatures.h"
 #include "foundation/ParameterDescriptors.h"
 #include "layers/effects/EffectSupport.h"
 
@@ -21,12 +22,6 @@ constexpr int kMostSteps = 1024;
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define INKWAVE_RADIAL_AVX2 1
-
-bool hasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 
 // Where one step's samples of eight pixels at a time are read and added.
 struct StepRow {

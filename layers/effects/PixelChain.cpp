@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/ImageBufferPool.h"
 #include "layers/effects/EffectSupport.h"
 #include "layers/effects/ExactRowKernels.h"
 #include "layers/effects/FilterFunctorChannelTables.h"
@@ -128,7 +129,7 @@ bool PixelChain::makesGrey() const
 
 void PixelChain::applyInto(std::shared_ptr<Image>& image, int channels)
 {
-    auto out = std::make_shared<Image>(image->m_iWidth, image->m_iHeight, channels);
+    auto out = ImageBufferPool::acquire(image->m_iWidth, image->m_iHeight, channels);
     runPass(image->m_iWidth, image->m_iHeight, FilterFunctorPixelChainInto(*image, *out, *this));
     image = out;
     m_steps.clear();
