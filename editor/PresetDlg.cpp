@@ -14,6 +14,7 @@
 #include <wx/stattext.h>
 
 #include "editor/WindowTag.h"
+#include "engine/PictureRescale.h"
 
 namespace fs = std::filesystem;
 
@@ -45,7 +46,9 @@ wxImage thumbnail(const wxImage& picture)
                                   static_cast<double>(box.y) / picture.GetHeight());
     const int w = std::max(1, static_cast<int>(picture.GetWidth() * scale + 0.5));
     const int h = std::max(1, static_cast<int>(picture.GetHeight() * scale + 0.5));
-    return picture.Scale(w, h, wxIMAGE_QUALITY_HIGH);
+    wxImage scaled = picture.Copy();
+    rescalePicture(scaled, w, h);
+    return scaled;
 }
 
 }  // namespace

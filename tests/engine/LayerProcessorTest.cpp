@@ -412,6 +412,7 @@ TEST_F(LayerProcessorTest, BatchRunKeepsNoLayerResultsAndWritesWithOneCopy)
     const long picture = 2000L * 1500 * 4 / 1024;  // kB
 
     const long before = test_support::peakResidentKb(true);
+    ASSERT_GT(before, 0);
     startBatch(file, 2000);
     ASSERT_EQ(draw(), Finished);
     const long grown = test_support::peakResidentKb(false) - before;

@@ -11,7 +11,11 @@ namespace test_support {
 // Peak resident memory since the last reset (kB); reset starts a new peak.
 inline long peakResidentKb(bool reset)
 {
-    if (reset) std::ofstream("/proc/self/clear_refs") << "5";
+    // Without the reset the peak would include earlier work: no figure then.
+    if (reset) {
+        std::ofstream clear("/proc/self/clear_refs");
+        if (!(clear << "5" << std::flush)) return -1;
+    }
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))

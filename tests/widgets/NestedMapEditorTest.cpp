@@ -236,7 +236,6 @@ TEST_F(NestedMaps, PopupOkReportsAtTheEndAndTheDialogEndsWithOk)
                           EXPECT_TRUE(inkwave_test::clickAt(ok));
                           return true;
                       }});
-    outer->getPopupDialog();
     ASSERT_TRUE(inkwave_test::focusTopLevel(m_frame));
     ASSERT_TRUE(inkwave_test::clickAt(outer->getEditButton()));
     ASSERT_TRUE(pumpUntil([&] { return steps.done() && !outer->getPopupDialog()->IsShown(); }, 8000));
