@@ -110,6 +110,14 @@ SliderCtrl::SliderCtrl(wxWindow* parent, const wxString& caption, int sliderWidt
 
 SliderCtrl::~SliderCtrl()
 {
+    // The children outlive this body: closing the popup while its field has
+    // the focus would otherwise run the field's handlers on a destroyed popup.
+    m_text->Unbind(wxEVT_KILL_FOCUS, &SliderCtrl::OnTextKillFocus, this);
+    m_text->Unbind(wxEVT_TEXT_ENTER, &SliderCtrl::OnTextEnter, this);
+    m_slider->Unbind(wxEVT_SCROLL_THUMBTRACK, &SliderCtrl::OnScroll, this);
+    m_slider->Unbind(wxEVT_SCROLL_THUMBRELEASE, &SliderCtrl::OnScroll, this);
+    m_slider->Unbind(wxEVT_SCROLL_CHANGED, &SliderCtrl::OnScroll, this);
+    Unbind(wxEVT_ACTIVATE, &SliderCtrl::OnActivate, this);
     if (m_timer) m_timer->Stop();
     delete m_timer;
 }

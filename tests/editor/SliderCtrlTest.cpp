@@ -131,6 +131,19 @@ TEST_F(SliderCtrlWindowTest, SlidingAndTypingReportValues)
     inkwave_test::pumpUntil([s] { return s->getTextCtrl()->GetValue() == "10.00"; }, 5000);
     EXPECT_EQ(s->getTextCtrl()->GetValue(), "10.00");
     EXPECT_EQ(m_reported.size(), 2u);
+
+    // Closed while the field has the focus and holds typed text: the field
+    // loses the focus as the popup goes, and nothing of the popup may run
+    // then (its callback and members are gone).
+    ASSERT_TRUE(s->getTextCtrl()->HasFocus());
+    ASSERT_TRUE(inkwave_test::pressKeys("ctrl+a"));
+    ASSERT_TRUE(inkwave_test::typeText("3"));
+    inkwave_test::pumpUntil([s] { return s->getTextCtrl()->GetValue() == "3"; }, 5000);
+    ASSERT_EQ(s->getTextCtrl()->GetValue(), "3");
+    m_dialogs.clear();
+    s->Destroy();
+    inkwave_test::pumpEvents();
+    EXPECT_EQ(m_reported.size(), 2u);
 }
 
 TEST_F(SliderCtrlWindowTest, DeactivationHidesIt)

@@ -37,6 +37,8 @@ VornColorCtrl::VornColorCtrl(wxWindow* parent, std::shared_ptr<VornGraphicLayout
 
 VornColorCtrl::~VornColorCtrl()
 {
+    // Closing a top-level window deactivates it after this body has run.
+    Unbind(wxEVT_ACTIVATE, &VornColorCtrl::OnActivate, this);
     m_timer->Stop();
     delete m_timer;
 }

@@ -406,7 +406,7 @@ VornColorPanel::VornColorPanel(wxWindow* parent, std::shared_ptr<VornGraphicLayo
 
     for (int c = R; c <= HEX; ++c) {
         const Channel ch = Channel(c);
-        m_fields[c]->Bind(wxEVT_KILL_FOCUS, [this, ch](wxFocusEvent& e) { OnFieldKillFocus(e, ch); });
+        m_fields[c]->Bind(wxEVT_KILL_FOCUS, &VornColorPanel::OnAnyFieldKillFocus, this);
         m_fields[c]->Bind(wxEVT_TEXT_ENTER, [this, ch](wxCommandEvent& e) { OnFieldTextEnter(e, ch); });
     }
     Bind(wxEVT_PAINT, &VornColorPanel::OnPaint, this);
@@ -429,6 +429,9 @@ VornColorPanel::VornColorPanel(wxWindow* parent, std::shared_ptr<VornGraphicLayo
 VornColorPanel::~VornColorPanel()
 {
     if (m_wheel && m_wheel->HasCapture()) m_wheel->ReleaseMouse();
+    // The fields go after this body; a field losing the focus then must not
+    // reach this panel.
+    for (int c = R; c <= HEX; ++c) m_fields[c]->Unbind(wxEVT_KILL_FOCUS, &VornColorPanel::OnAnyFieldKillFocus, this);
 }
 
 wxPanel* VornColorPanel::makeField(std::shared_ptr<VornGraphicLayout> layout, const wxSize& size, VornTextCtrl** field)
@@ -558,6 +561,13 @@ void VornColorPanel::commitField(Channel c)
 void VornColorPanel::OnFieldKillFocus(wxFocusEvent& event, Channel c)
 {
     guarded("field", [&] { commitField(c); });
+    event.Skip();
+}
+
+void VornColorPanel::OnAnyFieldKillFocus(wxFocusEvent& event)
+{
+    for (int c = R; c <= HEX; ++c)
+        if (event.GetEventObject() == m_fields[c]) return OnFieldKillFocus(event, Channel(c));
     event.Skip();
 }
 

@@ -118,6 +118,8 @@ private:
     wxPanel* makeField(std::shared_ptr<VornGraphicLayout> layout, const wxSize& size, VornTextCtrl** field);
     void commitField(Channel c);
     void OnFieldKillFocus(wxFocusEvent& event, Channel c);
+    // Bound to every field (so that the destructor can unbind it).
+    void OnAnyFieldKillFocus(wxFocusEvent& event);
     void OnFieldTextEnter(wxCommandEvent& event, Channel c);
     void OnScroll(wxScrollEvent& event, Channel c);
     void OnPickColour(wxMouseEvent& event);

@@ -44,7 +44,11 @@ VornComboPopup::VornComboPopup(wxWindow* parent)
     m_list->Bind(wxEVT_KEY_DOWN, &VornComboPopup::OnKeyDown, this);
 }
 
-VornComboPopup::~VornComboPopup() = default;
+VornComboPopup::~VornComboPopup()
+{
+    // Closing a top-level window deactivates it after this body has run.
+    Unbind(wxEVT_ACTIVATE, &VornComboPopup::OnActivate, this);
+}
 
 void VornComboPopup::SetBorderColour(const wxColour& colour) { wxWindow::SetBackgroundColour(colour); }
 
@@ -194,7 +198,13 @@ VornComboBox::VornComboBox(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     updateMinSize();
 }
 
-VornComboBox::~VornComboBox() = default;
+VornComboBox::~VornComboBox()
+{
+    // The field goes after this body; losing the focus then must not reach
+    // this control.
+    m_text->Unbind(wxEVT_SET_FOCUS, &VornComboBox::OnSetFocus, this);
+    m_text->Unbind(wxEVT_KILL_FOCUS, &VornComboBox::OnKillFocus, this);
+}
 
 void VornComboBox::init(bool readOnly)
 {
