@@ -45,9 +45,11 @@ const int kUnknownBitrate = 400000;
 const int kMinFrameRate = 25;
 const int kMaxFrameRate = 60;
 const int kDefaultFrameRate = 25;
-// Larger sides than this no encoder of the writer opens, and the picture
-// buffers stay bounded.
-const int kMaxSide = 4096;
+// Larger sides than this no encoder of the writer opens.
+const int kMaxVideoSide = 4096;
+// The largest output the processor makes; a picture sequence has no codec
+// limit.
+const int kMaxSide = 16000;
 
 const int kPreviewHeight = 256;
 
@@ -98,6 +100,8 @@ std::string fileUrl(const fs::path& folder)
 }
 
 int evenSide(int side) { return std::clamp(side + side % 2, 2, kMaxSide); }
+
+const char* const kUnableToEncode = "Unable to encode video.";
 
 }  // namespace
 
@@ -151,6 +155,21 @@ std::string animation_renderer_t::sequenceFile(const std::string& output, int in
     char name[32];
     std::snprintf(name, sizeof name, "/image%06i.png", index);
     return output + "_images" + name;
+}
+
+void animation_renderer_t::videoFrameSize(int& width, int& height)
+{
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    const int longest = std::max(width, height);
+    if (longest > kMaxVideoSide) {
+        const double factor = static_cast<double>(kMaxVideoSide) / longest;
+        width = std::max(1, static_cast<int>(width * factor + 0.5));
+        height = std::max(1, static_cast<int>(height * factor + 0.5));
+    }
+    // Even by rounding down where rounding up would pass the limit.
+    width = std::max(2, width + width % 2 > kMaxVideoSide ? width - width % 2 : width + width % 2);
+    height = std::max(2, height + height % 2 > kMaxVideoSide ? height - height % 2 : height + height % 2);
 }
 
 int animation_renderer_t::getBitrate() const { return bitrateFor(m_params); }
@@ -220,8 +239,14 @@ void animation_renderer_t::start(int width, int height)
         if (fs::exists(fs::symlink_status(fs::u8path(output), ec)) &&
             !askYesNo("Do you want to overwrite selected video file?", "Warning"))
             return;
-        if (!m_encoder->start(output, width, height, fps, bitrate)) {
-            message("Unable to encode video.", "Error");
+        int videoWidth = width, videoHeight = height;
+        videoFrameSize(videoWidth, videoHeight);
+        if (videoWidth != width || videoHeight != height)
+            log("Animation frames of " + std::to_string(width) + "x" + std::to_string(height) + " are written as " +
+                std::to_string(videoWidth) + "x" + std::to_string(videoHeight) + " (the video size limit)");
+        if (!m_encoder->start(output, videoWidth, videoHeight, fps, bitrate)) {
+            log("Animation not started: " + m_encoder->lastError());
+            message(kUnableToEncode, "Error");
             return;
         }
     }
@@ -270,16 +295,20 @@ void animation_renderer_t::doWork()
                              static_cast<float>(last + 1) * 100.0f,
                          "Generating animation");
             break;
-        case StateFrameReady:
-            writeFrame();
+        case StateFrameReady: {
+            std::string reason;
+            const bool written = writeFrame(reason);
             m_image.reset();
-            if (m_frameIndex < last) {
+            if (!written) {
+                failRun(reason);
+            } else if (m_frameIndex < last) {
                 ++m_frameIndex;
                 m_state = StateShowFrame;
             } else {
                 finishRun(true);
             }
             break;
+        }
         case StateStopping:
             finishRun(false);
             break;
@@ -293,16 +322,19 @@ void animation_renderer_t::doWork()
     }
 }
 
-void animation_renderer_t::writeFrame()
+bool animation_renderer_t::writeFrame(std::string& reason)
 {
     wxImage picture;
     if (m_image) m_image->createImage(picture, 0, 0);
     if (!picture.IsOk() || picture.GetWidth() <= 0 || picture.GetHeight() <= 0) {
         log("Animation frame " + std::to_string(m_frameIndex) + " has no picture; skipped");
-        return;
+        return true;
     }
-    const int width = evenSide(picture.GetWidth());
-    const int height = evenSide(picture.GetHeight());
+    const bool video = getBitrate() != 0;
+    // A video takes its frames at the size it was opened with (one factor
+    // for both sides); a picture sequence at the picture's own, made even.
+    const int width = video ? m_encoder->width() : evenSide(picture.GetWidth());
+    const int height = video ? m_encoder->height() : evenSide(picture.GetHeight());
     if (width != picture.GetWidth() || height != picture.GetHeight())
         picture.Rescale(width, height, wxIMAGE_QUALITY_NORMAL);
     // The processor's rows run bottom up.
@@ -315,29 +347,40 @@ void animation_renderer_t::writeFrame()
         m_progressFrame->updatePreview(wxBitmap(preview));
     }
 
-    if (getBitrate() != 0) {
-        if (!m_encoder->encodeImage(picture.GetData(), width, height))
-            log("Animation frame " + std::to_string(m_frameIndex) + " could not be encoded");
-        return;
+    if (video) {
+        if (m_encoder->encodeImage(picture.GetData(), width, height)) return true;
+        reason = m_encoder->lastError();
+        return false;
     }
     const std::string output = storedString(m_params, "animation_file_name");
     const std::string file = sequenceFile(output, m_frameIndex);
     std::error_code ec;
     // The process's umask decides the folder's permissions.
     fs::create_directories(fs::u8path(output + "_images"), ec);
-    wxLogNull quiet;
     setFastPngOptions(picture);
-    if (!picture.SaveFile(wxString::FromUTF8(file.c_str()), wxBITMAP_TYPE_PNG))
-        log("Animation frame could not be saved: " + file);
+    return savePngFile(picture, file, reason);
 }
 
 void animation_renderer_t::finishRun(bool completed)
 {
     if (m_progressFrame && m_progressFrame->IsShown()) m_progressFrame->Show(false);
-    m_encoder->stop();
+    const bool closed = m_encoder->stop();
     m_image.reset();
     m_state = StateIdle;
+    if (!closed) {
+        log("Animation stopped: " + m_encoder->lastError());
+        if (completed) message(kUnableToEncode, "Error");
+        return;
+    }
     if (completed) openOutputFolder();
+}
+
+void animation_renderer_t::failRun(const std::string& reason)
+{
+    log("Animation stopped at frame " + std::to_string(m_frameIndex) + ": " + reason);
+    // The file keeps what was written; the folder of a failed run is not shown.
+    finishRun(false);
+    message(kUnableToEncode, "Error");
 }
 
 // Shows the folder of the output through the host, which hands the address to
@@ -357,7 +400,7 @@ void animation_renderer_t::stop()
     m_state = StateStopping;
     if (m_progressFrame && m_progressFrame->IsShown()) m_progressFrame->Show(false);
     // Finished now: the tool may never tick again (deactivated, quitting).
-    m_encoder->stop();
+    if (!m_encoder->stop()) log("Animation stopped: " + m_encoder->lastError());
 }
 
 void animation_renderer_t::setImage(std::shared_ptr<Image> image) { m_image = std::move(image); }

@@ -65,6 +65,9 @@ public:
     static int frameRate(const ParameterMap& params);
     // "<output>_images/image000012.png"
     static std::string sequenceFile(const std::string& output, int index);
+    // The size a video is written at: both sides scaled by one factor so
+    // that neither exceeds what the encoders open, then made even.
+    static void videoFrameSize(int& width, int& height);
 
     AnimationProgressFrame* progressFrame() const { return m_progressFrame; }
     int frameIndex() const { return m_frameIndex; }
@@ -73,8 +76,11 @@ public:
     int m_state;
 
 private:
-    void writeFrame();
+    // False (with the reason) when the frame could not be written.
+    bool writeFrame(std::string& reason);
     void finishRun(bool completed);
+    // Stops the run at its first write failure: logged and shown.
+    void failRun(const std::string& reason);
     void showProgress(float percent, const char* text);
     void openOutputFolder();
 

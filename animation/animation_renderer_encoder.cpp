@@ -133,15 +133,28 @@ bool animation_renderer_encoder_t::formatFor(const std::string& fileName, std::s
     return true;
 }
 
+bool animation_renderer_encoder_t::fail(const std::string& what, int code)
+{
+    m_lastError = what;
+    if (code < 0) {
+        char text[AV_ERROR_MAX_STRING_SIZE] = {0};
+        av_strerror(code, text, sizeof text);
+        m_lastError += std::string(": ") + text;
+    }
+    return false;
+}
+
 bool animation_renderer_encoder_t::start(const std::string& fileName, int width, int height, int fps, int bitrate)
 {
-    if (m_output) return false;
+    if (m_output) return fail("An output is open");
+    m_lastError.clear();
     // 4:2:0 needs even sizes; the rest would only fail deeper in the codec.
-    if (width <= 0 || height <= 0 || (width & 1) || (height & 1) || fps <= 0 || bitrate < 0) return false;
+    if (width <= 0 || height <= 0 || (width & 1) || (height & 1) || fps <= 0 || bitrate < 0)
+        return fail("Bad size, frame rate or bit rate");
     registerEncoders();
 
     const Container* container = containerFor(fileName);
-    if (!container || !container->format) return false;
+    if (!container || !container->format) return fail("No container for the file name");
     AVFormatContext* output = nullptr;
     if (avformat_alloc_output_context2(&output, container->format, nullptr, fileName.c_str()) < 0 || !output)
         return false;
@@ -181,20 +194,25 @@ bool animation_renderer_encoder_t::start(const std::string& fileName, int width,
 
         if (avcodec_parameters_from_context(os.stream->codecpar, c) < 0)
             throw std::runtime_error("Could not copy the stream parameters");
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        fail(e.what());
         os.release();
         avformat_free_context(output);
         return false;
     }
 
     bool opened = false;
-    bool ok = true;
+    int code = 0;
     if (!(output->oformat->flags & AVFMT_NOFILE)) {
-        ok = avio_open(&output->pb, fileName.c_str(), AVIO_FLAG_WRITE) >= 0;
-        opened = ok;
+        code = avio_open(&output->pb, fileName.c_str(), AVIO_FLAG_WRITE);
+        if (code < 0) fail("Could not open the output file", code);
+        opened = code >= 0;
     }
-    if (ok) ok = avformat_write_header(output, nullptr) >= 0;
-    if (!ok) {
+    if (code >= 0) {
+        code = avformat_write_header(output, nullptr);
+        if (code < 0) fail("Could not write the header", code);
+    }
+    if (code < 0) {
         os.release();
         if (opened) {
             avio_closep(&output->pb);
@@ -210,11 +228,12 @@ bool animation_renderer_encoder_t::start(const std::string& fileName, int width,
 
 bool animation_renderer_encoder_t::encodeImage(const unsigned char* rgb, int width, int height)
 {
-    if (!m_output || !rgb || width <= 0 || height <= 0 || (width & 1) || (height & 1)) return false;
+    if (!m_output) return fail("No output is open");
+    if (!rgb || width <= 0 || height <= 0 || (width & 1) || (height & 1)) return fail("Bad frame size");
     OutputStream& os = *m_stream;
     AVCodecContext* c = os.encoder;
     // The encoder may still hold the last frame's planes.
-    if (av_frame_make_writable(os.frame) < 0) return false;
+    if (const int code = av_frame_make_writable(os.frame); code < 0) return fail("Could not reuse the frame", code);
 
     if (width == c->width && height == c->height) {
         nk::image::RGB24ToYuv420p(os.frame->data[0], os.frame->linesize[0], os.frame->data[1], os.frame->linesize[1],
@@ -223,7 +242,7 @@ bool animation_renderer_encoder_t::encodeImage(const unsigned char* rgb, int wid
         // A picture that changed size mid-run is fitted to the output's size.
         os.scaler = sws_getCachedContext(os.scaler, width, height, AV_PIX_FMT_RGB24, c->width, c->height,
                                          AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!os.scaler) return false;
+        if (!os.scaler) return fail("Could not scale the frame");
         const uint8_t* src[1] = {rgb};
         const int srcStride[1] = {width * 3};
         sws_scale(os.scaler, src, srcStride, 0, height, os.frame->data, os.frame->linesize);
@@ -252,30 +271,42 @@ bool animation_renderer_encoder_t::encodeImage(const std::string& fileName)
 bool animation_renderer_encoder_t::encodeFrame(bool flush)
 {
     OutputStream& os = *m_stream;
-    if (avcodec_send_frame(os.encoder, flush ? nullptr : os.frame) < 0) return false;
+    const int sent = avcodec_send_frame(os.encoder, flush ? nullptr : os.frame);
+    if (sent < 0) return fail("Error encoding video frame", sent);
     for (;;) {
         const int got = avcodec_receive_packet(os.encoder, os.packet);
         if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
-        if (got < 0) return false;
+        if (got < 0) return fail("Error encoding video frame", got);
         // Without a duration mov drops the last frame from its length.
         if (os.packet->duration == 0) os.packet->duration = 1;
         av_packet_rescale_ts(os.packet, os.encoder->time_base, os.stream->time_base);
         os.packet->stream_index = os.stream->index;
         const int written = av_interleaved_write_frame(m_output, os.packet);
         av_packet_unref(os.packet);
-        if (written < 0) return false;
+        if (written < 0) return fail("Error while writing video frame", written);
     }
 }
 
 bool animation_renderer_encoder_t::stop()
 {
     if (!m_output) return true;
-    // Delayed frames come out only when the encoder is drained.
-    encodeFrame(true);
-    av_write_trailer(m_output);
+    // Delayed frames come out only when the encoder is drained. Every step
+    // runs even after a failure, so that the output is closed; the first
+    // failure is the one reported.
+    bool ok = encodeFrame(true);
+    const int trailer = av_write_trailer(m_output);
+    if (trailer < 0 && ok) ok = fail("Error writing the trailer", trailer);
     m_stream->release();
-    if (!(m_output->oformat->flags & AVFMT_NOFILE)) avio_closep(&m_output->pb);
+    if (!(m_output->oformat->flags & AVFMT_NOFILE) && m_output->pb) {
+        // Closing flushes the buffer but reports only the close itself: the
+        // flush's failure is in the context's error flag.
+        avio_flush(m_output->pb);
+        const int flushed = m_output->pb->error;
+        if (flushed < 0 && ok) ok = fail("Error writing the file", flushed);
+        const int closed = avio_closep(&m_output->pb);
+        if (closed < 0 && ok) ok = fail("Error closing the file", closed);
+    }
     avformat_free_context(m_output);
     m_output = nullptr;
-    return true;
+    return ok;
 }

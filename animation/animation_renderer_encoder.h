@@ -28,8 +28,12 @@ public:
     // output's.
     bool encodeImage(const std::string& fileName);
     // Drains the encoder, writes the trailer and closes; true also when
-    // nothing is open.
+    // nothing is open. False when any of that could not be written (the
+    // output is closed all the same, and what reached the file stays).
     bool stop();
+    // Why the last call that failed failed ("Error while writing video
+    // frame: No space left on device" ...); empty after a success of start.
+    const std::string& lastError() const { return m_lastError; }
 
     bool isOpen() const { return m_output != nullptr; }
     int width() const;
@@ -44,7 +48,9 @@ private:
     struct OutputStream;
 
     bool encodeFrame(bool flush);
+    bool fail(const std::string& what, int code = 0);
 
     AVFormatContext* m_output;
+    std::string m_lastError;
     std::unique_ptr<OutputStream> m_stream;
 };

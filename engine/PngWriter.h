@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 class wxImage;
 
 namespace inkwave {
@@ -8,5 +10,9 @@ namespace inkwave {
 // outputs of batch renders and picture sequences): a fast zlib level and one
 // fixed row filter, so that writing costs less than making the picture.
 void setFastPngOptions(wxImage& picture);
+
+// Saves the picture as a PNG file (UTF-8 name) and checks every write, which
+// wxImage::SaveFile does not: a full disk gives false and the reason.
+bool savePngFile(const wxImage& picture, const std::string& file, std::string& reason);
 
 }  // namespace inkwave

@@ -38,6 +38,24 @@ TEST(AnimationFrames, CountAndTimesFollowTheFrameStepInSinglePrecision)
     EXPECT_FLOAT_EQ(animation_renderer_t::frameTime(2.0f, 3.0f, 25, 10), 2.4f);
 }
 
+TEST(AnimationFrames, AVideoFrameKeepsItsShapeWithinTheEncodersLimit)
+{
+    const struct {
+        int width, height, videoWidth, videoHeight;
+    } cases[] = {
+        {6000, 4000, 4096, 2732},  // one factor for both sides, then even
+        {4000, 6000, 2732, 4096},  {16000, 9000, 4096, 2304}, {4096, 4096, 4096, 4096},
+        {4098, 4096, 4096, 4094},  {640, 480, 640, 480},      {802, 600, 802, 600},
+        {16000, 2, 4096, 2},       {8191, 8191, 4096, 4096},
+    };
+    for (const auto& c : cases) {
+        int w = c.width, h = c.height;
+        animation_renderer_t::videoFrameSize(w, h);
+        EXPECT_EQ(w, c.videoWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(h, c.videoHeight) << c.width << "x" << c.height;
+    }
+}
+
 TEST(AnimationFrames, FrameRatesFromAProjectAreClampedToTheOfferedRange)
 {
     const struct {

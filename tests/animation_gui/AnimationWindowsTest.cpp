@@ -26,6 +26,7 @@
 #include "foundation/sml.h"
 #include "host/host_test_support.h"
 #include "support/WxTestSupport.h"
+#include "tests/animation/VideoCheck.h"
 #include "tests/editor/EditorTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -372,6 +373,97 @@ TEST_F(AnimationWindows, AFrameIsWrittenUprightAtAnEvenSizeAndAnEmptyOneIsSkippe
     EXPECT_EQ(renderer.m_state, animation_renderer_t::StateShowFrame);
     renderer.stop();
     renderer.doWork();
+}
+
+// A picture of w x h that no encoder squeezes small: every frame different.
+std::shared_ptr<inkwave::Image> busyPicture(int width, int height, int frame)
+{
+    auto picture = std::make_shared<inkwave::Image>(width, height, 3);
+    unsigned char* p = picture->m_pData;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x, p += 3) {
+            const unsigned v = static_cast<unsigned>(x * 7919 + y * 104729 + frame * 31) * 2654435761u;
+            p[0] = static_cast<unsigned char>(v >> 24);
+            p[1] = static_cast<unsigned char>(v >> 16);
+            p[2] = static_cast<unsigned char>(v >> 8);
+        }
+    return picture;
+}
+
+// Hands the renderer frames as the tool's timer would, until the run ends or
+// `most` frames were handed over; answers how many were.
+int runFrames(animation_renderer_t& renderer, int width, int height, int most)
+{
+    int frames = 0;
+    while (renderer.m_state != animation_renderer_t::StateIdle && frames < most) {
+        renderer.doWork();  // show
+        renderer.doWork();  // processing
+        renderer.renderingProgress(100);
+        renderer.setImage(busyPicture(width, height, frames));
+        renderer.doWork();  // write
+        ++frames;
+    }
+    return frames;
+}
+
+TEST_F(AnimationWindows, AnOutputThatCannotBeWrittenStopsTheRunWithItsMessage)
+{
+    // A full disk: a video written to /dev/full, and a picture sequence whose
+    // first file is /dev/full.
+    const std::string sequence = (m_out / "frames.png").string();
+    fs::create_directories(sequence + "_images");
+    fs::create_symlink("/dev/full", animation_renderer_t::sequenceFile(sequence, 0));
+    const struct {
+        std::string file;
+        int bitrate;
+    } cases[] = {{"/dev/full", 4}, {sequence, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        host_test::eval("StandinHost.opened_urls.clear");
+        animation_renderer_t renderer(nullptr, nullptr);
+        wxString text, caption;
+        const bool video = animation_renderer_t::bitrateFor(exportParams(0, 1, c.bitrate, c.file)) != 0;
+        if (video) {  // /dev/full exists
+            wxTEST_DIALOG(renderer.render(exportParams(0, 1, c.bitrate, c.file), 640, 480),
+                          MessageAnswer(wxID_YES, &text, &caption));
+        } else {
+            renderer.render(exportParams(0, 1, c.bitrate, c.file), 640, 480);
+        }
+        ASSERT_EQ(renderer.m_state, animation_renderer_t::StateShowFrame);
+        int frames = 0;
+        text.clear();
+        wxTEST_DIALOG(frames = runFrames(renderer, 640, 480, 200), MessageAnswer(wxID_OK, &text, &caption));
+        EXPECT_EQ(text, "Unable to encode video.");
+        EXPECT_EQ(caption, "Error");
+        EXPECT_EQ(renderer.m_state, animation_renderer_t::StateIdle);
+        if (!video) {
+            EXPECT_EQ(frames, 1) << "stopped at the first failure";
+        }
+        EXPECT_EQ(host_test::eval_int("StandinHost.opened_urls.size"), 0) << "no folder shown for a failed run";
+        EXPECT_FALSE(fs::exists(animation_renderer_t::sequenceFile(sequence, 1)));
+    }
+}
+
+TEST_F(AnimationWindows, FramesKeepTheirShapeInAVideoAndTheirSizeInASequence)
+{
+    // 6000 x 4000 is past what the encoders open: the video gets one factor
+    // for both sides; a picture sequence has no such limit.
+    const std::string video = (m_out / "wide.avi").string();
+    const std::string sequence = (m_out / "wide.png").string();
+    for (const std::string& file : {video, sequence}) {
+        animation_renderer_t renderer(nullptr, nullptr);
+        renderer.render(exportParams(0, 1, 2, file), 6000, 4000);
+        ASSERT_EQ(renderer.m_state, animation_renderer_t::StateShowFrame) << file;
+        EXPECT_EQ(runFrames(renderer, 6000, 4000, 1), 1);
+        renderer.stop();
+        renderer.doWork();
+    }
+    const auto probed = inkwave_test::probeVideo(video);
+    EXPECT_EQ(probed.count("width") ? probed.at("width") : "", "4096");
+    EXPECT_EQ(probed.count("height") ? probed.at("height") : "", "2732");
+    wxImage written;
+    ASSERT_TRUE(written.LoadFile(wxString::FromUTF8(animation_renderer_t::sequenceFile(sequence, 0).c_str())));
+    EXPECT_EQ(written.GetSize(), wxSize(6000, 4000));
 }
 
 // ---- progress window --------------------------------------------------------
