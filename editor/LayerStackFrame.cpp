@@ -43,6 +43,7 @@
 #include "foundation/ParameterCompare.h"
 #include "widgets/controls/VornGraphicLayout.h"
 #include "foundation/ParameterMapVector.h"
+#include "foundation/TextConversion.h"
 #include "host/Extension.h"
 #include "host/ExtensionModel.h"
 #include "host/SketchUpExtension.h"
@@ -165,7 +166,7 @@ LayerStackFrame::LayerStackFrame(wxWindow* parent, ExtensionModel* model)
                               wxCLIP_CHILDREN),
       m_layerVisibleBitmap(loadBitmap("icons/layerVisible.png")),
       m_layerInvisibleBitmap(loadBitmap("icons/layerInvisible.png")), m_model(model), m_bDragging(false),
-      m_dragPosition(0, 0)
+      m_dragPosition(0, 0), m_bRowsPending(false)
 {
     m_dragArea->Bind(wxEVT_LEFT_DOWN, &LayerStackFrame::OnLeftDown, this);
     m_dragArea->Bind(wxEVT_LEFT_UP, &LayerStackFrame::OnLeftUp, this);
@@ -221,6 +222,7 @@ LayerStackFrame::~LayerStackFrame()
 bool LayerStackFrame::Show(bool show)
 {
     if (show) {
+        if (m_bRowsPending) buildRows();
         if (oneSelected()) updateSelectedLayerControls();
         // A height change forces a fresh layout before the window appears.
         const wxSize size = GetSize();
@@ -326,6 +328,16 @@ void LayerStackFrame::setLayerProcessor(std::shared_ptr<LayerProcessor> processo
 void LayerStackFrame::generateControls()
 {
     m_effectsListSizer->Clear(true);
+    // Nobody sees the rows of a hidden window (a batch render, a model never
+    // edited): they are built when it is shown.
+    m_bRowsPending = !IsShown();
+    if (!m_bRowsPending) buildRows();
+}
+
+void LayerStackFrame::buildRows()
+{
+    m_bRowsPending = false;
+    m_effectsListSizer->Clear(true);
     enterExtensionFolder();
     if (m_layerStack) {
         std::set<std::shared_ptr<Layer>, std::owner_less<std::shared_ptr<Layer>>> listed;
@@ -364,7 +376,7 @@ void LayerStackFrame::generateLayerControl(std::shared_ptr<Layer> layer)
     sizer->Add(visibility, 0, wxALL, 3);
     if (!layer->m_parent.expired()) sizer->Add(15, -1, 0, 0, 0);
 
-    wxStaticText* name = new wxStaticText(row, wxID_ANY, fromUtf8(layer->getName()));
+    wxStaticText* name = new wxStaticText(row, wxID_ANY, fromUtf8(nk::textExcerpt(layer->getName())));
     sizer->Add(name, 1, wxALIGN_CENTER_VERTICAL | wxALL, 3);
 
     const char* typeIcon = layer->canHaveChildren() ? "icons/image.png"
@@ -795,7 +807,7 @@ void LayerStackFrame::OnAnimation(wxCommandEvent& event)
 void LayerStackFrame::setPresetLabel(const wxString& name)
 {
     wxString label = _("Change preset");
-    if (!name.empty()) label += " (" + _("Current:") + " " + name + ")";
+    if (!name.empty()) label += " (" + _("Current:") + " " + fromUtf8(nk::textExcerpt(utf8(name))) + ")";
     m_presetButton->SetLabel(label);
 }
 

@@ -114,6 +114,8 @@ protected:
 
 private:
     bool oneSelected() const { return m_selectedIds.size() == 1; }
+    // The rows of the stack's layers (generateControls for a shown window).
+    void buildRows();
     void redrawIfAutoUpdate() const;
     // The file dialog of a kind of file, starting in its folder; false after
     // Cancel. `filter` preselects a filter (-1: none).
@@ -131,6 +133,8 @@ private:
     ExtensionModel* m_model;
     bool m_bDragging;
     wxPoint m_dragPosition;
+    // The stack changed while the window was hidden: Show builds the rows.
+    bool m_bRowsPending;
 };
 
 }  // namespace inkwave

@@ -19,6 +19,7 @@
 #include "engine/LayerStack.h"
 #include "engine/LayerTypes.h"
 #include "engine/PngWriter.h"
+#include "foundation/TextConversion.h"
 #include "layers/images/LayerImageUmbrafold.h"
 
 namespace inkwave {
@@ -320,7 +321,7 @@ int LayerProcessor::doWork()
         if (r != 1) {  // 2, and anything a layer should not answer
             std::string text = translate("Error on");
             text += " ";
-            text += layer->getName();
+            text += nk::textExcerpt(layer->getName());  // shown in the status bar and a message
             text += ": ";
             text += layer->m_error;
             reportError(text);

@@ -127,4 +127,17 @@ void unicodeToMultiByte(const std::wstring& text, std::string& out) { encode(tex
 void stdStringToMultiByte(const std::wstring& text, std::string& out) { encode(text.c_str(), out, false); }
 void multiByteToUnicode(const std::string& text, std::wstring& out) { decode(text.c_str(), out, false); }
 
+std::string textExcerpt(const std::string& utf8, size_t characters)
+{
+    size_t at = 0, count = 0;
+    while (at < utf8.size() && count < characters) {
+        ++at;
+        // Continuation bytes belong to the character before them.
+        while (at < utf8.size() && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80) ++at;
+        ++count;
+    }
+    if (at >= utf8.size()) return utf8;
+    return utf8.substr(0, at) + "\xE2\x80\xA6";  // …
+}
+
 }  // namespace nk

@@ -28,4 +28,9 @@ void unicodeToMultiByte(const std::wstring& text, std::string& out);
 void stdStringToMultiByte(const std::wstring& text, std::string& out);
 void multiByteToUnicode(const std::string& text, std::wstring& out);
 
+// The first `characters` characters of UTF-8 text followed by "…" when
+// there is more, cut between characters: names from data (a layer's, a
+// preset's) are shown so, whatever their length.
+std::string textExcerpt(const std::string& utf8, size_t characters = 80);
+
 }  // namespace nk

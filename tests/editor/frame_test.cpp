@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -19,6 +20,7 @@
 #include "engine/LayerInfo.h"
 #include "engine/LayerProcessor.h"
 #include "engine/LayerStack.h"
+#include "foundation/TextConversion.h"
 
 using namespace inkwave;
 
@@ -98,6 +100,7 @@ TEST_F(FrameTest, ListShowsEveryLayerOnceWithChildrenIndentedAfterTheirParent)
     m_stack->appendLayer(18);                             // its mask
     m_stack->fixHierarchy();
     m_frame->setLayerStack(m_stack);
+    m_frame->Show();  // rows are built for a shown window
     ASSERT_EQ(rows().size(), 3u);
     EXPECT_EQ(rows()[1], LayerInfo::get(15).m_name);
 
@@ -113,11 +116,49 @@ TEST_F(FrameTest, ListShowsEveryLayerOnceWithChildrenIndentedAfterTheirParent)
     inkwave_test::screenshot(m_frame, "editor_window_alone");
 }
 
+// A hidden window (a batch render) builds no rows: measuring a name of
+// megabytes for nobody blocked the host for minutes. Shown, a row and the
+// preset button show an excerpt; the project keeps the whole name.
+TEST_F(FrameTest, AHiddenWindowBuildsNoRowsAndNamesFromDataAreShownAsExcerpts)
+{
+    const std::string name(1 << 20, 'n');
+    std::shared_ptr<inkwave::Layer> layer = m_stack->appendLayer(1);
+    ParameterMap parameters = layer->getParameters();
+    parameters["name"] = name;
+    m_stack->setLayerParameters(layer->m_iID, parameters);
+    m_frame->setLayerStack(m_stack);
+    EXPECT_TRUE(rows().empty()) << "no rows while hidden";
+
+    m_frame->Show();
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows()[0], nk::textExcerpt(name));
+    EXPECT_LT(rows()[0].size(), 100u);
+    m_frame->setPresetLabel(wxString::FromUTF8(name.c_str()));
+    EXPECT_LT(m_frame->m_presetButton->GetLabel().size(), 140u);
+    EXPECT_TRUE(m_frame->m_presetButton->GetLabel().EndsWith(wxString::FromUTF8("\xE2\x80\xA6)")));
+
+    // Hidden again, a change of the stack waits for the next showing.
+    m_frame->Show(false);
+    m_stack->appendLayer(1);
+    m_frame->generateControls();
+    EXPECT_TRUE(rows().empty());
+    m_frame->Show();
+    EXPECT_EQ(rows().size(), 2u);
+
+    std::stringstream project;
+    m_stack->save(project);
+    LayerStack reloaded;
+    ASSERT_TRUE(reloaded.load(project));
+    ASSERT_FALSE(reloaded.m_layers.empty());
+    EXPECT_EQ(reloaded.m_layers[0]->getName(), name);
+}
+
 TEST_F(FrameTest, StackCommandsByEventId)
 {
     m_stack->appendLayer(1);
     m_stack->appendLayer(2);
     m_frame->setLayerStack(m_stack);
+    m_frame->Show();  // rows are built for a shown window
     const int first = m_stack->m_layers[0]->m_iID;
     const int second = m_stack->m_layers[1]->m_iID;
 

@@ -57,6 +57,26 @@ TEST(TextConversionTest, Utf8AndWide) {
     EXPECT_EQ(w, L"AB");
 }
 
+TEST(TextConversionTest, ExcerptCutsBetweenCharacters) {
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const struct {
+        std::string text;
+        size_t characters;
+        std::string excerpt;
+    } cases[] = {
+        {"", 3, ""},
+        {"abc", 3, "abc"},
+        {"abcd", 3, "abc" + ellipsis},
+        {"\xC3\xA9t\xC3\xA9s", 3, "\xC3\xA9t\xC3\xA9" + ellipsis},  // two-byte characters stay whole
+        {"\xE6\xB0\xB4\xE5\xBD\xA9\xE7\x94\xBB", 2, "\xE6\xB0\xB4\xE5\xBD\xA9" + ellipsis},
+        {"\xF0\x9F\x8E\xA8x", 1, "\xF0\x9F\x8E\xA8" + ellipsis},
+        {"ab", 0, ellipsis},
+    };
+    for (const auto& c : cases) EXPECT_EQ(nk::textExcerpt(c.text, c.characters), c.excerpt) << c.text;
+    // A name of megabytes is shown as 80 characters.
+    EXPECT_EQ(nk::textExcerpt(std::string(10 << 20, 'n')), std::string(80, 'n') + ellipsis);
+}
+
 TEST(Base64Test, EncodingVectors) {
     EXPECT_EQ(nk::security::stringToBase64("abc"), "YWJj");
     EXPECT_EQ(nk::security::stringToBase64("ab"), "YWI=");
