@@ -14,7 +14,8 @@
 #include <wx/stattext.h>
 
 #include "editor/WindowTag.h"
-#include "engine/PictureRescale.h"
+#include "engine/PictureFile.h"
+#include "foundation/TextConversion.h"
 
 namespace fs = std::filesystem;
 
@@ -36,19 +37,18 @@ fs::path picturePath(const fs::path& preset)
     return fs::u8path(s.substr(0, s.size() - 3) + "png");
 }
 
-// Preset pictures double as gallery pictures: larger ones are shown
-// reduced to a tile's thumbnail, so that the column shows several presets.
-wxImage thumbnail(const wxImage& picture)
+// A tile for a picture that is refused or cannot be read: an empty frame of
+// the thumbnail's size, so that the column keeps its rhythm.
+wxBitmap placeholder(const wxColour& background)
 {
-    const wxSize box = kThumbnailSize;
-    if (picture.GetWidth() <= box.x && picture.GetHeight() <= box.y) return picture;
-    const double scale = std::min(static_cast<double>(box.x) / picture.GetWidth(),
-                                  static_cast<double>(box.y) / picture.GetHeight());
-    const int w = std::max(1, static_cast<int>(picture.GetWidth() * scale + 0.5));
-    const int h = std::max(1, static_cast<int>(picture.GetHeight() * scale + 0.5));
-    wxImage scaled = picture.Copy();
-    rescalePicture(scaled, w, h);
-    return scaled;
+    wxImage blank(kThumbnailSize.x, kThumbnailSize.y);
+    const wxColour fill = background.ChangeLightness(80), edge = background.ChangeLightness(160);
+    blank.SetRGB(wxRect(0, 0, kThumbnailSize.x, kThumbnailSize.y), fill.Red(), fill.Green(), fill.Blue());
+    for (int x = 0; x < kThumbnailSize.x; ++x)
+        for (int y : {0, kThumbnailSize.y - 1}) blank.SetRGB(x, y, edge.Red(), edge.Green(), edge.Blue());
+    for (int y = 0; y < kThumbnailSize.y; ++y)
+        for (int x : {0, kThumbnailSize.x - 1}) blank.SetRGB(x, y, edge.Red(), edge.Green(), edge.Blue());
+    return wxBitmap(blank);
 }
 
 }  // namespace
@@ -99,18 +99,18 @@ void PresetDlg::init()
         tile->SetBackgroundColour(tileColour(140));
         wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
 
-        wxBitmap bitmap;
-        {
-            wxLogNull quiet;  // an undecodable picture leaves an empty bitmap
-            wxImage image;
-            if (image.LoadFile(wxString::FromUTF8(picturePath(preset).u8string().c_str()), wxBITMAP_TYPE_PNG))
-                bitmap = wxBitmap(thumbnail(image));
-        }
+        // Preset pictures double as gallery pictures: larger ones are shown
+        // reduced, so that the column shows several presets.
+        wxImage image;
+        const wxBitmap bitmap = pictureThumbnail(picturePath(preset).u8string(), kThumbnailSize.x,
+                                                 kThumbnailSize.y, image)
+                                    ? wxBitmap(image)
+                                    : placeholder(tile->GetBackgroundColour());
         wxStaticBitmap* picture = new wxStaticBitmap(tile, wxID_ANY, bitmap);
         row->Add(picture, 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
 
         wxStaticText* name = new wxStaticText(tile, wxID_ANY,
-                                              wxString::FromUTF8(preset.stem().u8string().c_str()),
+                                              wxString::FromUTF8(nk::textExcerpt(preset.stem().u8string()).c_str()),
                                               wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
         row->Add(name, 1, wxALIGN_CENTER_VERTICAL, 0);
 

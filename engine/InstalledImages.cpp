@@ -9,6 +9,7 @@
 #include <wx/string.h>
 
 #include "engine/HostView.h"
+#include "engine/PictureFile.h"
 #include "engine/PictureRescale.h"
 
 namespace fs = std::filesystem;
@@ -54,7 +55,7 @@ bool getImageThumbnail(const fs::path& file, int width, int height, wxBitmap& bi
     wxLogNull quiet;
     if (!fs::exists(cached, ec)) {
         wxImage source;
-        if (!source.LoadFile(toWx(file), wxBITMAP_TYPE_ANY)) return false;
+        if (!loadPictureFile(file.u8string(), source)) return false;
         rescalePicture(source, width, height);
         if (!source.SaveFile(toWx(cached))) return false;
     }

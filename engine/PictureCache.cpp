@@ -9,6 +9,8 @@
 
 #include <wx/string.h>
 
+#include "engine/PictureFile.h"
+
 namespace inkwave {
 
 namespace {
@@ -53,6 +55,9 @@ void trim()
 
 std::shared_ptr<const Image> decode(const std::string& file, int width, int height, bool crop)
 {
+    // Pictures come from projects and folders shared between users: their
+    // declared size is checked before they are decoded.
+    if (!pictureFileAllowed(file)) return nullptr;
     auto picture = std::make_shared<Image>(wxString::FromUTF8(file.c_str()), width, height, nullptr, crop);
     if (!picture->isOk()) return nullptr;
     return picture;

@@ -7,6 +7,7 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
+#include "engine/PictureFile.h"
 #include "engine/PictureRescale.h"
 #include "host/SketchUpExtension.h"
 
@@ -49,7 +50,7 @@ bool getStyleThumbnail(const fs::path& style, int width, int height, wxBitmap& b
         picture.replace_extension(".jpg");
         if (!fs::exists(picture, ec)) return false;
         wxImage image;
-        if (!image.LoadFile(toWx(picture), wxBITMAP_TYPE_ANY)) return false;
+        if (!loadPictureFile(picture.u8string(), image)) return false;
         rescalePicture(image, width, height);
         if (!image.SaveFile(toWx(thumbnail), wxBITMAP_TYPE_PNG)) return false;
     }

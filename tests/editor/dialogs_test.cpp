@@ -23,6 +23,8 @@
 #include "editor/PresetDlg.h"
 #include "editor/ResolutionDlg.h"
 #include "engine/LayerInfo.h"
+#include "engine/PictureFile.h"
+#include "support/BlankPng.h"
 
 using namespace inkwave;
 namespace fs = std::filesystem;
@@ -296,6 +298,51 @@ TEST(PresetDlg, ListsPresetsWithTheirPictureOnly)
     };
     EXPECT_EQ(pictureSize(0), wxSize(32, 24));
     EXPECT_EQ(pictureSize(3), wxSize(128, 96));
+}
+
+// A shared preset pack with a picture that declares 16000 x 16000: its tile
+// shows an empty frame at once instead of decoding 768 MB on every opening;
+// the other thumbnails are made once while their files stay unchanged.
+TEST(PresetDlg, APictureAboveTheBoundGetsAnEmptyTileAndThumbnailsAreMadeOnce)
+{
+    if (!inkwave_test::haveDisplay()) GTEST_SKIP() << "needs a display";
+    TempFolder folder;
+    folder.touch("A.ikw");
+    folder.picture("A.png", 320, 240);
+    folder.touch("B.ikw");
+    ASSERT_TRUE(inkwave_test::writeBlankPng((folder.path() / "B.png").string(), 16000, 16000));
+    clearPictureThumbnails();
+    auto tilePicture = [](PresetDlg& dlg, int tile) {
+        wxWindow* name = dlg.tileName(tile);
+        auto* picture = name ? dynamic_cast<wxStaticBitmap*>(name->GetParent()->GetChildren()[0]) : nullptr;
+        return picture && picture->GetBitmap().IsOk() ? picture->GetBitmap().ConvertToImage() : wxImage();
+    };
+    {
+        PresetDlg dlg(nullptr, folder.path());
+        const wxImage a = tilePicture(dlg, 0), b = tilePicture(dlg, 1);
+        ASSERT_TRUE(a.IsOk());
+        EXPECT_EQ(a.GetSize(), wxSize(128, 96));
+        EXPECT_EQ(a.GetRed(64, 48), 200);
+        ASSERT_TRUE(b.IsOk());
+        EXPECT_EQ(b.GetSize(), wxSize(128, 96)) << "a placeholder of a thumbnail's size";
+        EXPECT_NE(b.GetRed(64, 48), 0) << "not the decoded (black) picture";
+        // As the editor opens it: its width, the height the dialog fitted.
+        dlg.SetSize(0, 0, 451, dlg.GetSize().GetHeight());
+        dlg.Show();
+        inkwave_test::screenshot(&dlg, "preset_dialog_refused_picture");
+        dlg.Hide();
+    }
+    // The second opening makes no thumbnail again: A's bytes, changed behind
+    // an unchanged size and time, are not read.
+    const fs::path a = folder.path() / "A.png";
+    const auto modified = fs::last_write_time(a);
+    const auto bytes = fs::file_size(a);
+    std::ofstream(a, std::ios::binary | std::ios::trunc) << std::string(bytes, 'x');
+    fs::last_write_time(a, modified);
+    PresetDlg dlg(nullptr, folder.path());
+    const wxImage again = tilePicture(dlg, 0);
+    ASSERT_TRUE(again.IsOk());
+    EXPECT_EQ(again.GetRed(64, 48), 200);
 }
 
 TEST(PresetDlg, ClickOnATileChoosesItsPresetAlsoAfterBrowsing)
