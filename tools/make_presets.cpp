@@ -102,20 +102,20 @@ bool pencilShading(LayerStack& stack, double gamma, const char* texture)
 // The host's drawing in another style, multiplied over the picture. The
 // host draws its lines a pixel or two wide at any output size: a box blur of
 // a relative size widens them with the picture, and the contrast and power
-// curve after it bring the widened lines back to dark (`darken`; 0 keeps
-// them soft, as pigment gathering at the edges).
-bool lineWork(LayerStack& stack, const char* style, double opacity, bool sketchy, bool darken)
+// curve after it bring the widened lines back to dark. The guides (the
+// road's dashes) are drawn with the lines so that they widen with them too:
+// the view's own one-pixel dashes fade once a 4K picture is seen at its size.
+bool lineWork(LayerStack& stack, const char* style, double opacity, bool sketchy)
 {
     bool ok = add(stack, Style, {{"default_style", std::string(style)}, {"blend_mode", std::string("multiply")},
-                                 {"opacity", opacity}});
+                                 {"opacity", opacity}, {"guides", true}});
     if (sketchy) {  // grey strokes only: the pale, tinted faces pushed to white
         ok &= add(stack, HSV, {{"s", -255.0}, {"affect_previous_only", true}});
         ok &= add(stack, GammaExposure, {{"exposure", 1.3}, {"affect_previous_only", true}});
     }
     ok &= add(stack, Blur, {{"size", 3.0}, {"weight", 10.0}, {"affect_previous_only", true}});
-    ok &= add(stack, BrightnessContrast, {{"contrast", darken ? 5.0 : 2.0}, {"affect_previous_only", true}});
-    if (darken)
-        ok &= add(stack, GammaExposure, {{"gamma", 2.0}, {"exposure", 1.0 / 255.0}, {"affect_previous_only", true}});
+    ok &= add(stack, BrightnessContrast, {{"contrast", 5.0}, {"affect_previous_only", true}});
+    ok &= add(stack, GammaExposure, {{"gamma", 2.0}, {"exposure", 1.0 / 255.0}, {"affect_previous_only", true}});
     return ok;
 }
 
@@ -148,32 +148,37 @@ int main(int argc, char** argv)
     {  // Soft pencil: sketchy graphite lines over light, hatched grey shading on warm, grainy paper.
         LayerStack s;
         ok &= pencilShading(s, 0.35, "Hatching.png");
-        ok &= lineWork(s, "/Sketchy Edges/Pencil on Paper.style", 0.85, true, true);
+        ok &= lineWork(s, "/Sketchy Edges/Pencil on Paper.style", 0.85, true);
         ok &= paper(s, 1.0, 1.0f, 0.98f, 0.94f);
         ok &= save(s, folder / "Pencil 1.ikw");
     }
     {  // Hard pencil: crisp graphite lines, cross-hatched shading, cool paper.
         LayerStack s;
         ok &= pencilShading(s, 0.45, "Cross hatching.png");
-        ok &= lineWork(s, "/Default Styles/Hidden Line.style", 0.9, false, true);
+        ok &= lineWork(s, "/Default Styles/Hidden Line.style", 0.9, false);
         ok &= paper(s, 0.8, 0.95f, 0.97f, 1.0f);
         ok &= save(s, folder / "Pencil 2.ikw");
     }
-    {  // Watercolour: pooled, lighter colours, soft darker edges, grainy paper.
+    {  // Watercolour: pooled, lighter colours, dark edges, grainy paper. The
+       // paint's pooling window grows with the picture and wipes out the
+       // view's own one-pixel lines at large sizes, so the line work alone
+       // has to carry the edges: it is strong enough to do so at any size.
         LayerStack s;
         ok &= add(s, Paint, {{"radius", 1.0}, {"intensity", 16.0}});
         ok &= add(s, HSV, {{"s", -5.0}});
         ok &= lighten(s, 0.7);
         ok &= add(s, Color, {{"color", colour(1.0f, 1.0f, 1.0f)}, {"opacity", 0.6}, {"depth_as_mask", true},
                              {"invert_mask", true}});
-        ok &= lineWork(s, "/Default Styles/Hidden Line.style", 0.35, false, true);
+        ok &= lineWork(s, "/Default Styles/Hidden Line.style", 0.8, false);
         ok &= add(s, File, {{"file_name", std::string("Paper.png")}, {"preserve_proportion", true},
                             {"blend_mode", std::string("color_burn")}, {"opacity", 1.0}});
         ok &= paper(s, 0.6, 1.0f, 1.0f, 1.0f);
         ok &= save(s, folder / "Watercolor.ikw");
     }
-    {  // Late sun: warmer, a little darker, a glow low in the sky, darker rim.
+    {  // Late sun: the view's edges widened with the picture, warmer, a little
+       // darker, a glow low in the sky, darker rim.
         LayerStack s;
+        ok &= lineWork(s, "/Default Styles/Hidden Line.style", 0.7, false);
         ok &= add(s, Color, {{"color", colour(1.0f, 0.7f, 0.42f)}, {"blend_mode", std::string("multiply")},
                              {"opacity", 0.4}, {"depth_as_mask", true}});
         ok &= add(s, Color, {{"color", colour(1.0f, 0.78f, 0.55f)}, {"opacity", 0.55}, {"depth_as_mask", true},

@@ -3,7 +3,8 @@
 #   looks      three output sizes: each run ends without a layer error and
 #              the picture is not blown out;
 #   line_work  960x540 and 3840x2160 of the same view: the line work of the
-#              small picture is still there in the big one, scaled down.
+#              small picture is still there, as dark, in the big one scaled
+#              down.
 require_relative '../../tools/preset_renderer'
 require 'open3'
 
@@ -14,10 +15,16 @@ require 'open3'
 # at 800 x 600) is a blown-out area. The old "Watercolor" had ~40% white.
 MAX_CLIPPED = 0.01
 # The big picture's edges, box-scaled to the small size, keep at least this
-# share of the small picture's edge strength. "Pencil 1" keeps 0.76 (its
-# widened lines come out a little thinner at 3840 wide); the old one, whose
-# lines were gone at 3840 wide, kept 0.25.
+# share of the small picture's edge strength, and of its strong edges. "Pencil
+# 1" keeps 0.76 and 0.81 (its widened lines come out a little thinner at 3840
+# wide); the old one, whose lines were gone at 3840 wide, kept 0.25. The
+# strong edges catch what paper grain hides from the mean: the old
+# "Watercolor", whose edges were pale bands at 3840 wide, kept 0.63 of its
+# edge strength but 0.22 of its strong edges.
 MIN_EDGE_RATIO = 0.6
+# A strong edge: neighbours this far apart in grey (lines against faces, not
+# grain or shading).
+STRONG_EDGE = 48
 
 def check(condition, message)
   raise "check failed: #{message}" unless condition
@@ -46,17 +53,24 @@ def clipped(picture)
   end
 end
 
-# Mean absolute difference between neighbours, across and down.
-def edge_strength(bytes, width, height)
+# Mean absolute difference between neighbours, across and down, and the share
+# of pixels that differ from the one to their right or below by more than
+# STRONG_EDGE.
+def edges(bytes, width, height)
   sum = 0
+  strong = 0
   (0...height - 1).each do |y|
     row = y * width
     (0...width - 1).each do |x|
       i = row + x
-      sum += (bytes[i] - bytes[i + 1]).abs + (bytes[i] - bytes[i + width]).abs
+      across = (bytes[i] - bytes[i + 1]).abs
+      down = (bytes[i] - bytes[i + width]).abs
+      sum += across + down
+      strong += 1 if across > STRONG_EDGE || down > STRONG_EDGE
     end
   end
-  sum.fdiv(2 * (width - 1) * (height - 1))
+  pixels = (width - 1) * (height - 1)
+  [sum.fdiv(2 * pixels), strong.fdiv(pixels)]
 end
 
 presets = ENV.fetch('INKWAVE_PRESETS')
@@ -95,10 +109,16 @@ when 'line_work'
     error = PresetRenderer.render(picture, w, h)
     check(error.nil?, "#{name} at #{w}x#{h}: #{error}")
   end
-  a = edge_strength(grey(small), 960, 540)
-  b = edge_strength(grey(big, 960, 540), 960, 540)
-  puts format('%s edge strength: %.3f at 960x540, %.3f at 3840x2160 scaled (%.2f)', name, a, b, b / a)
-  check(b >= MIN_EDGE_RATIO * a, "#{name}: the line work fades at 3840 wide (#{(b / a).round(2)} of the 960 picture's)")
+  a_mean, a_strong = edges(grey(small), 960, 540)
+  b_mean, b_strong = edges(grey(big, 960, 540), 960, 540)
+  puts format('%s edge strength: %.3f at 960x540, %.3f at 3840x2160 scaled (%.2f)',
+              name, a_mean, b_mean, b_mean / a_mean)
+  puts format('%s strong edges: %.4f at 960x540, %.4f at 3840x2160 scaled (%.2f)',
+              name, a_strong, b_strong, b_strong / a_strong)
+  check(b_mean >= MIN_EDGE_RATIO * a_mean,
+        "#{name}: the line work fades at 3840 wide (#{(b_mean / a_mean).round(2)} of the 960 picture's edge strength)")
+  check(b_strong >= MIN_EDGE_RATIO * a_strong,
+        "#{name}: the lines pale at 3840 wide (#{(b_strong / a_strong).round(2)} of the 960 picture's strong edges)")
 else
   raise 'INKWAVE_PRESET_CHECK is looks or line_work'
 end
