@@ -30,6 +30,7 @@ int Layer::m_iParamDescriptorsWidth = 60;
 int Layer::m_iParamDescriptorsSliderWidth = 160;
 int Layer::m_iGLWidth = 0;
 int Layer::m_iGLHeight = 0;
+std::map<int, Layer*> Layer::m_hostRenders;
 
 namespace {
 
@@ -99,6 +100,17 @@ int Layer::getRequiredSteps() const { return 1; }
 bool Layer::fullProcess(const ParameterMap&) { return true; }
 bool Layer::usesDepth() const { return false; }
 bool Layer::usesDepthBytes() const { return false; }
+
+bool Layer::hostRenderRunning() const { return false; }
+
+void Layer::stopHostRender() {}
+
+bool Layer::hostRenderProgress(int, float) { return false; }
+
+Layer* Layer::hostRenderLayer(int rendererId) {
+    const auto it = m_hostRenders.find(rendererId);
+    return it == m_hostRenders.end() ? nullptr : it->second;
+}
 
 ProcessResult Layer::processCached(std::shared_ptr<Image>& image, int step, int& stepsDone, bool keepResult) {
     if (isMask() && m_parent.expired()) return ProcessDone;

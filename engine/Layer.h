@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,15 @@ public:
     // Whether it reads the depth as bytes too (no shipped layer does): a
     // second read-back of the whole view that only such stacks pay for.
     virtual bool usesDepthBytes() const;
+    // A picture the host renders for the layer in the background (the
+    // ambient-occlusion add-on), reported on by renderer id: whether one is
+    // awaited, forgetting it, and a progress report (0 to 1) that answers
+    // whether the render is still wanted.
+    virtual bool hostRenderRunning() const;
+    virtual void stopHostRender();
+    virtual bool hostRenderProgress(int rendererId, float progress);
+    // The layer awaiting the host's render of that id; null when none.
+    static Layer* hostRenderLayer(int rendererId);
 
     // One step through the result cache: an unchanged layer hands back a copy
     // of its last result without running.
@@ -167,6 +177,8 @@ public:
     static int m_iParamDescriptorsSliderWidth;
     static int m_iGLWidth;
     static int m_iGLHeight;
+    // The layers awaiting a render of the host, by renderer id.
+    static std::map<int, Layer*> m_hostRenders;
 };
 
 }  // namespace inkwave

@@ -20,7 +20,6 @@
 #include "engine/LayerTypes.h"
 #include "engine/PngWriter.h"
 #include "foundation/TextConversion.h"
-#include "layers/images/LayerImageUmbrafold.h"
 
 namespace inkwave {
 
@@ -559,22 +558,20 @@ void LayerProcessor::stopAO()
 {
     if (!m_stack) return;
     for (const std::shared_ptr<Layer>& l : m_stack->m_layers)
-        if (l && l->m_iType == layertype::kImageUmbrafold)
-            static_cast<LayerImageUmbrafold*>(l.get())->stopRendering();
+        if (l) l->stopHostRender();
 }
 
 bool LayerProcessor::AOProgressCallback(double progress, long long rendererId)
 {
     const int id = static_cast<int>(rendererId);
-    LayerImageUmbrafold* layer = LayerImageUmbrafold::getLayer(id);
-    return layer && layer->progressCallback(id, static_cast<float>(progress));
+    Layer* layer = Layer::hostRenderLayer(id);
+    return layer && layer->hostRenderProgress(id, static_cast<float>(progress));
 }
 
 bool LayerProcessor::AORunning() const
 {
     std::shared_ptr<Layer> l = currentLayer();
-    return l && l->m_iType == layertype::kImageUmbrafold &&
-           static_cast<LayerImageUmbrafold*>(l.get())->m_iRendererID != -1;
+    return l && l->hostRenderRunning();
 }
 
 // ---- host requests and the start record ------------------------------------

@@ -22,9 +22,14 @@ public:
     // Factory: a new layer of the type code (1 to 21), not added to the
     // stack; id -1 takes the smallest free id. Empty for an unknown code.
     std::shared_ptr<Layer> createLayer(int type, int id);
-    // Layer types supplied from outside the built-in set (tools, tests): the
-    // factory asks this function first for codes 1 to 21 and builds its own
-    // class when it answers empty. An empty function removes it.
+    // The layer types register their classes by type code when the program
+    // loads (layers/LayerTypeRegistry.cpp); a later registration of a code
+    // replaces the earlier one.
+    typedef std::function<std::shared_ptr<Layer>(int id)> LayerCreator;
+    static void registerLayerType(int type, LayerCreator create);
+    // Layer types supplied from outside the registered set (tools, tests):
+    // the factory asks this function first for codes 1 to 21 and builds the
+    // registered class when it answers empty. An empty function removes it.
     typedef std::function<std::shared_ptr<Layer>(int type, int id)> LayerFactory;
     static void setLayerFactory(LayerFactory factory);
     int getUniqueLayerID() const;

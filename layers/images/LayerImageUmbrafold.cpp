@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 namespace inkwave {
 
 std::vector<ParameterMap> LayerImageUmbrafold::m_parameterDescriptors;
-std::map<int, LayerImageUmbrafold*> LayerImageUmbrafold::m_renderersMap;
 int LayerImageUmbrafold::m_iNextRendererID = 0;
 
 namespace {
@@ -143,16 +142,15 @@ bool LayerImageUmbrafold::umbrafoldInstalled()
 
 LayerImageUmbrafold* LayerImageUmbrafold::getLayer(int rendererId)
 {
-    const auto it = m_renderersMap.find(rendererId);
-    return it == m_renderersMap.end() ? nullptr : it->second;
+    return dynamic_cast<LayerImageUmbrafold*>(hostRenderLayer(rendererId));
 }
 
 void LayerImageUmbrafold::stopRendering()
 {
     m_iRendererID = -1;
-    for (auto it = m_renderersMap.begin(); it != m_renderersMap.end();) {
+    for (auto it = m_hostRenders.begin(); it != m_hostRenders.end();) {
         if (it->second == this)
-            it = m_renderersMap.erase(it);
+            it = m_hostRenders.erase(it);
         else
             ++it;
     }
@@ -160,7 +158,7 @@ void LayerImageUmbrafold::stopRendering()
 
 bool LayerImageUmbrafold::progressCallback(float progress, int rendererId)
 {
-    if (m_renderersMap.find(rendererId) == m_renderersMap.end())
+    if (m_hostRenders.find(rendererId) == m_hostRenders.end())
         return false;
     float steps = static_cast<float>(getRequiredSteps()) * progress;
     // A report that is no number, or far beyond completion, must not overflow.
@@ -341,7 +339,7 @@ int LayerImageUmbrafold::startRender(std::shared_ptr<Image>& image, int& stepsDo
     stopRendering();
     const int id = m_iNextRendererID++;
     m_iRendererID = id;
-    m_renderersMap[id] = this;
+    m_hostRenders[id] = this;
 
     long long started = 0;
     if (!hostView().aoRenderStart(moduleName, m_outputFileName, options, id, started)) {

@@ -30,6 +30,9 @@ public:
 
     // Forgets the render in progress; the add-on learns at its next report.
     void stopRendering();
+    bool hostRenderRunning() const override { return m_iRendererID != -1; }
+    void stopHostRender() override { stopRendering(); }
+    bool hostRenderProgress(int rendererId, float progress) override { return progressCallback(progress, rendererId); }
 
     // The installed edition: 2 Ex, 1 Pro, 0 Lite, -1 none. On success the
     // edition's module name is left in moduleName and the add-on has been
@@ -50,7 +53,6 @@ public:
     int m_iRendererID;
     std::shared_ptr<Image> m_renderedImage;
 
-    static std::map<int, LayerImageUmbrafold*> m_renderersMap;
     static int m_iNextRendererID;
 
 private:

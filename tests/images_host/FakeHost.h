@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "host/LiveHostView.h"
@@ -89,5 +91,24 @@ inline void installFakeHost()
     }
     ruby("Sketchup.model = Sketchup::FakeModel.new");
 }
+
+// A test on the fake host with a fresh model and a test picture of one grey
+// in the viewport; the view goes in TearDown, before the test's own members.
+class OnFakeHost : public testing::Test {
+protected:
+    OnFakeHost(int width, int height, unsigned char grey)
+        : m_view(std::make_shared<HostFixedView>(width, height, grey))
+    {
+    }
+    void SetUp() override
+    {
+        installFakeHost();
+        m_viewInUse.emplace(m_view);
+    }
+    void TearDown() override { m_viewInUse.reset(); }
+
+    std::shared_ptr<HostFixedView> m_view;
+    std::optional<HostViewInUse> m_viewInUse;
+};
 
 }  // namespace testsupport

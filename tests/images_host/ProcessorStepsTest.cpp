@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,18 +21,17 @@ using testsupport::ruby;
 
 namespace {
 
-class ProcessorSteps : public testing::Test {
+class ProcessorSteps : public testsupport::OnFakeHost {
 protected:
+    ProcessorSteps() : OnFakeHost(8, 6, 90) {}
     void SetUp() override
     {
-        testsupport::installFakeHost();
+        OnFakeHost::SetUp();
         ruby(R"(
             m = Sketchup.model
             m.pages << Sketchup::FakePage.new("A", 2.0, 1.0)
             m.pages << Sketchup::FakePage.new("B", 3.0, 1.0)
         )");
-        m_view = std::make_shared<testsupport::HostFixedView>(8, 6, 90);
-        m_viewInUse.emplace(m_view);
         m_stack = std::make_shared<LayerStack>();
     }
 
@@ -71,13 +69,10 @@ protected:
         return state;
     }
 
-    std::shared_ptr<testsupport::HostFixedView> m_view;
     std::shared_ptr<LayerStack> m_stack;
     LayerProcessor m_processor;
     std::vector<float> m_times;
     std::vector<int> m_styles;
-    // Last, so the view goes before the processor, as it did in TearDown.
-    std::optional<testsupport::HostViewInUse> m_viewInUse;
 };
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,11 +21,12 @@ using Bytes = std::vector<unsigned char>;
 
 namespace {
 
-class SceneLayers : public testing::Test {
+class SceneLayers : public testsupport::OnFakeHost {
 protected:
+    SceneLayers() : OnFakeHost(4, 4, 90) {}
     void SetUp() override
     {
-        testsupport::installFakeHost();
+        OnFakeHost::SetUp();
         // Slide show: A holds 2 s, 1 s move, B holds 3 s, 1 s move, C holds 1 s.
         // Each page has a style of its own; the model's list holds B's twice
         // by name only.
@@ -39,12 +39,7 @@ protected:
             m.pages << Sketchup::FakePage.new("C", 1.0, 1.0, nil)
             m.pages << Sketchup::FakePage.new("D", 1.0, 1.0, Sketchup::FakeStyle.new("unlisted"))
         )");
-        m_view = std::make_shared<testsupport::HostFixedView>(4, 4, 90);
-        m_viewInUse.emplace(m_view);
     }
-
-    std::shared_ptr<testsupport::HostFixedView> m_view;
-    std::optional<testsupport::HostViewInUse> m_viewInUse;
 };
 
 struct Observed {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -82,16 +81,9 @@ fs::path StyleHost::rootFolder;
 
 testing::Environment* const styleHost = testing::AddGlobalTestEnvironment(new StyleHost);
 
-class StyleLayer : public testing::Test {
+class StyleLayer : public testsupport::OnFakeHost {
 protected:
-    void SetUp() override
-    {
-        ruby("Sketchup.model = Sketchup::FakeModel.new");
-        m_view = std::make_shared<testsupport::HostFixedView>(4, 4, 200);
-        m_viewInUse.emplace(m_view);
-    }
-    std::shared_ptr<testsupport::HostFixedView> m_view;
-    std::optional<testsupport::HostViewInUse> m_viewInUse;
+    StyleLayer() : OnFakeHost(4, 4, 200) {}
 };
 
 }  // namespace
