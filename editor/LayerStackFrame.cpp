@@ -10,6 +10,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
 #include <wx/icon.h>
@@ -136,6 +137,20 @@ int imageExtensionIndex(const std::string& extension)
     return -1;
 }
 
+wxString withFilterExtension(const wxString& path, const wxString& wildcard, int filter)
+{
+    const wxFileName name(path);
+    if (name.GetName().empty() || name.HasExt()) return path;
+    wxArrayString descriptions, patterns;
+    const int count = static_cast<int>(wxParseCommonDialogsFilter(wildcard, descriptions, patterns));
+    if (filter < 0 || filter >= count) return path;
+    const wxString pattern = patterns[filter];
+    wxString extension;
+    if (!pattern.StartsWith("*.", &extension) || extension.empty() || extension.find_first_of("*?;.") != wxString::npos)
+        return path;
+    return path + "." + extension;
+}
+
 bool makePathRelativeTo(const std::string& modelFolder, std::string& path)
 {
     std::string folder = modelFolder;
@@ -206,6 +221,7 @@ LayerStackFrame::LayerStackFrame(wxWindow* parent, ExtensionModel* model)
             m_titleIcon->SetBitmap(wxBitmap(title.Scale(16, 16, wxIMAGE_QUALITY_NORMAL)));
     }
     setPresetLabel(wxEmptyString);
+    GetSizer()->SetSizeHints(this);
     Move(100, 100);
 }
 
@@ -451,7 +467,9 @@ void LayerStackFrame::updateSelectedLayerControls()
     }
     m_propertiesHeader->Layout();
     Layout();
-    GetSizer()->Fit(this);
+    // Fitted to the new panel, and never smaller than that: the list and
+    // the whole panel stay usable however far the window is shrunk.
+    GetSizer()->SetSizeHints(this);
     m_effectsList->Scroll(startX, startY);
     Refresh();
 }
@@ -518,10 +536,12 @@ void LayerStackFrame::layerParamsChangedCallbackFunc()
 
     const bool wasVisible = layer->visible();
     const std::string oldName = layer->getName();
-    m_layerStack->setLayerParameters(layer->m_iID, copy);
+    // A rename (or any edit the picture does not read) keeps the picture:
+    // nothing to run again.
+    const bool pictureChanges = m_layerStack->setLayerParameters(layer->m_iID, copy);
     const bool hierarchyChanged = m_layerStack->fixHierarchy();
     if (hierarchyChanged || wasVisible != layer->visible() || oldName != layer->getName()) generateControls();
-    if (autoUpdate()) {
+    if ((pictureChanges || hierarchyChanged) && autoUpdate()) {
         m_layerStack->makeDirty(true);
         refreshViewport();
     }
@@ -866,6 +886,16 @@ bool LayerStackFrame::chooseFile(const std::string& kind, const wxString& wildca
     if (path.empty() && !dialog.GetFilename().empty())
         path = wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
     if (chosenFilter) *chosenFilter = dialog.GetFilterIndex();
+    if (style & wxFD_SAVE) {
+        const wxString completed = withFilterExtension(path, wildcard, dialog.GetFilterIndex());
+        // The dialog asked about the name as typed, not the completed one.
+        if (completed != path && (style & wxFD_OVERWRITE_PROMPT) && wxFileName::Exists(completed) &&
+            wxMessageBox(wxString::Format(_("The file \"%s\" already exists. Do you want to replace it?"),
+                                          wxFileName(completed).GetFullName()),
+                         _("Warning"), wxYES_NO | wxNO_DEFAULT, this) != wxYES)
+            return false;
+        path = completed;
+    }
     return true;
 }
 
@@ -873,7 +903,9 @@ void LayerStackFrame::OnNewProject(wxCommandEvent& event)
 {
     event.Skip();
     guarded("new project", [&] {
-        if (wxMessageBox(_("Do you really want to remove all the effects?"), _("Warning"), wxYES_NO, this) != wxYES)
+        // Enter answers No: the stack cannot be brought back.
+        if (wxMessageBox(_("Do you really want to remove all the effects?"), _("Warning"), wxYES_NO | wxNO_DEFAULT,
+                         this) != wxYES)
             return;
         setPresetLabel(wxEmptyString);
         if (m_layerStack) m_layerStack->clear();

@@ -31,6 +31,10 @@ extern const char* const g_imageExtensions[4];
 wxString imageWildcard();
 // Index of a stored format among g_imageExtensions, -1 when unknown.
 int imageExtensionIndex(const std::string& extension);
+// A saved file's path: when its name has no extension, the one of the
+// chosen filter of `wildcard` ("*.bmp" gives ".bmp") is added, as GTK's
+// save dialog does not.
+wxString withFilterExtension(const wxString& path, const wxString& wildcard, int filter);
 
 class LayerStackFrame : public LayerStackFrameBase
 {

@@ -39,7 +39,10 @@ void logHandlerException(const char* where) { log_current_exception(where); }
 wxStdDialogButtonSizer* ModalDialog::okCancelButtons()
 {
     wxStdDialogButtonSizer* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(this, wxID_OK));
+    wxButton* ok = new wxButton(this, wxID_OK);
+    // Enter in a field of the dialog presses OK.
+    ok->SetDefault();
+    buttons->AddButton(ok);
     buttons->AddButton(new wxButton(this, wxID_CANCEL));
     buttons->Realize();
     return buttons;

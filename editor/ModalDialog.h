@@ -59,7 +59,7 @@ public:
     int ShowModal() override;
 
 protected:
-    // The standard OK and Cancel row, stock labels.
+    // The standard OK and Cancel row, stock labels; OK is the default button.
     wxStdDialogButtonSizer* okCancelButtons();
 };
 

@@ -1,6 +1,7 @@
 #include "engine/Layer.h"
 
 #include <algorithm>
+#include <any>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,8 @@
 #include "engine/ImageBufferPool.h"
 #include "engine/LayerInfo.h"
 #include "engine/ProjectStreamIO.h"
+#include "foundation/DescriptorLookup.h"
+#include "foundation/ParameterCompare.h"
 #include "foundation/ParameterDescriptors.h"
 #include "foundation/ParameterMapVector.h"
 #include "foundation/TextConversion.h"
@@ -53,6 +56,19 @@ void copyImage(std::shared_ptr<Image>& target, const Image& source) {
     Filter<FilterFunctorCopyRows> copy(source.m_iWidth, source.m_iHeight,
                                        FilterFunctorCopyRows(source.m_pData, target->m_pData, source.m_iChannels));
     copy.doWork();
+}
+
+// Two values of one key: under its descriptor, else as the plain types the
+// maps hold. Anything else counts as different.
+bool sameValue(const std::any& a, const std::any& b, const ParameterMap* descriptor) {
+    if (descriptor) return nk::equal(a, b, *descriptor);
+    if (a.type() != b.type()) return false;
+    if (const int* x = std::any_cast<int>(&a)) return *x == std::any_cast<int>(b);
+    if (const bool* x = std::any_cast<bool>(&a)) return *x == std::any_cast<bool>(b);
+    if (const float* x = std::any_cast<float>(&a)) return *x == std::any_cast<float>(b);
+    if (const double* x = std::any_cast<double>(&a)) return *x == std::any_cast<double>(b);
+    if (const std::string* x = std::any_cast<std::string>(&a)) return *x == std::any_cast<const std::string&>(b);
+    return false;
 }
 
 }  // namespace
@@ -98,6 +114,7 @@ bool Layer::isMask() const { return false; }
 bool Layer::keepAfter() const { return false; }
 int Layer::getRequiredSteps() const { return 1; }
 bool Layer::fullProcess(const ParameterMap&) { return true; }
+bool Layer::readsParameter(const std::string& key) const { return key != "name"; }
 bool Layer::usesDepth() const { return false; }
 bool Layer::usesDepthBytes() const { return false; }
 
@@ -110,6 +127,26 @@ bool Layer::hostRenderProgress(int, float) { return false; }
 Layer* Layer::hostRenderLayer(int rendererId) {
     const auto it = m_hostRenders.find(rendererId);
     return it == m_hostRenders.end() ? nullptr : it->second;
+}
+
+bool Layer::onlyUnreadParametersChange(const ParameterMap& newParameters) {
+    const std::vector<ParameterMap>& descriptors = getParameterDescriptors();
+    bool changed = false;
+    for (const auto& entry : newParameters) {
+        const auto current = m_parameters.find(entry.first);
+        const int index = nk::getDescriptorByBind(entry.first, descriptors);
+        const bool same = current != m_parameters.end() &&
+                          sameValue(entry.second, current->second, index < 0 ? nullptr : &descriptors[index]);
+        if (same) continue;
+        if (readsParameter(entry.first)) return false;
+        changed = true;
+    }
+    for (const auto& entry : m_parameters) {
+        if (newParameters.count(entry.first)) continue;
+        if (readsParameter(entry.first)) return false;
+        changed = true;
+    }
+    return changed;
 }
 
 ProcessResult Layer::processCached(std::shared_ptr<Image>& image, int step, int& stepsDone, bool keepResult) {

@@ -45,6 +45,12 @@ public:
     // Whether changing to newParameters needs the layer's own image made
     // again (false: only its blending changes).
     virtual bool fullProcess(const ParameterMap& newParameters);
+    // Whether the layer's picture depends on the parameter; the name only
+    // labels the layer in the editor's list.
+    virtual bool readsParameter(const std::string& key) const;
+    // True when newParameters differ from the current ones and every
+    // difference lies in parameters the picture does not read.
+    bool onlyUnreadParametersChange(const ParameterMap& newParameters);
     // Whether the layer reads the viewport depth lent to it: the processor
     // reads the depth buffers only for stacks that do.
     virtual bool usesDepth() const;

@@ -109,9 +109,13 @@ bool LayerStack::moveLayerDown(int id) {
     return true;
 }
 
-void LayerStack::setLayerParameters(int id, const ParameterMap& parameters) {
+bool LayerStack::setLayerParameters(int id, const ParameterMap& parameters) {
     std::shared_ptr<Layer> layer = getLayerByID(id);
-    if (!layer) return;
+    if (!layer) return false;
+    if (layer->onlyUnreadParametersChange(parameters)) {
+        layer->setParameters(parameters);
+        return false;
+    }
     const bool full = layer->fullProcess(parameters);
     layer->setParameters(parameters);
     if (std::shared_ptr<Layer> parent = layer->m_parent.lock()) {
@@ -121,6 +125,7 @@ void LayerStack::setLayerParameters(int id, const ParameterMap& parameters) {
         clearNextCache(layer, true);
     }
     if (!full) layer->m_bBlendOnly = true;
+    return true;
 }
 
 bool LayerStack::fixHierarchy() {

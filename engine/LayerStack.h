@@ -38,7 +38,10 @@ public:
     void eraseLayer(int id);
     bool moveLayerUp(int id);
     bool moveLayerDown(int id);
-    void setLayerParameters(int id, const ParameterMap& parameters);
+    // Stores a layer's parameters and drops the cached results they make
+    // stale; false when only parameters no picture reads changed (a rename),
+    // which keeps every cached result.
+    bool setLayerParameters(int id, const ParameterMap& parameters);
     bool fixHierarchy();
     void repositionChildren();
     void clearNextCache(const std::shared_ptr<Layer>& layer, bool includeSelf);

@@ -4,6 +4,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include "support/WxTestSupport.h"
 #include "widgets/params/VornParamsPanel.h"
 
 namespace editor_test {
@@ -36,6 +37,11 @@ void whenModal(std::function<void()> action)
         std::function<void()> m_action;
     };
     (new OneShot(std::move(action)))->StartOnce(50);
+}
+
+WhenNativeShown::WhenNativeShown(const std::string& title, std::function<void(unsigned long)> action)
+    : WhenFound<unsigned long>([title] { return inkwave_test::nativeDialog(title); }, std::move(action))
+{
 }
 
 }  // namespace editor_test

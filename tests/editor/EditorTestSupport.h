@@ -6,6 +6,8 @@
 #include <string>
 
 #include <wx/testing.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
 
 namespace VornholtWidgets {
 class VornParamsPanel;
@@ -19,6 +21,62 @@ bool typeIntoPanel(VornholtWidgets::VornParamsPanel* panel, const std::string& b
 
 // Runs `action` inside the next modal loop (a timer queued before ShowModal).
 void whenModal(std::function<void()> action);
+
+// Runs `action` once, when a check every 30 ms finds `found` answering
+// something, inside whatever modal loop runs then (a dialog opened by a real
+// click shows only once the click is handled).
+template <class Found>
+class WhenFound : public wxTimer
+{
+public:
+    WhenFound(std::function<Found()> find, std::function<void(Found)> action)
+        : m_find(std::move(find)), m_action(std::move(action))
+    {
+        Start(30);
+    }
+    bool done() const { return m_done; }
+
+    void Notify() override
+    {
+        const Found found = m_find();
+        if (!found) return;
+        Stop();
+        m_done = true;
+        m_action(found);
+    }
+
+private:
+    std::function<Found()> m_find;
+    std::function<void(Found)> m_action;
+    bool m_done = false;
+};
+
+// A wx dialog of type T once it is on the screen.
+template <class T>
+class WhenShown : public WhenFound<T*>
+{
+public:
+    explicit WhenShown(std::function<void(T*)> action)
+        : WhenFound<T*>(
+              [] {
+                  for (wxWindow* w : wxTopLevelWindows) {
+                      T* dialog = dynamic_cast<T*>(w);
+                      if (dialog && dialog->IsShownOnScreen()) return dialog;
+                  }
+                  return static_cast<T*>(nullptr);
+              },
+              std::move(action))
+    {
+    }
+};
+
+// A dialog that GTK shows itself (a message box), by its title: the action
+// gets its X window.
+class WhenNativeShown : public WhenFound<unsigned long>
+{
+public:
+    WhenNativeShown(const std::string& title, std::function<void(unsigned long)> action);
+};
 
 // Answers a modal dialog of type T in wxTEST_DIALOG: runs `act` on it (to
 // set its controls) and makes ShowModal return `id`.

@@ -93,6 +93,30 @@ TEST(FramePaths, ImageFormats)
     EXPECT_EQ(imageExtensionIndex(""), -1);
 }
 
+TEST(FramePaths, SavedNamesWithoutExtensionGetTheChosenFiltersOne)
+{
+    const wxString images = imageWildcard();
+    const wxString project = "Inkwave project files (*.ikw)|*.ikw";
+    const wxString all = "All (*)|*", several = "Pictures|*.png;*.jpg";
+    const struct { const char* path; const wxString* wildcard; int filter; const char* result; } cases[] = {
+        {"/h/picture", &images, 0, "/h/picture.bmp"},
+        {"/h/picture", &images, 3, "/h/picture.tiff"},
+        {"/h/picture.jpg", &images, 0, "/h/picture.jpg"},      // typed extensions stay
+        {"/h/picture.unknown", &images, 0, "/h/picture.unknown"},
+        {"/h/picture.", &images, 2, "/h/picture."},             // a dot typed: left as typed
+        {"/h/my.dir/picture", &images, 2, "/h/my.dir/picture.png"},
+        {"/h/.hidden", &images, 2, "/h/.hidden.png"},
+        {"/h/picture", &images, -1, "/h/picture"},              // no filter chosen
+        {"/h/picture", &images, 4, "/h/picture"},
+        {"/h/proj", &project, 0, "/h/proj.ikw"},
+        {"/h/proj", &all, 0, "/h/proj"},   // nothing to add
+        {"/h/proj", &several, 0, "/h/proj"},
+        {"/h/", &images, 0, "/h/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(withFilterExtension(c.path, *c.wildcard, c.filter), c.result) << c.path << " " << c.filter;
+}
+
 TEST_F(FrameTest, ListShowsEveryLayerOnceWithChildrenIndentedAfterTheirParent)
 {
     m_stack->appendLayer(1);
@@ -204,4 +228,52 @@ TEST_F(FrameTest, CloseOnlyHidesAndHidingClosesDialogs)
     m_frame->Show();
     EXPECT_TRUE(m_frame->IsShown());
     EXPECT_EQ(m_frame->GetPosition(), wxPoint(100, 100));
+}
+
+TEST_F(FrameTest, WindowNeverShrinksBelowTheListAndTheWholePanel)
+{
+    if (!inkwave_test::haveDisplay()) GTEST_SKIP() << "needs a display";
+    // The layer type with the most parameters: the tallest panel.
+    int tallest = 0;
+    size_t most = 0;
+    for (int type = 1; type <= 21; ++type) {
+        std::shared_ptr<Layer> layer = m_stack->createLayer(type, -1);
+        if (layer && layer->getParameterDescriptors().size() > most) {
+            most = layer->getParameterDescriptors().size();
+            tallest = type;
+        }
+    }
+    const int id = m_stack->appendLayer(tallest)->m_iID;
+    m_stack->appendLayer(1);
+    m_frame->setLayerStack(m_stack);
+    m_frame->Show();
+    m_frame->selectLayer(id);
+    ASSERT_TRUE(inkwave_test::waitMapped(m_frame));
+
+    // Shrunk as far as a window manager would let a user drag its border:
+    // to the size the window asks for at least, with nothing cut off.
+    auto shrink = [&](const char* shot) {
+        const wxSize least = m_frame->GetMinSize();
+        EXPECT_EQ(inkwave_test::windowManagerMinimumSize(m_frame), least) << shot;
+        m_frame->SetSize(120, 90);
+        inkwave_test::pumpFor(100);
+        EXPECT_EQ(m_frame->GetSize(), least) << shot;
+        const wxRect client(m_frame->GetClientSize());
+        EXPECT_GE(m_frame->m_effectsList->GetSize().x, 390) << shot;
+        EXPECT_GE(m_frame->m_effectsList->GetSize().y, 200) << shot;
+        const wxWindow* parts[] = {m_frame->m_effectsList, m_frame->m_propertiesHeader, m_frame->m_paramsPanel,
+                                   m_frame->m_progressPanel, m_frame->m_optionsPanel};
+        for (const wxWindow* part : parts)
+            EXPECT_TRUE(client.Contains(part->GetRect())) << shot << ": " << part->GetName() << " cut off";
+        EXPECT_FALSE(inkwave_test::screenshot(m_frame, shot).empty());
+        return least;
+    };
+    const wxSize withPanel = shrink("editor_window_smallest_with_panel");
+    EXPECT_GT(m_frame->m_paramsPanel->GetSize().y, 100);
+
+    // Without a selected layer the window may shrink to the list and the
+    // fixed controls.
+    command(ID_REMOVE_LAYERS);
+    const wxSize withoutPanel = shrink("editor_window_smallest_without_panel");
+    EXPECT_LT(withoutPanel.y, withPanel.y);
 }

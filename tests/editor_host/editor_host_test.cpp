@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <wx/button.h>
@@ -310,4 +311,37 @@ TEST_F(EditorHostTest, ResolutionIsCheckedAndThePictureSavedInTheFourFormats)
     // A picture that cannot be written is reported.
     wxTEST_DIALOG(command(inkwave::ID_SAVE_IMAGE), wxExpectModal<wxFileDialog>((home() / "x.unknown").string()),
                   wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Unable to save image."));
+}
+
+TEST_F(EditorHostTest, AFileNamedByTheAddedExtensionIsReplacedOnlyAfterYes)
+{
+    startEffect();
+    const fs::path folder = home() / "replace";
+    fs::create_directories(folder);
+    SketchUpExtension::m_instance->m_settings["default_image_extension"] = std::string("png");
+    const fs::path picture = folder / "picture.png", project = folder / "proj.ikw";
+    std::ofstream(picture, std::ios::binary) << "old";
+    std::ofstream(project, std::ios::binary) << "old";
+    auto content = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    // The dialog asked about "picture", not about "picture.png".
+    wxTEST_DIALOG(command(inkwave::ID_SAVE_IMAGE), wxExpectModal<wxFileDialog>((folder / "picture").string()),
+                  wxExpectModal<wxMessageDialog>(wxID_NO).Describe("picture.png already exists"));
+    EXPECT_EQ(content(picture), "old");
+    wxTEST_DIALOG(command(inkwave::ID_SAVE_PROJECT), wxExpectModal<wxFileDialog>((folder / "proj").string()),
+                  wxExpectModal<wxMessageDialog>(wxID_NO).Describe("proj.ikw already exists"));
+    EXPECT_EQ(content(project), "old");
+
+    wxTEST_DIALOG(command(inkwave::ID_SAVE_IMAGE), wxExpectModal<wxFileDialog>((folder / "picture").string()),
+                  wxExpectModal<wxMessageDialog>(wxID_YES).Describe("picture.png already exists"));
+    wxImage image;
+    EXPECT_TRUE(image.LoadFile(picture.string(), wxBITMAP_TYPE_PNG));
+    wxTEST_DIALOG(command(inkwave::ID_SAVE_PROJECT), wxExpectModal<wxFileDialog>((folder / "proj").string()),
+                  wxExpectModal<wxMessageDialog>(wxID_YES).Describe("proj.ikw already exists"));
+    EXPECT_EQ(content(project), projectBytes());
+    EXPECT_FALSE(fs::exists(folder / "picture"));
+    EXPECT_FALSE(fs::exists(folder / "proj"));
 }

@@ -1,9 +1,20 @@
 // The editor window driven as a user drives it, with real X input: a click on
 // the Add tool, the effect picked in the chooser's list with the mouse and the
 // keyboard, a value typed into the panel; the picture over the view follows.
+// Names typed into the save dialogs, Enter on the questions and dialogs, and
+// a layer renamed in its Name field.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/image.h>
+#include <wx/stattext.h>
 #include <wx/sizer.h>
 #include <wx/scrolwin.h>
 #include <wx/textctrl.h>
@@ -11,10 +22,14 @@
 #include <wx/toolbar.h>
 
 #include "EditorHost.h"
+#include "../editor/EditorTestSupport.h"
 #include "editor/LayerSelectionDlg.h"
 #include "editor/LayerStackFrame.h"
+#include "editor/ResolutionDlg.h"
+#include "engine/LayerProcessor.h"
 #include "engine/LayerStack.h"
 #include "host/ExtensionModel.h"
+#include "host/SketchUpExtension.h"
 #include "support/WxTestSupport.h"
 #include "widgets/params/VornParamsPanel.h"
 
@@ -25,38 +40,67 @@ namespace {
 
 constexpr int kBlur = 5;
 
-// Runs `action` once a dialog of type T shows, inside that dialog's own modal
-// loop (a repeating check: the dialog opens only once the click is handled).
-template <class T>
-class WhenShown : public wxTimer
-{
-public:
-    explicit WhenShown(std::function<void(T*)> action) : m_action(std::move(action)) { Start(30); }
-    bool done() const { return m_done; }
-
-    void Notify() override
-    {
-        for (wxWindow* w : wxTopLevelWindows) {
-            T* dialog = dynamic_cast<T*>(w);
-            if (!dialog || !dialog->IsShownOnScreen()) continue;
-            Stop();
-            m_done = true;
-            m_action(dialog);
-            return;
-        }
-    }
-
-private:
-    std::function<void(T*)> m_action;
-    bool m_done = false;
-};
-
 bool sameAsLastPicture()
 {
     return rubyTrue("StandinHost.redraw; StandinHost.read_rgb == $picture");
 }
 
 void rememberPicture() { ruby("StandinHost.redraw; $picture = StandinHost.read_rgb"); }
+
+// The editor shown at (100, 100) with its picture drawn, and X focus.
+inkwave::LayerStackFrame* shownEditor()
+{
+    inkwave::LayerStackFrame* frame = editor();
+    if (!frame) return nullptr;
+    if (!frame->IsShown()) startEffect();
+    frame->SetPosition(wxPoint(100, 100));
+    it::pumpUntil([&] { return frame->IsShownOnScreen(); });
+    waitForPicture();
+    it::focusTopLevel(frame);
+    return frame;
+}
+
+std::string projectBytes(const inkwave::LayerStack& stack)
+{
+    std::ostringstream out(std::ios::binary);
+    stack.save(out);
+    return out.str();
+}
+
+ParameterMap& settings() { return SketchUpExtension::m_instance->m_settings; }
+
+// Clicks a tool of the editor and, once the modal window it opens shows,
+// runs `act` inside that window's loop. False when nothing opened in 10 s.
+template <class Watcher>
+bool clickToolAndAct(inkwave::LayerStackFrame* frame, int tool, Watcher& watcher)
+{
+    it::focusTopLevel(frame);
+    if (!it::clickTool(frame->m_toolBar, tool)) return false;
+    it::pumpUntil([&] { return watcher.done(); }, 10000);
+    pumpFor(0.2);
+    return watcher.done();
+}
+
+// Counts the runs the processor starts (each start reports its progress).
+class RunCounter
+{
+public:
+    explicit RunCounter(inkwave::LayerProcessor& processor) : m_processor(processor), m_saved(processor.m_statusCallback)
+    {
+        processor.m_statusCallback = [this](int percent, const std::string& text) {
+            if (percent == 0 && m_processor.getState() == inkwave::Started && m_processor.m_iCurrentLayer == 0)
+                ++m_runs;
+            if (m_saved) m_saved(percent, text);
+        };
+    }
+    ~RunCounter() { m_processor.m_statusCallback = m_saved; }
+    int runs() const { return m_runs; }
+
+private:
+    inkwave::LayerProcessor& m_processor;
+    std::function<void(int, const std::string&)> m_saved;
+    int m_runs = 0;
+};
 
 }  // namespace
 
@@ -76,7 +120,7 @@ TEST(EditorRealInput, AddToolChooserAndTypedValueChangeThePicture)
     // click and the blur picked with the arrow keys, then OK clicked.
     int picked = 0;
     std::string chooserShot;
-    WhenShown<inkwave::LayerSelectionDlg> chooser([&](inkwave::LayerSelectionDlg* d) {
+    editor_test::WhenShown<inkwave::LayerSelectionDlg> chooser([&](inkwave::LayerSelectionDlg* d) {
         d->SetPosition(wxPoint(600, 120));
         it::pumpFor(100);
         it::focusTopLevel(d);
@@ -134,4 +178,199 @@ TEST(EditorRealInput, AddToolChooserAndTypedValueChangeThePicture)
     waitForPicture();
     EXPECT_FALSE(sameAsLastPicture()) << "the picture over the view did not change";
     EXPECT_FALSE(it::screenshot(frame, "editor_window_real_input").empty());
+}
+
+TEST(EditorRealInput, NamesTypedWithoutExtensionAreSavedInTheChosenFormat)
+{
+    if (!it::haveDisplay()) GTEST_SKIP() << "needs a display";
+    inkwave::LayerStackFrame* frame = shownEditor();
+    ASSERT_NE(frame, nullptr);
+    inkwave::LayerStack& stack = *activeRecord()->m_layerStack;
+    // An empty folder: GTK completes a typed name from the files it shows.
+    const std::filesystem::path folder = home() / "typed names";
+    std::filesystem::create_directories(folder);
+    settings()["default_folder_image"] = folder.string();
+    settings()["default_folder_project"] = folder.string();
+
+    // Types the name into the dialog the tool opens and presses Enter; an
+    // error box is answered (and counted) so that a failure cannot hang.
+    auto typeName = [&](int tool, const std::string& name, const std::string& shot) {
+        editor_test::WhenNativeShown dialog("Select a file", [&](unsigned long id) {
+            it::focusXWindow(id);
+            it::typeText(name);
+            it::pumpFor(150);
+            EXPECT_FALSE(it::screenshotOfXWindow(id, shot).empty());
+            it::pressKeys("Return");
+        });
+        bool failed = false;
+        editor_test::WhenNativeShown error("Error", [&](unsigned long id) {
+            failed = true;
+            it::focusXWindow(id);
+            it::pressKeys("Return");
+        });
+        EXPECT_TRUE(clickToolAndAct(frame, tool, dialog)) << "no save dialog";
+        pumpFor(0.2);
+        return !failed;
+    };
+
+    int width = 0, height = 0;
+    activeRecord()->m_layerProcessor->getResolution(width, height);
+    const struct { const char* format; const char* file; wxBitmapType type; } formats[] = {
+        {"bmp", "picture.bmp", wxBITMAP_TYPE_BMP}, {"tiff", "picture.tiff", wxBITMAP_TYPE_TIFF}};
+    for (const auto& f : formats) {
+        settings()["default_image_extension"] = std::string(f.format);
+        EXPECT_TRUE(typeName(inkwave::ID_SAVE_IMAGE, "picture", std::string("save_image_typed_") + f.format))
+            << "\"Unable to save image.\" for " << f.format;
+        wxImage image;
+        EXPECT_TRUE(image.LoadFile(wxString((folder / f.file).string()), f.type)) << f.file;
+        EXPECT_EQ(image.GetWidth(), width) << f.file;
+        EXPECT_EQ(image.GetHeight(), height) << f.file;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "picture"));
+
+    // A project named "proj" is "proj.ikw", which the Open dialog's filter shows.
+    EXPECT_TRUE(typeName(inkwave::ID_SAVE_PROJECT, "proj", "save_project_typed"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "proj"));
+    std::ifstream saved(folder / "proj.ikw", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), projectBytes(stack));
+}
+
+TEST(EditorRealInput, EnterOnTheNewProjectQuestionKeepsTheEffects)
+{
+    if (!it::haveDisplay()) GTEST_SKIP() << "needs a display";
+    inkwave::LayerStackFrame* frame = shownEditor();
+    ASSERT_NE(frame, nullptr);
+    inkwave::LayerStack& stack = *activeRecord()->m_layerStack;
+    ASSERT_FALSE(stack.m_layers.empty());
+    const std::string before = projectBytes(stack);
+    const wxString label = frame->m_presetButton->GetLabel();
+
+    editor_test::WhenNativeShown question("Warning", [&](unsigned long id) {
+        it::focusXWindow(id);
+        EXPECT_FALSE(it::screenshotOfXWindow(id, "new_project_question").empty());
+        it::pressKeys("Return");
+    });
+    ASSERT_TRUE(clickToolAndAct(frame, inkwave::ID_NEW_PROJECT, question)) << "no question";
+    EXPECT_EQ(projectBytes(stack), before) << "Enter removed the effects";
+    EXPECT_EQ(frame->m_effectsListSizer->GetItemCount(), stack.m_layers.size());
+    EXPECT_EQ(frame->m_presetButton->GetLabel(), label);
+}
+
+TEST(EditorRealInput, EnterInAResolutionFieldPressesOK)
+{
+    if (!it::haveDisplay()) GTEST_SKIP() << "needs a display";
+    inkwave::LayerStackFrame* frame = shownEditor();
+    ASSERT_NE(frame, nullptr);
+    inkwave::LayerStack& stack = *activeRecord()->m_layerStack;
+    const ParameterMap before = stack.getParameters();
+
+    bool stayedOpen = false;
+    editor_test::WhenShown<inkwave::ResolutionDlg> dialog([&](inkwave::ResolutionDlg* d) {
+        d->SetPosition(wxPoint(600, 120));
+        it::pumpFor(100);
+        it::focusTopLevel(d);
+        if (d->m_useViewportCheckBox->GetValue()) it::clickAt(d->m_useViewportCheckBox);
+        it::pumpFor(100);
+        EXPECT_FALSE(d->m_useViewportCheckBox->GetValue());
+        it::clickAt(d->m_widthText);
+        it::pressKeys("ctrl+a");
+        it::typeText("320");
+        it::pumpFor(100);
+        EXPECT_FALSE(it::screenshot(d, "resolution_dialog_typed").empty());
+        it::pressKeys("Return");
+        it::pumpFor(300);
+        // Still open: Enter did nothing; closed here so that the test goes on.
+        if (d->IsModal()) {
+            stayedOpen = true;
+            d->EndModal(wxID_CANCEL);
+        }
+    });
+    ASSERT_TRUE(clickToolAndAct(frame, inkwave::ID_RESOLUTION, dialog)) << "no resolution dialog";
+    EXPECT_FALSE(stayedOpen) << "Enter did not press OK";
+    int width = 0;
+    bool useViewport = true;
+    nk::get_param("resolution_x", stack.getParameters(), width);
+    nk::get_param("resolution_use_viewport", stack.getParameters(), useViewport);
+    EXPECT_EQ(width, 320);
+    EXPECT_FALSE(useViewport);
+
+    // The view's size again for the tests that follow.
+    stack.setParameters(before);
+    stack.makeDirty(true);
+    activeRecord()->m_layerProcessor->makeDirty();
+    ruby("Sketchup.active_model.active_view.invalidate");
+    waitForPicture();
+}
+
+TEST(EditorRealInput, RenamingALayerRunsNothingWhileAValueRunsTheStack)
+{
+    if (!it::haveDisplay()) GTEST_SKIP() << "needs a display";
+    inkwave::LayerStackFrame* frame = shownEditor();
+    ASSERT_NE(frame, nullptr);
+    inkwave::LayerStack& stack = *activeRecord()->m_layerStack;
+    inkwave::LayerProcessor& processor = *activeRecord()->m_layerProcessor;
+
+    // The first layer, where a run would start over with the whole stack,
+    // selected by a click on its row.
+    std::shared_ptr<inkwave::Layer> layer = stack.m_layers.front();
+    wxWindow* row = frame->m_effectsListSizer->GetItem(static_cast<size_t>(0))->GetWindow();
+    ASSERT_TRUE(it::clickAt(row));
+    it::pumpUntil([&] { return frame->selectedIds() == std::set<int>{layer->m_iID}; });
+    ASSERT_EQ(frame->selectedIds(), std::set<int>{layer->m_iID});
+    std::shared_ptr<VornholtWidgets::ParamDescriptorGUI> nameEditor = frame->m_paramsPanel->getEditor("name");
+    wxTextCtrl* nameField = nameEditor ? dynamic_cast<wxTextCtrl*>(nameEditor->getMainWidget()) : nullptr;
+    ASSERT_NE(nameField, nullptr);
+    waitForPicture();
+
+    RunCounter counter(processor);
+    ASSERT_TRUE(it::clickAt(nameField));
+    ASSERT_TRUE(it::pressKeys("ctrl+a"));
+    ASSERT_TRUE(it::typeText("Sky pencil"));
+    ASSERT_TRUE(it::pressKeys("Return"));
+    it::pumpFor(100);
+    // Time for the host's redraws and timer ticks that would start a run.
+    ruby("Sketchup.active_model.active_view.invalidate");
+    pumpFor(1.0);
+    EXPECT_EQ(layer->getName(), "Sky pencil");
+    EXPECT_FALSE(stack.m_bDirty);
+    EXPECT_FALSE(processor.isDirty());
+    EXPECT_EQ(counter.runs(), 0) << "a rename ran the stack again";
+    for (const auto& l : stack.m_layers) {
+        std::shared_ptr<inkwave::Image> cached;
+        if (!l->visible() || !l->m_parent.expired()) continue;
+        EXPECT_TRUE(l->getCache(cached)) << l->getName();
+    }
+    // The list shows the new name.
+    bool listed = false;
+    for (wxWindow* child : frame->m_effectsListSizer->GetItem(static_cast<size_t>(0))->GetWindow()->GetChildren())
+        if (wxStaticText* text = dynamic_cast<wxStaticText*>(child)) listed = listed || text->GetLabel() == "Sky pencil";
+    EXPECT_TRUE(listed);
+    EXPECT_FALSE(it::screenshot(frame, "editor_window_renamed").empty());
+
+    // A value the picture reads (the last number: on a grey picture the
+    // hue changes nothing), typed the same way, runs the stack again.
+    wxTextCtrl* valueField = nullptr;
+    wxString value;
+    for (const ParameterMap& d : layer->getParameterDescriptors()) {
+        std::string type, bind;
+        nk::get_param("type", d, type);
+        nk::get_param("bind", d, bind);
+        std::shared_ptr<VornholtWidgets::ParamDescriptorGUI> e = frame->m_paramsPanel->getEditor(bind);
+        if ((type != "float" && type != "int") || !e) continue;
+        float low = 0, high = 1;
+        nk::get_param("min", d, low);
+        nk::get_param("max", d, high);
+        valueField = dynamic_cast<wxTextCtrl*>(e->getMainWidget());
+        value = wxString::Format(type == "int" ? "%.0f" : "%g", low + (high - low) * 0.37f);
+    }
+    ASSERT_NE(valueField, nullptr) << "the first layer has no number field";
+    rememberPicture();
+    ASSERT_TRUE(it::clickAt(valueField));
+    ASSERT_TRUE(it::pressKeys("ctrl+a"));
+    ASSERT_TRUE(it::typeText(std::string(value.utf8_str())));
+    ASSERT_TRUE(it::pressKeys("Return"));
+    it::pumpFor(100);
+    waitForPicture();
+    EXPECT_GT(counter.runs(), 0);
+    EXPECT_FALSE(sameAsLastPicture());
 }

@@ -247,3 +247,52 @@ TEST_F(LayerStackTest, QueriesOverTheLayers) {
     stack.appendLayer(kUmbrafold);
     EXPECT_TRUE(stack.hasUmbrafold());
 }
+
+TEST_F(LayerStackTest, AnEditOnlyOfWhatNoPictureReadsKeepsEveryCachedResult) {
+    // Each edit of the middle layer, named "Old": whether the stack treats it
+    // as a change of the picture (dropping the cached results from it on).
+    const struct {
+        const char* edit;
+        void (*apply)(ParameterMap&);
+        bool picture;
+    } cases[] = {
+        {"renamed", [](ParameterMap& p) { p["name"] = std::string("Sky"); }, false},
+        {"name removed", [](ParameterMap& p) { p.erase("name"); }, false},
+        {"renamed and hidden",
+         [](ParameterMap& p) {
+             p["name"] = std::string("Sky");
+             p["visible"] = false;
+         },
+         true},
+        {"hidden", [](ParameterMap& p) { p["visible"] = false; }, true},
+        {"visibility removed", [](ParameterMap& p) { p.erase("visible"); }, true},
+        {"undescribed value added", [](ParameterMap& p) { p["strength"] = 2; }, true},
+        {"renamed, undescribed value of another type",
+         [](ParameterMap& p) {
+             p["name"] = std::string("Sky");
+             p["strength"] = 2.0f;
+         },
+         true},
+        {"unchanged", [](ParameterMap&) {}, true},
+    };
+    for (const auto& c : cases) {
+        LayerStack s;
+        for (int i = 0; i < 3; ++i) s.appendLayer(kFilter);
+        ParameterMap p = s.getLayerByID(1)->getParameters();
+        p["name"] = std::string("Old");
+        p["strength"] = 1;
+        s.getLayerByID(1)->setParameters(p);
+        for (const auto& layer : s.m_layers) {
+            auto image = std::make_shared<Image>(1, 1, 3);
+            layer->setCache(image);
+        }
+        c.apply(p);
+        EXPECT_EQ(s.setLayerParameters(1, p), c.picture) << c.edit;
+        EXPECT_EQ(s.getLayerByID(1)->getParameters().size(), p.size()) << c.edit;  // stored either way
+        EXPECT_TRUE(s.getLayerByID(0)->m_cache) << c.edit;
+        EXPECT_EQ(static_cast<bool>(s.getLayerByID(1)->m_cache), !c.picture) << c.edit;
+        EXPECT_EQ(static_cast<bool>(s.getLayerByID(2)->m_cache), !c.picture) << c.edit;
+        EXPECT_FALSE(s.m_bDirty) << c.edit;
+    }
+    EXPECT_FALSE(stack.setLayerParameters(77, ParameterMap()));
+}

@@ -201,14 +201,12 @@ unsigned long xWindowId(wxWindow* window)
     return gdkWindow ? getXid(gdkWindow) : 0;
 }
 
-bool isMapped(wxWindow* window)
+namespace {
+
+// Runs `ask` on GTK's own X connection with X errors trapped (GTK aborts on
+// an X error nobody expects); false when there is no such connection.
+bool onGtkDisplay(const std::function<bool(Display*)>& ask)
 {
-    if (!g_running || !window) return false;
-    wxWindow* top = wxGetTopLevelParent(window);
-    if (!top) top = window;
-    // Asked on GTK's own connection: the server sends the map notification
-    // before this answer, so once the window is viewable the notification
-    // waits in that connection's queue, and the pump hands it to GTK and wx.
     typedef void* (*DefaultDisplay)();
     typedef Display* (*XDisplayOf)(void*);
     typedef void (*Trap)(void*);
@@ -216,18 +214,85 @@ bool isMapped(wxWindow* window)
     static const XDisplayOf xDisplayOf = gdkFunction<XDisplayOf>("gdk_x11_display_get_xdisplay");
     static const Trap trapErrors = gdkFunction<Trap>("gdk_x11_display_error_trap_push");
     static const Trap untrapErrors = gdkFunction<Trap>("gdk_x11_display_error_trap_pop_ignored");
-    if (!defaultDisplay || !xDisplayOf || !trapErrors || !untrapErrors || !top->IsShown()) return false;
+    if (!defaultDisplay || !xDisplayOf || !trapErrors || !untrapErrors) return false;
     void* gdkDisplay = defaultDisplay();
     Display* display = gdkDisplay ? xDisplayOf(gdkDisplay) : nullptr;
-    const unsigned long id = xWindowId(top);
-    if (!display || !id) return false;
-    XWindowAttributes attributes;
-    trapErrors(gdkDisplay);  // GTK aborts on an X error nobody expects
-    const bool viewable = XGetWindowAttributes(display, id, &attributes) && attributes.map_state == IsViewable;
+    if (!display) return false;
+    trapErrors(gdkDisplay);
+    const bool answer = ask(display);
     untrapErrors(gdkDisplay);
-    if (!viewable) return false;
+    return answer;
+}
+
+bool xViewable(unsigned long id)
+{
+    // Asked on GTK's own connection: the server sends the map notification
+    // before this answer, so once the window is viewable the notification
+    // waits in that connection's queue, and the pump hands it to GTK and wx.
+    return id && onGtkDisplay([id](Display* display) {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(display, id, &attributes) && attributes.map_state == IsViewable;
+    });
+}
+
+}  // namespace
+
+bool isMapped(wxWindow* window)
+{
+    if (!g_running || !window) return false;
+    wxWindow* top = wxGetTopLevelParent(window);
+    if (!top) top = window;
+    if (!top->IsShown() || !xViewable(xWindowId(top))) return false;
     pumpEvents();
     return true;
+}
+
+unsigned long nativeDialog(const std::string& title)
+{
+    typedef GList* (*ListToplevels)();
+    typedef const char* (*GetTitle)(void*);
+    typedef void* (*GetWindow)(void*);
+    typedef unsigned long (*GetXid)(void*);
+    static const ListToplevels listToplevels = gdkFunction<ListToplevels>("gtk_window_list_toplevels");
+    static const GetTitle getTitle = gdkFunction<GetTitle>("gtk_window_get_title");
+    static const GetWindow getWindow = gdkFunction<GetWindow>("gtk_widget_get_window");
+    static const GetXid getXid = gdkFunction<GetXid>("gdk_x11_window_get_xid");
+    if (!g_running || !listToplevels || !getTitle || !getWindow || !getXid) return 0;
+    unsigned long found = 0;
+    GList* toplevels = listToplevels();
+    for (GList* item = toplevels; item && !found; item = item->next) {
+        const char* text = getTitle(item->data);
+        if (!text || title != text) continue;
+        void* gdkWindow = getWindow(item->data);
+        const unsigned long id = gdkWindow ? getXid(gdkWindow) : 0;
+        if (xViewable(id)) found = id;
+    }
+    g_list_free(toplevels);
+    if (found) pumpEvents();
+    return found;
+}
+
+bool focusXWindow(unsigned long id)
+{
+    if (!id) return false;
+    const bool ok = xdotool("windowfocus " + std::to_string(id));
+    pumpFor(50);
+    return ok;
+}
+
+wxSize windowManagerMinimumSize(wxWindow* window)
+{
+    wxWindow* top = window ? wxGetTopLevelParent(window) : nullptr;
+    const unsigned long id = xWindowId(top);
+    wxSize size(0, 0);
+    onGtkDisplay([&](Display* display) {
+        XSizeHints hints;
+        long supplied = 0;
+        if (!id || !XGetWMNormalHints(display, id, &hints, &supplied) || !(hints.flags & PMinSize)) return false;
+        size = wxSize(hints.min_width, hints.min_height);
+        return true;
+    });
+    return size;
 }
 
 bool waitMapped(wxWindow* window, int milliseconds)
@@ -246,18 +311,12 @@ std::string screenshotFolder()
     return folder.string();
 }
 
-std::string screenshot(wxWindow* window, const std::string& name)
-{
-    Display* display = ownDisplay();
-    if (!g_running || !window || !window->IsShownOnScreen() || !display) return std::string();
-    waitMapped(window);
-    window->Refresh();
-    window->Update();
-    pumpFor(120);
+namespace {
 
-    // Without a compositor the screen holds exactly what the window painted.
-    const wxPoint origin = window->GetScreenPosition();
-    const wxSize size = window->GetSize();
+// Writes the screen's rectangle at `origin` of `size` (clipped to the
+// screen) as the screenshot `name`.
+std::string grabScreen(Display* display, const wxPoint& origin, const wxSize& size, const std::string& name)
+{
     const int screenW = DisplayWidth(display, DefaultScreen(display));
     const int screenH = DisplayHeight(display, DefaultScreen(display));
     const int x0 = std::max(0, origin.x), y0 = std::max(0, origin.y);
@@ -293,6 +352,34 @@ std::string screenshot(wxWindow* window, const std::string& name)
     return image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG) ? path : std::string();
 }
 
+}  // namespace
+
+std::string screenshot(wxWindow* window, const std::string& name)
+{
+    Display* display = ownDisplay();
+    if (!g_running || !window || !window->IsShownOnScreen() || !display) return std::string();
+    waitMapped(window);
+    window->Refresh();
+    window->Update();
+    pumpFor(120);
+    // Without a compositor the screen holds exactly what the window painted.
+    return grabScreen(display, window->GetScreenPosition(), window->GetSize(), name);
+}
+
+std::string screenshotOfXWindow(unsigned long id, const std::string& name)
+{
+    Display* display = ownDisplay();
+    if (!g_running || !id || !display || !xViewable(id)) return std::string();
+    pumpFor(120);
+    XWindowAttributes attributes;
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XGetWindowAttributes(display, id, &attributes) ||
+        !XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+        return std::string();
+    return grabScreen(display, wxPoint(x, y), wxSize(attributes.width, attributes.height), name);
+}
+
 bool xdotool(const std::string& arguments)
 {
     const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
@@ -317,11 +404,7 @@ bool focusTopLevel(wxWindow* window)
 {
     // X refuses the focus to a window that is not mapped yet.
     waitMapped(window);
-    const unsigned long id = xWindowId(window);
-    if (!id) return false;
-    const bool ok = xdotool("windowfocus " + std::to_string(id));
-    pumpFor(50);
-    return ok;
+    return focusXWindow(xWindowId(window));
 }
 
 bool clickAt(wxWindow* window, wxPoint point, int button)

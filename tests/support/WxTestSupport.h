@@ -58,6 +58,8 @@ bool waitMapped(wxWindow* window, int milliseconds = 5000);
 // (after a pump, so the window has painted) and answers the path, or an empty
 // text when the window is not on screen or the picture could not be taken.
 std::string screenshot(wxWindow* window, const std::string& name);
+// The same of an X window that wx does not know (a dialog GTK shows itself).
+std::string screenshotOfXWindow(unsigned long id, const std::string& name);
 // The folder the screenshots go to (made on first use).
 std::string screenshotFolder();
 
@@ -70,6 +72,15 @@ bool movePointer(const wxPoint& screen);
 // Gives X input focus to the top-level window of `window` (no window manager
 // under Xvfb does that for us).
 bool focusTopLevel(wxWindow* window);
+// The X window of a dialog that GTK shows itself, outside wx's window list
+// (message boxes, file dialogs), found by its title once it is on the
+// screen; 0 while there is none.
+unsigned long nativeDialog(const std::string& title);
+// Gives X input focus to an X window.
+bool focusXWindow(unsigned long id);
+// The smallest size the window's top-level asks a window manager for
+// (WM_NORMAL_HINTS); 0 x 0 when it asks for none.
+wxSize windowManagerMinimumSize(wxWindow* window);
 // Moves the real pointer to a point of the window (client coordinates; the
 // centre by default) and clicks the button (1 left, 3 right).
 bool clickAt(wxWindow* window, wxPoint point = wxDefaultPosition, int button = 1);
