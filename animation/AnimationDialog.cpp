@@ -16,9 +16,8 @@
 #include <wx/textctrl.h>
 
 #include "animation/stored_value.h"
+#include "engine/HostApp.h"
 #include "foundation/sml.h"
-#include "host/SketchUpExtension.h"
-#include "host/ruby_util.h"
 
 namespace {
 
@@ -37,22 +36,6 @@ bool toInt(const wxString& text, int& out)
     if (!text.ToLong(&value, 10) || value < INT_MIN || value > INT_MAX) return false;
     out = static_cast<int>(value);
     return true;
-}
-
-std::vector<std::string> sceneNames()
-{
-    std::vector<std::string> names;
-    const unsigned long model = getActiveModel();
-    if (rb_is_nil(model)) return names;
-    const unsigned long pages = rb_pcall(model, "pages");
-    long long count = 0;
-    if (rb_is_nil(pages) || !rb_to_long_long(rb_pcall(pages, "count"), count)) return names;
-    for (long long i = 0; i < count; ++i) {
-        std::string name;
-        rb_to_std_string(rb_pcall(rb_pcall(pages, "[]", rb_int(i)), "name"), name);
-        names.push_back(name);
-    }
-    return names;
 }
 
 wxString fromUtf8(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
@@ -103,14 +86,11 @@ int AnimationDialog::ShowModal()
 
 void AnimationDialog::initResolutionFromViewport(ParameterMap& params) const
 {
-    const unsigned long view = getActiveView();
-    if (rb_is_nil(view)) return;
-    long long width = 0, height = 0;
-    if (!rb_to_long_long(rb_pcall(view, "vpwidth"), width) || !rb_to_long_long(rb_pcall(view, "vpheight"), height))
-        return;
+    int width = 0, height = 0;
+    if (!inkwave::hostApp().viewSize(width, height)) return;
     ResolutionValue size;
-    size[0] = static_cast<int>(std::clamp<long long>(width, 0, INT_MAX));
-    size[1] = static_cast<int>(std::clamp<long long>(height, 0, INT_MAX));
+    size[0] = width;
+    size[1] = height;
     params[m_resolutionKey] = size;
 }
 
@@ -120,8 +100,7 @@ void AnimationDialog::updateControls()
 
     std::string file = storedString(m_params, m_fileKey);
     if (file.empty()) {
-        const std::string dataFolder =
-            SketchUpExtension::m_instance ? SketchUpExtension::m_instance->m_data_folder : std::string();
+        const std::string dataFolder = inkwave::hostApp().dataFolder();
         file = (std::filesystem::u8path(dataFolder) / getDefaultVideoFilename()).u8string();
         m_params[m_fileKey] = file;
     }
@@ -197,7 +176,7 @@ void AnimationDialog::updateScenes()
 {
     m_startSceneChoice->Clear();
     m_endSceneChoice->Clear();
-    for (const std::string& name : sceneNames()) {
+    for (const std::string& name : inkwave::hostApp().sceneNames()) {
         m_startSceneChoice->Append(fromUtf8(name));
         m_endSceneChoice->Append(fromUtf8(name));
     }

@@ -16,12 +16,9 @@
 #include "animation/AnimationProgressFrame.h"
 #include "animation/animation_renderer_encoder.h"
 #include "animation/stored_value.h"
+#include "engine/HostApp.h"
 #include "engine/Image.h"
 #include "engine/PngWriter.h"
-#include "host/ExtensionModel.h"
-#include "host/SketchUpExtension.h"
-#include "host/ruby_util.h"
-#include "host/url_encode.h"
 
 namespace fs = std::filesystem;
 
@@ -63,10 +60,7 @@ std::string storedString(const ParameterMap& params, const std::string& key)
     return storedValueOr(params, key, std::string());
 }
 
-void log(const std::string& line)
-{
-    if (SketchUpExtension::m_instance) SketchUpExtension::m_instance->log(line);
-}
+void log(const std::string& line) { hostApp().log(line); }
 
 // OK-only message box, no parent, centred; logged when there is no toolkit.
 void message(const char* text, const char* caption, const wxString& extra = wxString())
@@ -85,34 +79,21 @@ bool askYesNo(const char* text, const char* caption)
     return wxMessageBox(wxGetTranslation(text), wxGetTranslation(caption), wxYES_NO | wxCENTRE, nullptr) == wxYES;
 }
 
-unsigned long activePages()
-{
-    const unsigned long model = getActiveModel();
-    return rb_is_nil(model) ? rb_nil_value : rb_pcall(model, "pages");
-}
-
-// A file address whose path segments are escaped one by one.
-std::string fileUrl(const fs::path& folder)
-{
-    std::string url = "file://";
-    for (const fs::path& part : folder.relative_path()) url += "/" + percent_encode(part.u8string());
-    return url + "/";
-}
-
 int evenSide(int side) { return std::clamp(side + side % 2, 2, kMaxSide); }
 
 const char* const kUnableToEncode = "Unable to encode video.";
 
 }  // namespace
 
-animation_renderer_t::animation_renderer_t(ExtensionModel* model, wxWindow* parent)
-    : m_state(StateIdle), m_model(model), m_progressFrame(nullptr), m_startTime(0.0f), m_endTime(0.0f),
+animation_renderer_t::animation_renderer_t(wxWindow* parent)
+    : m_state(StateIdle), m_progressFrame(nullptr), m_startTime(0.0f), m_endTime(0.0f),
       m_frameIndex(0), m_progress(0), m_encoder(std::make_shared<animation_renderer_encoder_t>())
 {
     // The animation windows open their pictures relative to the extension.
-    if (SketchUpExtension::m_instance && !SketchUpExtension::m_instance->m_extension_folder.empty()) {
+    const std::string extensionFolder = hostApp().extensionFolder();
+    if (!extensionFolder.empty()) {
         std::error_code ec;
-        fs::current_path(fs::u8path(SketchUpExtension::m_instance->m_extension_folder), ec);
+        fs::current_path(fs::u8path(extensionFolder), ec);
     }
     if (wxTheApp) m_progressFrame = new AnimationProgressFrame(parent, [this]() { stop(); });
 }
@@ -185,13 +166,8 @@ int animation_renderer_t::bitrateFor(const ParameterMap& params)
 
 void animation_renderer_t::render(const ParameterMap& params, int width, int height)
 {
-    const unsigned long pages = activePages();
-    long long pageCount = 0;
-    double slideshowTime = 0.0;
-    if (!rb_is_nil(pages)) {
-        rb_to_long_long(rb_pcall(pages, "count"), pageCount);
-        rb_to_double(rb_pcall(pages, "slideshow_time"), slideshowTime);
-    }
+    const int pageCount = hostApp().sceneCount();
+    const double slideshowTime = hostApp().slideshowTime();
     if (!(slideshowTime > 0.0)) {
         message("There are no scenes in animation. Please make sure to have at least one with \"include in "
                 "animation\" option on.",
@@ -251,15 +227,15 @@ void animation_renderer_t::start(int width, int height)
         }
     }
 
-    if (SketchUpExtension::m_instance) {
+    {
         char extra[96];
         std::snprintf(extra, sizeof extra, "%ix%i %ifps %ibps", width, height, fps, bitrate);
-        SketchUpExtension::m_instance->web_log("render_animation", extra);
+        hostApp().usageEvent("render_animation", extra);
     }
 
     m_state = StateShowFrame;
-    m_startTime = getPageTime(startScene, false);
-    m_endTime = getPageTime(endScene, true);
+    m_startTime = hostApp().sceneTime(startScene, false);
+    m_endTime = hostApp().sceneTime(endScene, true);
     m_frameIndex = 0;
     m_progress = 0;
     m_image.reset();
@@ -279,10 +255,7 @@ void animation_renderer_t::doWork()
         const int last = lastFrameIndex(m_startTime, m_endTime, fps);
         switch (m_state) {
         case StateShowFrame: {
-            const unsigned long pages = activePages();
-            if (!rb_is_nil(pages))
-                rb_pcall(pages, "show_frame_at",
-                         rb_float(frameTime(m_startTime, m_endTime, fps, m_frameIndex)));
+            hostApp().showSceneTime(frameTime(m_startTime, m_endTime, fps, m_frameIndex));
             m_state = StateFrameShown;
             break;
         }
@@ -383,16 +356,12 @@ void animation_renderer_t::failRun(const std::string& reason)
     message(kUnableToEncode, "Error");
 }
 
-// Shows the folder of the output through the host, which hands the address to
-// the desktop's opener as one argument: no command line is built from the name.
+// Shows the folder of the output through the host.
 void animation_renderer_t::openOutputFolder()
 {
     const std::string output = storedString(m_params, "animation_file_name");
     if (output.empty()) return;
-    const fs::path folder = fs::absolute(fs::u8path(output)).parent_path();
-    const unsigned long ui = rb_const_protected(0, "UI");
-    if (rb_is_nil(ui)) return;
-    rb_pcall(ui, "openURL", rb_utf8(fileUrl(folder)));
+    hostApp().openFolder(fs::absolute(fs::u8path(output)).parent_path().u8string());
 }
 
 void animation_renderer_t::stop()

@@ -13,7 +13,6 @@
 #include "animation/AnimationProgressFrame.h"
 #include "foundation/ParameterMap.h"
 
-class ExtensionModel;
 class animation_renderer_encoder_t;
 class wxWindow;
 
@@ -34,7 +33,7 @@ public:
     };
 
     // The progress window is made only when the toolkit runs.
-    animation_renderer_t(ExtensionModel* model, wxWindow* parent);
+    explicit animation_renderer_t(wxWindow* parent);
     virtual ~animation_renderer_t();
 
     animation_renderer_t(const animation_renderer_t&) = delete;
@@ -84,7 +83,6 @@ private:
     void showProgress(float percent, const char* text);
     void openOutputFolder();
 
-    ExtensionModel* m_model;
     // Owned by the toolkit (destroyed with its parent window).
     wxWeakRef<AnimationProgressFrame> m_progressFrame;
     float m_startTime;

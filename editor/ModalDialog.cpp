@@ -1,14 +1,14 @@
 #include "editor/ModalDialog.h"
 
 #include <stdexcept>
+#include <string>
 
 #include <wx/button.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/msgdlg.h>
 
-#include "host/MyApp.h"
-#include "host/SketchUpExtension.h"
+#include "engine/HostApp.h"
 
 namespace inkwave {
 
@@ -18,12 +18,12 @@ int g_bracketDepth = 0;
 
 HostWindowsBracket::HostWindowsBracket()
 {
-    if (g_bracketDepth++ == 0) SketchUpExtension::enableSketchUpWindows(false);
+    if (g_bracketDepth++ == 0) hostApp().enableHostWindows(false);
 }
 
 HostWindowsBracket::~HostWindowsBracket()
 {
-    if (--g_bracketDepth == 0) SketchUpExtension::enableSketchUpWindows(true);
+    if (--g_bracketDepth == 0) hostApp().enableHostWindows(true);
 }
 
 int HostWindowsBracket::depth() { return g_bracketDepth; }
@@ -34,7 +34,17 @@ int showModal(wxDialog& dialog)
     return dialog.ShowModal();
 }
 
-void logHandlerException(const char* where) { log_current_exception(where); }
+void logHandlerException(const char* where)
+{
+    std::string what = "unknown exception";
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    hostApp().log(std::string(where) + ": " + what);
+}
 
 wxStdDialogButtonSizer* ModalDialog::okCancelButtons()
 {

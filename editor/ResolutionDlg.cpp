@@ -7,7 +7,7 @@
 #include <wx/intl.h>
 #include <wx/textctrl.h>
 
-#include "host/ruby_util.h"
+#include "engine/HostApp.h"
 
 namespace inkwave {
 
@@ -46,18 +46,7 @@ bool widthForHeight(int height, int viewWidth, int viewHeight, int& width)
     return true;
 }
 
-bool ResolutionDlg::hostViewSize(int& width, int& height)
-{
-    const unsigned long view = getActiveView();
-    if (rb_is_nil(view)) return false;
-    long long w = 0, h = 0;
-    if (!rb_to_long_long(rb_pcall(view, "vpwidth"), w) || !rb_to_long_long(rb_pcall(view, "vpheight"), h))
-        return false;
-    if (w < 0 || h < 0 || w > INT_MAX || h > INT_MAX) return false;
-    width = static_cast<int>(w);
-    height = static_cast<int>(h);
-    return true;
-}
+bool ResolutionDlg::hostViewSize(int& width, int& height) { return hostApp().viewSize(width, height); }
 
 ResolutionDlg::ResolutionDlg(wxWindow* parent, const ParameterMap& params, ViewSize viewSize)
     : ResolutionDlgBase(parent, wxID_ANY, _("Resolution")), m_params(params), m_viewSize(std::move(viewSize))

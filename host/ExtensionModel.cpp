@@ -99,7 +99,7 @@ ExtensionModel::ExtensionModel(SketchUpExtension* extension)
 
     // Windows exist only when the toolkit runs (it does not without a display).
     if (wxTheApp) m_layerStackFrame.reset(new inkwave::LayerStackFrame(nullptr, this));
-    m_animationRenderer.reset(new inkwave::animation_renderer_t(this, m_layerStackFrame.get()));
+    m_animationRenderer.reset(new inkwave::animation_renderer_t(m_layerStackFrame.get()));
 
     m_layerProcessor->m_statusCallback = [this](int percent, const std::string& text) {
         updateProgress(percent, text);

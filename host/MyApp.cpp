@@ -1,6 +1,6 @@
 #include "host/MyApp.h"
 
-#include "host/SketchUpExtension.h"
+#include "editor/ModalDialog.h"
 
 #include <wx/evtloop.h>
 #include <wx/socket.h>
@@ -9,18 +9,7 @@
 
 wxIMPLEMENT_APP_NO_MAIN(MyApp);
 
-void log_current_exception(const char* where)
-{
-    std::string what = "unknown exception";
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        what = e.what();
-    } catch (...) {
-    }
-    if (SketchUpExtension::m_instance)
-        SketchUpExtension::m_instance->log(std::string(where) + ": " + what);
-}
+void log_current_exception(const char* where) { inkwave::logHandlerException(where); }
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "editor/HtmlDlg.h"
 #include "foundation/iface.h"
+#include "host/LiveHostApp.h"
 #include "host/LiveHostView.h"
 #include "host/MyApp.h"
 #include "host/SketchUpExtensionModel.h"
@@ -288,8 +289,10 @@ void SketchUpExtension::get_settings(ParameterMap&) {}
 
 void SketchUpExtension::dll_init()
 {
-    // The engine and the layers reach the host through the live view.
+    // The engine and the layers reach the host through the live view, the
+    // windows and the animation export through the live host application.
     inkwave::installLiveHostView();
+    inkwave::installLiveHostApp();
     // Installation folder and the toolkit.
     const std::string folder = extension_library_folder();
     {

@@ -103,7 +103,7 @@ TEST(AnimationFrames, SequenceFilesAreNumberedBesideTheOutput)
 
 TEST(AnimationFrames, ARendererWithoutToolkitOrHostStaysIdleAndStopsCleanly)
 {
-    animation_renderer_t renderer(nullptr, nullptr);
+    animation_renderer_t renderer(nullptr);
     EXPECT_EQ(renderer.m_state, animation_renderer_t::StateIdle);
     EXPECT_EQ(renderer.progressFrame(), nullptr);
     EXPECT_TRUE(renderer.renderingProgress(100));

@@ -266,7 +266,7 @@ TEST_F(AnimationWindows, RenderRefusesBadScenesWithItsMessages)
         {0, -1, "Please select an end scene."},       {0, 3, "Please select an end scene."},
         {2, 1, "Start scene must be before end scene."}, {1, 1, "Start scene must be before end scene."},
     };
-    animation_renderer_t renderer(nullptr, nullptr);
+    animation_renderer_t renderer(nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         wxString text, caption;
@@ -292,7 +292,7 @@ TEST_F(AnimationWindows, RenderRefusesBadScenesWithItsMessages)
 
 TEST_F(AnimationWindows, OddSizesAreMadeEvenWithAWarning)
 {
-    animation_renderer_t renderer(nullptr, nullptr);
+    animation_renderer_t renderer(nullptr);
     wxString text, caption;
     wxTEST_DIALOG(renderer.render(exportParams(0, 2, 5, (m_out / "frames.png").string()), 801, 600),
                   MessageAnswer(wxID_OK, &text, &caption));
@@ -312,7 +312,7 @@ TEST_F(AnimationWindows, AnExistingVideoIsOverwrittenOnlyAfterYes)
 {
     const std::string file = (m_out / "exists.mov").string();
     std::ofstream(file) << "old";
-    animation_renderer_t renderer(nullptr, nullptr);
+    animation_renderer_t renderer(nullptr);
     wxString text, caption;
     wxTEST_DIALOG(renderer.render(exportParams(0, 1, 2, file), 320, 240), MessageAnswer(wxID_NO, &text, &caption));
     EXPECT_EQ(text, "Do you want to overwrite selected video file?");
@@ -335,7 +335,7 @@ TEST_F(AnimationWindows, AnExistingVideoIsOverwrittenOnlyAfterYes)
 TEST_F(AnimationWindows, AFrameIsWrittenUprightAtAnEvenSizeAndAnEmptyOneIsSkipped)
 {
     const std::string output = (m_out / "frames.png").string();
-    animation_renderer_t renderer(nullptr, nullptr);
+    animation_renderer_t renderer(nullptr);
     renderer.render(exportParams(0, 1, 0, output), 320, 240);
     ASSERT_EQ(renderer.m_state, animation_renderer_t::StateShowFrame);
     auto produce = [&](std::shared_ptr<inkwave::Image> picture) {
@@ -420,7 +420,7 @@ TEST_F(AnimationWindows, AnOutputThatCannotBeWrittenStopsTheRunWithItsMessage)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         host_test::eval("StandinHost.opened_urls.clear");
-        animation_renderer_t renderer(nullptr, nullptr);
+        animation_renderer_t renderer(nullptr);
         wxString text, caption;
         const bool video = animation_renderer_t::bitrateFor(exportParams(0, 1, c.bitrate, c.file)) != 0;
         if (video) {  // /dev/full exists
@@ -451,7 +451,7 @@ TEST_F(AnimationWindows, FramesKeepTheirShapeInAVideoAndTheirSizeInASequence)
     const std::string video = (m_out / "wide.avi").string();
     const std::string sequence = (m_out / "wide.png").string();
     for (const std::string& file : {video, sequence}) {
-        animation_renderer_t renderer(nullptr, nullptr);
+        animation_renderer_t renderer(nullptr);
         renderer.render(exportParams(0, 1, 2, file), 6000, 4000);
         ASSERT_EQ(renderer.m_state, animation_renderer_t::StateShowFrame) << file;
         EXPECT_EQ(runFrames(renderer, 6000, 4000, 1), 1);
@@ -522,7 +522,7 @@ TEST_F(AnimationWindows, ProgressWindowShowsPercentPreviewAndCancels)
 
 TEST_F(AnimationWindows, CancelStopsTheRendererAndHidesTheWindow)
 {
-    animation_renderer_t renderer(nullptr, nullptr);
+    animation_renderer_t renderer(nullptr);
     renderer.render(exportParams(0, 2, 5, (m_out / "frames.png").string()), 320, 240);
     ASSERT_EQ(renderer.m_state, animation_renderer_t::StateShowFrame);
     renderer.doWork();  // shows the first frame

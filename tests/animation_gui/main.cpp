@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "host/LiveHostApp.h"
 #include "support/RubyProgramStart.h"
 #include "support/WxTestSupport.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
 {
     RUBY_INIT_STACK;
     inkwave_test::startRuby();
+    inkwave::installLiveHostApp();
     // Icons load by relative path from the extension folder, as in the host.
     if (chdir(INKWAVE_BINARY_DIR "/extension") != 0) {
         std::fprintf(stderr, "no extension folder in the build\n");

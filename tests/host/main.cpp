@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/LiveHostApp.h"
 #include "host/LiveHostView.h"
 #include "support/RubyProgramStart.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     RUBY_INIT_STACK;
     inkwave_test::startRuby();
     inkwave::installLiveHostView();
+    inkwave::installLiveHostApp();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "host/LiveHostApp.h"
 #include "host/LiveHostView.h"
 #include "support/RubyProgramStart.h"
 #include "support/WxTestSupport.h"
@@ -18,6 +19,7 @@ inline int runHostWxTests(int argc, char** argv)
 {
     startRuby();
     inkwave::installLiveHostView();
+    inkwave::installLiveHostApp();
     // Icons load by relative path from the extension folder, as in the host.
     if (chdir(INKWAVE_BINARY_DIR "/extension") != 0) {
         std::fprintf(stderr, "no extension folder in the build\n");
