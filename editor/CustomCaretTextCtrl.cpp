@@ -14,7 +14,9 @@ CustomCaretTextCtrl::~CustomCaretTextCtrl() = default;
 
 bool CustomCaretTextCtrl::SetBackgroundColour(const wxColour& colour)
 {
-    return wxWindow::SetBackgroundColour(wxColour(colour.Red(), colour.Green(), colour.Blue(), 0));
+    const bool changed = wxWindow::SetBackgroundColour(wxColour(colour.Red(), colour.Green(), colour.Blue(), 0));
+    VornholtWidgets::VornTextCtrl::showOwnLook(this, true);
+    return changed;
 }
 
 void CustomCaretTextCtrl::OnPaint(wxPaintEvent& event)

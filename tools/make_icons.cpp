@@ -197,6 +197,7 @@ std::vector<Icon> icons()
     const Colour none{0, 0, 0};
 
     const Shape folder = polygon({{2, 6}, {9, 6}, {11, 8}, {22, 8}, {22, 20}, {2, 20}});
+    const Shape openFolder = any({folder, polygon({{5, 11}, {24, 11}, {21, 20}, {2, 20}})});
     const Shape picture = any({outline({{3, 5}, {21, 5}, {21, 19}, {3, 19}}, 2),
                                polygon({{4, 18}, {10, 10}, {14, 15}, {16, 13}, {20, 18}}), circle(16, 9, 2)});
     const Shape eye = any({minus(both(circle(12, 19, 11), circle(12, 5, 11)), both(circle(12, 19, 9.2), circle(12, 5, 9.2))),
@@ -209,7 +210,7 @@ std::vector<Icon> icons()
         {"newProject", 24, ink,
          any({outline({{5, 2}, {14, 2}, {19, 7}, {19, 22}, {5, 22}}, 2), polygon({{13, 2}, {19, 8}, {13, 8}})}),
          none, nullptr},
-        {"openProject", 24, ink, any({folder, polygon({{5, 11}, {24, 11}, {21, 20}, {2, 20}})}), none, nullptr},
+        {"openProject", 24, ink, openFolder, none, nullptr},
         {"saveProject", 24, ink,
          minus(polygon({{3, 3}, {18, 3}, {21, 6}, {21, 21}, {3, 21}}), any({rect(7, 3.5, 15, 8.5), rect(6, 13, 18, 21.5)})),
          none, nullptr},
@@ -254,7 +255,7 @@ std::vector<Icon> icons()
               circle(19, 5, 1.8)}),
          none, nullptr},
         // Preset browser and the product.
-        {"Browse", 16, ink, any({folder, polygon({{5, 11}, {24, 11}, {21, 20}, {2, 20}})}), none, nullptr},
+        {"Browse", 16, ink, openFolder, none, nullptr},
         {"toolEx", 32, Colour{40, 110, 150},
          any({circle(6, 6, 4), circle(18, 6, 4), circle(6, 18, 4), circle(18, 18, 4), rect(2, 6, 22, 18),
               rect(6, 2, 18, 22)}),
@@ -262,6 +263,15 @@ std::vector<Icon> icons()
          any({arc(8.5, 15, 4.5, 2.4, 0, 180), arc(15.5, 15, 2.5, 2.4, 180, 360), polygon({{14, 4}, {19, 9}, {13, 11}}),
               line(13, 11, 17.5, 7.5, 1.6)})},
     };
+    // The product icon also under "Icons", where the animation windows look.
+    for (const Icon& icon : std::vector<Icon>(list))
+        if (icon.name == "toolEx") {
+            Icon copy = icon;
+            copy.name = "Icons/toolEx";
+            list.push_back(copy);
+        }
+    // The file editor's browse button.
+    list.push_back({"Icons/paramsPanelBrowse", 16, ink, openFolder, none, nullptr});
     // The list editors' buttons.
     list.push_back({"Icons/paramsPanelPlus", 16, ink, any({line(12, 5, 12, 19, 3.5), line(5, 12, 19, 12, 3.5)}),
                     none, nullptr});

@@ -468,6 +468,17 @@ TEST_F(AnimationWindows, FramesKeepTheirShapeInAVideoAndTheirSizeInASequence)
 
 // ---- progress window --------------------------------------------------------
 
+TEST_F(AnimationWindows, BothWindowsCarryTheProductIcon)
+{
+    // Loaded from "Icons" (capital I) in the extension folder, the current
+    // folder here: a case-sensitive file system finds only that spelling.
+    DialogUnderTest dialog(ParameterMap{});
+    EXPECT_TRUE(dialog.GetIcon().IsOk());
+    AnimationProgressFrame* frame = new AnimationProgressFrame(nullptr, [] {});
+    EXPECT_TRUE(frame->GetIcon().IsOk());
+    frame->Destroy();
+}
+
 TEST_F(AnimationWindows, ProgressWindowShowsPercentPreviewAndCancels)
 {
     int stops = 0;

@@ -2,11 +2,15 @@
 // and type choices land in the grid, and switching an alternative.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <wx/aui/auibook.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/gbsizer.h>
 
 #include "ParamsPanelSupport.h"
+#include "foundation/Vec.h"
 #include "widgets/params/BoolDescriptorGUI.h"
 #include "widgets/params/ChoiceDescriptorGUI.h"
 #include "widgets/params/ColorDescriptorGUI.h"
@@ -169,6 +173,140 @@ TEST_F(CreatorLayout, ASwitchThatRebuildsEverythingDestroysNoRunningControl) {
     choice->ProcessWindowEvent(pick);
     ASSERT_TRUE(inkwave_test::pumpUntil([this] { return m_notifications == 1; }));
     EXPECT_EQ(value<std::string>("v"), "text");
+}
+
+namespace {
+
+// Picks an item of a type choice as the user would; the switch runs once
+// the choice's handler has returned.
+void pickType(wxChoice* choice, int item)
+{
+    choice->SetSelection(item);
+    wxCommandEvent pick(wxEVT_CHOICE, choice->GetId());
+    pick.SetInt(item);
+    pick.SetEventObject(choice);
+    choice->ProcessWindowEvent(pick);
+}
+
+ParameterMap namedMap(const char* descriptorName, const char* style, const char* bind = "look")
+{
+    ParameterMap inner = named(typed("float", "radius"), "Radius");
+    inner["default"] = 2.0f;
+    ParameterMap d = named(typed("parameter_map", bind), "Look");
+    d["parameter_map"] = std::vector<ParameterMap>{inner, named(typed("bool", "sharp"), "Sharp")};
+    d["__descriptor_name__"] = std::string(descriptorName);
+    d["type_name"] = wxString(descriptorName).ToStdWstring();
+    d["parameter_map_style"] = std::string(style);
+    return d;
+}
+
+// The panel's own windows that no sizer holds: controls of an editor that a
+// rebuild detached but left alive (drawn where they were, editable, dead).
+std::vector<wxWindow*> strays(wxWindow* panel)
+{
+    std::vector<wxWindow*> found;
+    for (wxWindow* child : panel->GetChildren())
+        if (!child->IsTopLevel() && !child->GetContainingSizer()) found.push_back(child);
+    return found;
+}
+
+struct SwitchCase {
+    const char* name;
+    std::vector<ParameterMap> alternatives;  // the first is shown first
+    ParameterMap values;
+};
+
+std::vector<SwitchCase> switchCases()
+{
+    ParameterMap offset = named(typed("vec2", "v"), "Offset");
+    offset["default"] = nk::math::vec2<float>(0.5f, 2.0f);
+    ParameterMap amount = named(typed("float", "v"), "Offset");
+    amount["default"] = 0.5f;
+    ParameterMap text = named(typed("string", "v"), "Title");
+    text["default"] = std::string("stack");
+    text["span"] = nk::math::vec2<int>(1, 3);
+    ParameterMap count = named(typed("int", "v"), "Title");
+    count["default"] = 3;
+    return {
+        {"vec2 to float", {offset, amount}, ParameterMap{{"v", nk::math::vec2<float>(0.5f, 2.0f)}}},
+        {"string in a box to int", {text, count}, ParameterMap{{"v", std::string("stack")}}},
+        {"map to map in place",
+         {namedMap("soft", "in_place"), namedMap("hard", "in_place")},
+         ParameterMap{{"look", ParameterMap{{"__descriptor_name__", std::string("soft")}}}}},
+        // The type choice moves from the grid onto the map's page.
+        {"float to a tabbed map", {amount, namedMap("soft", "tabbed", "v")}, ParameterMap{{"v", 0.25f}}},
+    };
+}
+
+}  // namespace
+
+TEST_F(CreatorLayout, SwitchingAnAlternativeLeavesNoControlOfTheOldEditor) {
+    for (const SwitchCase& c : switchCases()) {
+        SCOPED_TRACE(c.name);
+        std::vector<ParameterMap> list = c.alternatives;
+        list.push_back(named(typed("bool", "after"), "After"));
+        m_panel->setDescriptors(list, c.values);
+        showPanel();
+        const size_t before = m_panel->GetChildren().size();
+        ASSERT_TRUE(strays(m_panel).empty());
+        wxChoice* choice = typeChoice();
+        ASSERT_TRUE(choice);
+        const int notified = m_notifications;
+        pickType(choice, 1);
+        ASSERT_TRUE(inkwave_test::pumpUntil([&] { return m_notifications == notified + 1; }));
+        showPanel();
+        EXPECT_TRUE(strays(m_panel).empty()) << strays(m_panel).size() << " windows of the old editor left";
+        std::string shot = std::string("alternative_switched_") + c.name;
+        std::replace(shot.begin(), shot.end(), ' ', '_');
+        EXPECT_FALSE(inkwave_test::screenshot(m_frame, shot).empty());
+        // And back: exactly the windows of the first build again.
+        wxChoice* back = typeChoice();
+        for (size_t i = 0; !back && i < m_panel->getControlsCreator()->getPageBinds().size(); ++i)
+            for (wxWindow* w : m_panel->getControlsCreator()->getNotebook()->GetPage(i)->GetChildren())
+                if (m_panel->getControlsCreator()->isTypeChoice(w)) back = dynamic_cast<wxChoice*>(w);
+        ASSERT_TRUE(back);
+        pickType(back, 0);
+        ASSERT_TRUE(inkwave_test::pumpUntil([&] { return m_notifications == notified + 2; }));
+        EXPECT_TRUE(strays(m_panel).empty());
+        EXPECT_EQ(m_panel->GetChildren().size(), before);
+    }
+}
+
+TEST_F(CreatorLayout, TypeChoicesThatWentWithTheirPageAreForgotten) {
+    // A tabbed map with two named alternatives (its type choice sits on its
+    // page) and a float/string bind (its choice sits in the grid).
+    ParameterMap amount = named(typed("float", "v"), "Value");
+    amount["default"] = 0.5f;
+    ParameterMap text = named(typed("string", "v"), "Value");
+    text["default"] = std::string("text");
+    m_panel->setDescriptors({namedMap("soft", "tabbed"), namedMap("hard", "tabbed"), amount, text},
+                            ParameterMap{{"v", 0.25f}});
+    showPanel();
+    ControlsCreator* creator = m_panel->getControlsCreator();
+    wxAuiNotebook* notebook = creator->getNotebook();
+    ASSERT_TRUE(notebook && notebook->GetPageCount() == 1);
+    wxWindow* onPage = nullptr;
+    for (wxWindow* w : notebook->GetPage(0)->GetChildren())
+        if (creator->isTypeChoice(w)) onPage = w;
+    ASSERT_TRUE(onPage);
+    wxChoice* inGrid = typeChoice();
+    ASSERT_TRUE(inGrid && creator->isTypeChoice(inGrid));
+
+    // Switching the grid's bind rebuilds everything but the kept choices: the
+    // notebook goes, and with it the choice on its page.
+    pickType(inGrid, 1);
+    ASSERT_TRUE(inkwave_test::pumpUntil([this] { return m_notifications == 1; }));
+    EXPECT_FALSE(creator->isTypeChoice(onPage)) << "a destroyed choice is still registered";
+    EXPECT_TRUE(creator->isTypeChoice(inGrid));
+    // The map's group has a type choice again, on its new page.
+    notebook = creator->getNotebook();
+    ASSERT_TRUE(notebook && notebook->GetPageCount() == 1);
+    wxChoice* again = nullptr;
+    for (wxWindow* w : notebook->GetPage(0)->GetChildren())
+        if (creator->isTypeChoice(w)) again = dynamic_cast<wxChoice*>(w);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->GetCount(), 2u);
+    EXPECT_EQ(again->GetSelection(), 0);
 }
 
 TEST_F(CreatorLayout, ColumnsAndInvisibleEditors) {

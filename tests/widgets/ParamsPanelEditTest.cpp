@@ -277,6 +277,9 @@ TEST_F(PanelEdits, ColourDialogStoresOpaqueColour) {
 TEST_F(PanelEdits, FileBrowseAndClear) {
     build();
     auto* picture = editor<FileDescriptorGUI*>("picture");
+    // The browse button shows the generated folder icon, not the "..." stand-in.
+    EXPECT_TRUE(picture->getBrowseButton()->GetBitmap().IsOk());
+    EXPECT_EQ(picture->getBrowseButton()->GetLabel(), "");
     wxCommandEvent browse(wxEVT_BUTTON, picture->getBrowseButton()->GetId());
     browse.SetEventObject(picture->getBrowseButton());
     // GTK's dialog answers only paths that exist.

@@ -1,7 +1,7 @@
 #pragma once
 // Native styling of single controls. On macOS these reach AppKit; on GTK the
-// same intent maps onto the control's own colours and relief where GTK has
-// one, and is a no-op where it has none (see each function).
+// same intent maps onto the control's own colours, relief and style sheet
+// where GTK has them, and is a no-op where it has none (see each function).
 
 #include <wx/colour.h>
 
@@ -15,9 +15,10 @@ class wxTextCtrl;
 
 namespace VornholtWidgets {
 
-// Borderless (flat relief) button with the colours.
+// Borderless (flat relief, also for a button created with a border) button
+// with the colours.
 void VHWGLInitButton(wxButton* button, const wxColour& background, const wxColour& text);
-// Borderless bitmap button.
+// Borderless (flat relief) bitmap button.
 void VHWGLInitBitmapButton(wxBitmapButton* button);
 void VHWGLSetButtonBackgroundColor(wxButton* button, const wxColour& colour);
 void VHWGLInitCheckBox(wxCheckBox* box, const wxColour& text);
@@ -25,8 +26,18 @@ void VHWGLInitCheckBox(wxCheckBox* box, const wxColour& text);
 // layer, so the border colour is not used.
 void VHWGLInitListBox(wxListBox* list, const wxColour& text, const wxColour& selection, const wxColour& border);
 void VHWGLInitStaticBox(wxStaticBox* box, const wxColour& colour);
+// Background, text and caret colours of a text field.
 void VHWGLInitTextCtrl(wxTextCtrl* text, const wxColour& background, const wxColour& textColour);
-// Turns a left-button release into a list-box selection event (queued).
+// AppKit reports no selection of a styled list box: a left-button release
+// becomes a selection event (queued). GTK reports selections itself, so
+// there the release only travels on.
 void VHWGLListBoxOnLeftUp(wxMouseEvent& event, wxListBox* list);
+
+// GTK: gives a text field's native widget an opaque background, a caret
+// colour, square edges without a focus line, and room for the caret at
+// both ends of a borderless field, as one named layer of style over wx's
+// own colours (one layer per `layer` name, replaced on each call). An
+// invalid background takes the layer away. Elsewhere nothing.
+void setFieldLook(wxTextCtrl* field, const char* layer, const wxColour& background, const wxColour& caret);
 
 }  // namespace VornholtWidgets

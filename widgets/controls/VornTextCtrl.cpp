@@ -4,6 +4,8 @@
 
 #include <wx/dcclient.h>
 
+#include "widgets/controls/VornNativeStyling.h"
+
 namespace VornholtWidgets {
 
 VornTextCtrl::VornTextCtrl(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
@@ -30,7 +32,9 @@ bool VornTextCtrl::Enable(bool enable)
 
 bool VornTextCtrl::SetBackgroundColour(const wxColour& colour)
 {
-    return wxWindow::SetBackgroundColour(wxColour(colour.Red(), colour.Green(), colour.Blue(), 0));
+    const bool changed = wxWindow::SetBackgroundColour(wxColour(colour.Red(), colour.Green(), colour.Blue(), 0));
+    showOwnLook(this, m_bCustomPaint);
+    return changed;
 }
 
 void VornTextCtrl::setCustomPaint(bool on)
@@ -41,6 +45,7 @@ void VornTextCtrl::setCustomPaint(bool on)
         Bind(wxEVT_PAINT, &VornTextCtrl::OnPaint, this);
     else
         Unbind(wxEVT_PAINT, &VornTextCtrl::OnPaint, this);
+    showOwnLook(this, on);
 }
 
 int VornTextCtrl::caretX(long style, int clientX, int clientWidth, const wxString& text, long insertion,
@@ -71,6 +76,13 @@ void VornTextCtrl::paintField(wxTextCtrl* field, bool caretOnlyWhenEditable)
                              field->GetInsertionPoint(), [&dc](const wxString& s) { return dc.GetTextExtent(s).x; });
         dc.DrawLine(x, 2, x, dc.GetTextExtent("X").y);
     }
+}
+
+void VornTextCtrl::showOwnLook(wxTextCtrl* field, bool own)
+{
+    if (!field) return;
+    const wxColour bg = field->GetBackgroundColour();
+    setFieldLook(field, "inkwave-own-look", own && field->UseBgCol() ? bg : wxColour(), *wxWHITE);
 }
 
 void VornTextCtrl::OnPaint(wxPaintEvent& event)

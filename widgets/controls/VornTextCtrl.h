@@ -30,6 +30,11 @@ public:
     // Paints a field's background opaque and, while it has the focus and no
     // selection (and, when asked, is editable), a white caret line.
     static void paintField(wxTextCtrl* field, bool caretOnlyWhenEditable);
+    // GTK sends a native entry no paint event, so paintField never runs
+    // there: with `own` the native widget itself is given the opaque
+    // background colour and a white caret; without, its own look returns.
+    // Elsewhere nothing.
+    static void showOwnLook(wxTextCtrl* field, bool own);
 
 private:
     void OnPaint(wxPaintEvent& event);

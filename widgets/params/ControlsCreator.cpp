@@ -105,6 +105,33 @@ int ControlsCreator::getSubPanelsModeStyle(const ParameterMap& descriptor, int f
     return fallback;
 }
 
+namespace {
+
+// Every window a sizer holds, also through the sizers inside it (the boxes
+// of box layouts, the titled boxes of nested maps), except those in `kept`.
+// A titled box's own static box is not listed: its sizer deletes it.
+void windowsOf(wxSizer* sizer, const std::set<wxWindow*>& kept, std::vector<wxWindow*>& found)
+{
+    for (wxSizerItem* item : sizer->GetChildren()) {
+        if (wxWindow* w = item->GetWindow()) {
+            if (!kept.count(w)) found.push_back(w);
+        } else if (wxSizer* inner = item->GetSizer()) {
+            windowsOf(inner, kept, found);
+        }
+    }
+}
+
+// Destroys every window of the sizer but the kept ones and empties it.
+void clearKeeping(wxSizer* sizer, const std::set<wxWindow*>& kept)
+{
+    std::vector<wxWindow*> doomed;
+    windowsOf(sizer, kept, doomed);
+    sizer->Clear(false);
+    for (wxWindow* w : doomed) w->Destroy();
+}
+
+}  // namespace
+
 void ControlsCreator::clearGrid(bool keepTypeChoices)
 {
     if (!keepTypeChoices) {
@@ -116,12 +143,21 @@ void ControlsCreator::clearGrid(bool keepTypeChoices)
         m_choiceKeys.clear();
         return;
     }
-    std::vector<wxWindow*> doomed;
-    for (wxSizerItem* item : m_sizer->GetChildren())
-        if (wxWindow* w = item->GetWindow())
-            if (!m_typeChoices.count(w)) doomed.push_back(w);
-    m_sizer->Clear(false);
-    for (wxWindow* w : doomed) w->Destroy();
+    // A type choice on a page of the notebook goes with the notebook: forget
+    // it first (a new window could take its address).
+    for (const auto& onPage : std::map<wxWindow*, wxWindow*>(m_pageByTypeChoice)) forgetTypeChoice(onPage.first);
+    clearKeeping(m_sizer, m_typeChoices);
+}
+
+void ControlsCreator::forgetTypeChoice(wxWindow* control)
+{
+    const auto group = m_groupByTypeChoice.find(control);
+    if (group != m_groupByTypeChoice.end()) {
+        m_typeChoiceByGroup.erase(group->second);
+        m_groupByTypeChoice.erase(group);
+    }
+    m_typeChoices.erase(control);
+    m_pageByTypeChoice.erase(control);
 }
 
 const EditorMap& ControlsCreator::createGUI(const std::vector<ParameterMap>& descriptors,
@@ -129,7 +165,7 @@ const EditorMap& ControlsCreator::createGUI(const std::vector<ParameterMap>& des
                                             const std::vector<int>& active, TypeChoiceMap& typeChoices,
                                             wxWindow* window)
 {
-    if (window && m_pageByTypeChoice.count(window))
+    if (window && m_pageByTypeChoice.count(window) && tabbedMapActive(descriptors, active, window))
         return rebuildPage(descriptors, groups, active, typeChoices, window);
 
     const int selectedPage = m_notebook ? m_notebook->GetSelection() : -1;
@@ -180,13 +216,21 @@ const EditorMap& ControlsCreator::createGUI(const std::vector<ParameterMap>& des
         getChoicesStrings(descriptors, groups[g], keys, names, needChoice, allMaps);
         wxWindow* choice = nullptr;
         if (window) {
-            const auto it = m_typeChoiceByGroup.find(static_cast<int>(g));
-            // A choice that sat on a page of the old notebook went with it.
-            if (it != m_typeChoiceByGroup.end() && !m_pageByTypeChoice.count(it->second)) {
-                choice = it->second;
-                addDescriptorChoice(choice, row, page, allMaps);
-            }
+            const auto kept = m_typeChoiceByGroup.find(static_cast<int>(g));
+            if (kept != m_typeChoiceByGroup.end()) choice = kept->second;
+        }
+        if (choice && choice->GetParent() != (page ? page : m_parentWindow)) {
+            // The bind moved between the grid and a page of its own: a window
+            // cannot follow, a new choice takes its place.
+            forgetTypeChoice(choice);
+            choice->Destroy();
+            choice = nullptr;
+        }
+        if (choice) {
+            addDescriptorChoice(choice, row, page, allMaps);
         } else {
+            // A new build, or a group whose choice sat on a page of the old
+            // notebook and went with it: a new type choice.
             choice = addDescriptorChoices(keys, names, row, page, needChoice, allMaps);
             if (choice) {
                 m_typeChoiceByGroup[static_cast<int>(g)] = choice;
@@ -215,20 +259,31 @@ const EditorMap& ControlsCreator::createGUI(const std::vector<ParameterMap>& des
     return m_editors;
 }
 
+bool ControlsCreator::tabbedMapActive(const std::vector<ParameterMap>& descriptors, const std::vector<int>& active,
+                                      wxWindow* control) const
+{
+    const auto group = m_groupByTypeChoice.find(control);
+    if (group == m_groupByTypeChoice.end() || group->second < 0 || group->second >= static_cast<int>(active.size()))
+        return false;
+    const int index = active[group->second];
+    if (index < 0 || index >= static_cast<int>(descriptors.size())) return false;
+    const ParameterMap& descriptor = descriptors[index];
+    std::string type;
+    nk::get_param("type", descriptor, type);
+    bool found = false, shown = true;
+    nk::get_param("visible", descriptor, shown);
+    if (!nk::parameterIsMapType(type) || !shown) return false;
+    nk::getParameterSubDefinitions(descriptor, &found);
+    return found && getSubPanelsModeStyle(descriptor, m_style.m_iSubPanelsMode) == 1;
+}
+
 const EditorMap& ControlsCreator::rebuildPage(const std::vector<ParameterMap>& descriptors,
                                               const std::vector<std::vector<int>>& groups,
                                               const std::vector<int>& active, TypeChoiceMap& typeChoices,
                                               wxWindow* control)
 {
     wxWindow* page = m_pageByTypeChoice[control];
-    if (wxSizer* pageSizer = page->GetSizer()) {
-        std::vector<wxWindow*> doomed;
-        for (wxSizerItem* item : pageSizer->GetChildren())
-            if (wxWindow* w = item->GetWindow())
-                if (!m_typeChoices.count(w)) doomed.push_back(w);
-        pageSizer->Clear(false);
-        for (wxWindow* w : doomed) w->Destroy();
-    }
+    if (wxSizer* pageSizer = page->GetSizer()) clearKeeping(pageSizer, m_typeChoices);
     addDescriptorChoice(control, 0, page, false);
     const int g = m_groupByTypeChoice[control];
     if (g < 0 || g >= static_cast<int>(groups.size()) || g >= static_cast<int>(active.size())) return m_editors;

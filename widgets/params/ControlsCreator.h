@@ -76,6 +76,12 @@ public:
 private:
     // Destroys the grid's windows (all, or all but the type choices).
     void clearGrid(bool keepTypeChoices);
+    // Drops every registration of a type choice.
+    void forgetTypeChoice(wxWindow* control);
+    // Whether the group of a type choice on a page still shows a tabbed map
+    // (else its page goes and the whole grid is built again).
+    bool tabbedMapActive(const std::vector<ParameterMap>& descriptors, const std::vector<int>& active,
+                         wxWindow* control) const;
     const EditorMap& rebuildPage(const std::vector<ParameterMap>& descriptors,
                                  const std::vector<std::vector<int>>& groups, const std::vector<int>& active,
                                  TypeChoiceMap& typeChoices, wxWindow* control);

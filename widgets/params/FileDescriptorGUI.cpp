@@ -46,10 +46,13 @@ void FileDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const
         m_browse->SetBitmapPosition(wxLEFT);
     }
     if (theme()) theme()->initControl(m_browse);
+    // In the grid the buttons follow whatever the string editor placed (its
+    // label, a type choice, the choices list, a callback button).
+    const int browseColumn = col + m_iColumns;
     if (m_boxSizer)
         m_boxSizer->Add(m_browse, 0, flags, style.m_iBorder);
     else
-        sizer->Add(m_browse, wxGBPosition(row, col + 2), wxGBSpan(1, 1), gridFlags, style.m_iBorder);
+        sizer->Add(m_browse, wxGBPosition(row, browseColumn), wxGBSpan(1, 1), gridFlags, style.m_iBorder);
     m_browse->Bind(wxEVT_BUTTON, &FileDescriptorGUI::OnBrowseFile, this);
     m_browse->Enable(!readOnly);
 
@@ -60,11 +63,11 @@ void FileDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const
     if (m_boxSizer)
         m_boxSizer->Add(m_clear, 0, flags | wxRIGHT, style.m_iBorder);
     else
-        sizer->Add(m_clear, wxGBPosition(row, col + 3), wxGBSpan(1, 1), gridFlags, style.m_iBorder);
+        sizer->Add(m_clear, wxGBPosition(row, browseColumn + 1), wxGBSpan(1, 1), gridFlags, style.m_iBorder);
     m_clear->Bind(wxEVT_BUTTON, &FileDescriptorGUI::OnClearFile, this);
     m_clear->Enable(!readOnly);
-    // The field, the browse and the clear button fill col .. col + 3.
-    m_iColumns = m_boxSizer ? 4 : std::max(m_iColumns, 4);
+    // In a box both buttons sit inside the box's own cells.
+    if (!m_boxSizer) m_iColumns += 2;
 }
 
 void FileDescriptorGUI::OnBrowseFile(wxCommandEvent&)

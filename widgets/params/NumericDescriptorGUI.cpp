@@ -1,5 +1,6 @@
 #include "widgets/params/NumericDescriptorGUI.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cwchar>
@@ -44,6 +45,13 @@ void NumericDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, co
     m_textCtrl->Bind(wxEVT_KILL_FOCUS, &NumericDescriptorGUI::OnKillFocus, this);
     if (updateOnText()) m_textCtrl->Bind(wxEVT_TEXT, &NumericDescriptorGUI::OnTextEnter, this);
 
+    // Grid columns from those the string editor used (its label, a type
+    // choice, the choices list): the unit right after them, the slider in
+    // its own three columns from col + 3 on, or later when they reach there.
+    std::wstring unit;
+    nk::get_param("unit", m_descriptor, unit);
+    const int unitColumn = col + m_iColumns;
+    const int sliderColumn = std::max(col + 3, unitColumn + (unit.empty() ? 0 : 1));
     if (controlType == "slider") {
         int width = -1;
         nk::get_param("slider_size", m_descriptor, width);
@@ -54,12 +62,11 @@ void NumericDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, co
         if (m_boxSizer)
             m_boxSizer->Add(m_slider, 0, wxEXPAND | wxBOTTOM, style.m_iBorder);
         else
-            sizer->Add(m_slider, wxGBPosition(row, col + 3), wxGBSpan(1, 3), wxEXPAND | wxBOTTOM, style.m_iBorder);
+            sizer->Add(m_slider, wxGBPosition(row, sliderColumn), wxGBSpan(1, 3), wxEXPAND | wxBOTTOM,
+                       style.m_iBorder);
     }
     m_iRows = 1;
 
-    std::wstring unit;
-    nk::get_param("unit", m_descriptor, unit);
     if (!unit.empty()) {
         const wxString text = m_unitsManager ? wxString(m_unitsManager->getCurrentUnit(unit)) : wxString(unit);
         wxSize size;
@@ -69,11 +76,14 @@ void NumericDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, co
         if (m_boxSizer)
             m_boxSizer->Add(m_unitLabel, 0, flags, style.m_iBorder);
         else
-            sizer->Add(m_unitLabel, wxGBPosition(row, col + m_iColumns), wxGBSpan(1, 1), flags, style.m_iBorder);
-        m_iColumns = m_slider ? 6 : m_iColumns + 1;
-    } else if (m_slider && !m_boxSizer) {
-        // The slider reaches col + 5: report the columns it takes.
-        m_iColumns = 6;
+            sizer->Add(m_unitLabel, wxGBPosition(row, unitColumn), wxGBSpan(1, 1), flags, style.m_iBorder);
+    }
+    // In a box the unit and the slider sit inside the box's own cells.
+    if (!m_boxSizer) {
+        if (m_slider)
+            m_iColumns = sliderColumn + 3 - col;
+        else if (m_unitLabel)
+            m_iColumns += 1;
     }
     createCallbackButton(parent, sizer, style, row, col);
 }

@@ -62,9 +62,9 @@ void StringDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, con
         m_boxSizer = new wxBoxSizer(wxHORIZONTAL);
         if (centerHorizontal) {
             addLabel(m_descriptor, theme(), parent, sizer, style, row, col, m_bLabelRight, false, 1, &m_label, false);
-            if (m_label)
-                m_boxSizer->Add(m_label, 0, wxALL | wxALIGN_CENTER_VERTICAL | (m_bLabelRight ? wxALIGN_RIGHT : 0),
-                                style.m_iBorder);
+            // A row box aligns only vertically (wx asserts on wxALIGN_RIGHT):
+            // the label sits left of the field either way.
+            if (m_label) m_boxSizer->Add(m_label, 0, wxALL | wxALIGN_CENTER_VERTICAL, style.m_iBorder);
             wxSize minimum;
             getSize(m_descriptor, "size", minimum);
             m_boxSizer->SetMinSize(minimum);
