@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/FilterWorkerPool.h"
 #include "foundation/ParameterDescriptors.h"
 #include "layers/effects/EffectSupport.h"
 #include "layers/effects/RowKernels.h"
@@ -127,12 +128,7 @@ void FilterFunctorBloom::setSize(int width, int height)
     for (int k = 0; k < entries; ++k) (*weights)[static_cast<size_t>(k)] = falloff(k, r);
     m_weights = weights;
 
-    auto chords = std::make_shared<std::vector<int>>(static_cast<size_t>(r + 1), -1);
-    for (int dy = 0; dy <= r; ++dy) {
-        int c = -1;
-        while (c + 1 <= r && (c + 1) * (c + 1) + dy * dy < m_iRadius2) ++c;
-        (*chords)[static_cast<size_t>(dy)] = c;
-    }
+    auto chords = std::make_shared<std::vector<int>>(chordsOf(r));
     m_chords = chords;
 
     // table[(j) * side + i] = sum of the weights of cells dy < j - r, dx < i - r.
@@ -152,14 +148,9 @@ void FilterFunctorBloom::setSize(int width, int height)
     m_separable = (m_forced == Method::Cheapest || m_forced == Method::Separable) ? separate(r, *chords) : nullptr;
 
     // Multiply-adds per output row and channel of each method.
-    double rows = r;
-    for (int dy = 0; dy <= r; ++dy)
-        if ((*chords)[static_cast<size_t>(dy)] >= 0) rows += 2 * (*chords)[static_cast<size_t>(dy)] + 1;
-    rows *= width;
+    const double rows = rowsCost(width, r, *chords);
     const double separable = m_separable ? (r + m_separable->terms * (3.0 * r + 2.0)) * width : rows;
-    const int length = DiscSpectra::lengthFor(width, r);
-    const double spectra = kSpectrumProductCost * (2.0 * r - 1.0) * (length + 2) +
-                           2.0 * kTransformCost * length * std::log2(length);
+    const double spectra = spectraCost(width, r);
     m_method = m_forced;
     if (m_method == Method::Cheapest) {
         m_method = m_separable ? Method::Separable : Method::Rows;
@@ -168,6 +159,9 @@ void FilterFunctorBloom::setSize(int width, int height)
     if (m_method == Method::Separable && !m_separable) m_method = Method::Rows;
     if (m_method != Method::Separable) m_separable = nullptr;
     m_spectra = nullptr;
+    m_plane = nullptr;
+    if (m_method == Method::Plane && r > 1 && width > 0 && height > 0)
+        m_plane = DiscPlane::get(width, height, r, [r](int d2) { return falloff(d2, r); });
     if (m_method == Method::Spectra && r > 1) {
         m_spectra = DiscSpectra::get(width, r, [r](int d2) { return falloff(d2, r); });
         const size_t lineFloats = static_cast<size_t>(m_spectra->bins()) * 2 * m_iChannels;
@@ -206,7 +200,55 @@ void FilterFunctorBloom::operator()(int, int y, int)
     }
 
     const float* sums = m_spectra ? sumSpectra(y) : sumDisc(y);
-    finishRow(y, sums);
+    finishRow(y, sums, cc, 0, cc);
+}
+
+std::vector<int> FilterFunctorBloom::chordsOf(int radius)
+{
+    const int r = radius;
+    std::vector<int> chords(static_cast<size_t>(r + 1), -1);
+    for (int dy = 0; dy <= r; ++dy) {
+        int c = -1;
+        while (c + 1 <= r && (c + 1) * (c + 1) + dy * dy < r * r) ++c;
+        chords[static_cast<size_t>(dy)] = c;
+    }
+    return chords;
+}
+
+double FilterFunctorBloom::rowsCost(int width, int radius, const std::vector<int>& chords)
+{
+    double rows = radius;
+    for (int dy = 0; dy <= radius; ++dy)
+        if (chords[static_cast<size_t>(dy)] >= 0) rows += 2 * chords[static_cast<size_t>(dy)] + 1;
+    return rows * width;
+}
+
+double FilterFunctorBloom::spectraCost(int width, int radius)
+{
+    const int length = DiscSpectra::lengthFor(width, radius);
+    return kSpectrumProductCost * (2.0 * radius - 1.0) * (length + 2) + 2.0 * kTransformCost * length * std::log2(length);
+}
+
+bool FilterFunctorBloom::planeIsCheaper(int width, int height, int radius)
+{
+    if (radius <= 1 || width < 1 || height < 1) return false;
+    const double half = DiscPlane::rowLengthFor(width, radius) / 2;
+    const double columns = DiscPlane::columnLengthFor(height, radius);
+    // Per output row: the row transforms there and back, and the row's share
+    // of the column transforms (longer than the picture by the disc).
+    const double plane = kPlaneCost * (2.0 * half * std::log2(half) + 2.0 * (half + 1) * columns / height * std::log2(columns));
+    return plane < std::min(rowsCost(width, radius, chordsOf(radius)), spectraCost(width, radius));
+}
+
+void FilterFunctorBloom::runPlane(int threads)
+{
+    if (!m_plane || m_iChannels <= 0) return;
+    m_plane->convolve(m_pSrc, m_iSrcChannels, m_iChannels, threads, finishPlaneRow, this);
+}
+
+void FilterFunctorBloom::finishPlaneRow(void* context, int colour, int y, const float* sums)
+{
+    static_cast<FilterFunctorBloom*>(context)->finishRow(y, sums, 1, colour, 1);
 }
 
 const float* FilterFunctorBloom::sumDisc(int y)
@@ -353,41 +395,47 @@ void FilterFunctorBloom::makeSpectraBlock(int first, int count)
         }
 }
 
-void FilterFunctorBloom::finishRow(int y, const float* sums)
+void FilterFunctorBloom::finishRow(int y, const float* sums, int stride, int first, int colours)
 {
     const int w = m_iWidth;
     const int h = m_iHeight;
-    const int cc = m_iChannels;
     const int r = m_iRadius;
     const int sch = m_iSrcChannels;
     const unsigned char* src = m_pSrc + static_cast<size_t>(y) * w * sch;
     unsigned char* dst = m_pDst + static_cast<size_t>(y) * w * m_iDstChannels;
     const int y0 = std::max(-r, -y), y1 = std::min(r, h - 1 - y);
-    double interior = -1.0;
-    for (int x = 0; x < w; ++x) {
-        const int x0 = std::max(-r, -x), x1 = std::min(r, w - 1 - x);
-        double total;
-        if (x0 == -r && x1 == r) {
-            if (interior < 0.0) interior = discWeight(-r, r, y0, y1);
-            total = interior;
-        } else {
-            total = discWeight(x0, x1, y0, y1);
-        }
-        // The pixel itself (weight 1) is in the sums but is no neighbour.
-        const float weightSum = static_cast<float>(total - 1.0);
-        const unsigned char* p = src + static_cast<size_t>(x) * sch;
-        unsigned char* q = dst + static_cast<size_t>(x) * m_iDstChannels;
-        if (!(weightSum > 1e-12f)) {
-            for (int c = 0; c < cc; ++c) q[c] = p[c];
-            continue;
-        }
-        for (int c = 0; c < cc; ++c) {
-            const float mean = (sums[static_cast<size_t>(x) * cc + c] - static_cast<float>(p[c])) / weightSum;
-            const float m = mean / 255.0f;
-            const float glow = m * m * 255.0f * m_fBrightness;
-            q[c] = limitToByte(static_cast<float>(p[c]) + glow * m_fGain);
+    // Pixels whose disc lies whole inside the row share one weight sum; the
+    // others near the ends have their own. The pixel itself (weight 1) is in
+    // the sums but is no neighbour.
+    const int inFirst = std::min(r, w), inEnd = std::max(inFirst, w - r);
+    const float interior = inEnd > inFirst ? static_cast<float>(discWeight(-r, r, y0, y1) - 1.0) : 0.0f;
+    float edges[kMaxEdge];
+    const int edgeCount[2] = {inFirst, w - inEnd};
+    const int edgeStart[2] = {0, inEnd};
+    for (int side = 0; side < 2; ++side) {
+        // A disc wider than the table of edges (never at the panel's sizes
+        // on a picture it fits) takes the per-pixel path in pieces.
+        for (int begin = 0; begin < edgeCount[side]; begin += kMaxEdge) {
+            const int n = std::min(kMaxEdge, edgeCount[side] - begin);
+            const int x0 = edgeStart[side] + begin;
+            for (int i = 0; i < n; ++i) {
+                const int x = x0 + i;
+                edges[i] = static_cast<float>(discWeight(std::max(-r, -x), std::min(r, w - 1 - x), y0, y1) - 1.0);
+            }
+            for (int c = first; c < first + colours; ++c) {
+                const size_t at = static_cast<size_t>(x0);
+                bloomGlowRow(dst + at * m_iDstChannels + c, m_iDstChannels, src + at * sch + c, sch,
+                             sums + at * stride + (c - first), stride, n, edges, 0.0f, m_fBrightness, m_fGain);
+            }
         }
     }
+    if (inEnd > inFirst)
+        for (int c = first; c < first + colours; ++c) {
+            const size_t at = static_cast<size_t>(inFirst);
+            bloomGlowRow(dst + at * m_iDstChannels + c, m_iDstChannels, src + at * sch + c, sch,
+                         sums + at * stride + (c - first), stride, inEnd - inFirst, nullptr, interior, m_fBrightness,
+                         m_fGain);
+        }
 }
 
 void FilterFunctorBloom::sumSeparable(int, float* sums, const float* const* pairRows)
@@ -465,6 +513,16 @@ ProcessResult LayerBloom::process(std::shared_ptr<Image>& image, int)
     const int largest = relativePixels(largestSize, "size", image, 15, 1 << 20);
     const int radius = relativePixels(m_parameters, "size", image, 15, largest);
     const float brightness = readFloat(m_parameters, "brightness", 2.0f);
+    const int w = image->m_iWidth, h = image->m_iHeight;
+    if (FilterFunctorBloom::planeIsCheaper(w, h, radius)) {
+        // The plane reads each colour whole before it writes it: no copy.
+        FilterFunctorBloom bloom(image->m_pData, image->m_iChannels, image->m_pData, image->m_iChannels, radius,
+                                 brightness, 1.0f);
+        bloom.m_forced = FilterFunctorBloom::Method::Plane;
+        bloom.setSize(w, h);
+        bloom.runPlane(FilterWorkerPool::threadCount());
+        return ProcessDone;
+    }
     const std::shared_ptr<Image> source = copyInBands(*image);
     Image& copy = *source;
     if (!runPass(image->m_iWidth, image->m_iHeight,

@@ -5,6 +5,7 @@
 
 #include "engine/FilterFunctor.h"
 #include "engine/LayerFilter.h"
+#include "layers/effects/DiscPlane.h"
 #include "layers/effects/DiscSpectra.h"
 #include "layers/effects/RowRing.h"
 #include "layers/effects/ScratchBuffer.h"
@@ -18,7 +19,9 @@ namespace inkwave {
 // of the disc's eigen-decomposition) that gives the same bytes at a fraction
 // of the work, or, where that is cheaper still, through the rows' spectra
 // (each picture row transformed once, times the spectrum of every disc row,
-// summed per output row in row order, transformed back). The weight sum of a
+// summed per output row in row order, transformed back), or, for a large disc
+// on the whole picture, through the picture's two-dimensional spectrum
+// (runPlane: a cost that does not grow with the disc). The weight sum of a
 // disc cut by the picture's edge comes from a summed-area table of the
 // disc's weights.
 class FilterFunctorBloom : public FilterFunctor {
@@ -57,12 +60,22 @@ public:
     // empty when that many terms cost more than the disc itself.
     static std::shared_ptr<const Separable> separate(int radius, const std::vector<int>& chords);
 
-    // How the disc's sums are made; setSize picks the cheapest unless a
-    // method is forced (benchmarks and tests compare them).
-    enum class Method { Cheapest, Rows, Separable, Spectra };
+    // How the disc's sums are made; setSize picks the cheapest of the row
+    // methods unless a method is forced (benchmarks and tests compare them).
+    // Plane works on the whole picture at once: runPlane, not the Filter,
+    // runs it (a Filter pass of a functor forced to Plane sums row by row).
+    enum class Method { Cheapest, Rows, Separable, Spectra, Plane };
     Method m_forced = Method::Cheapest;
     Method m_method = Method::Rows;
     std::shared_ptr<const DiscSpectra> m_spectra;  // for Method::Spectra
+    std::shared_ptr<const DiscPlane> m_plane;      // for Method::Plane
+
+    // Whether the whole picture's spectrum costs less than the cheapest row
+    // method (without the separable kernels, which never win where it does).
+    static bool planeIsCheaper(int width, int height, int radius);
+    // The whole pass through the plane, after setSize with Method::Plane
+    // forced; the destination may be the source itself.
+    void runPlane(int threads);
 
 private:
     double discWeight(int x0, int x1, int y0, int y1) const;
@@ -72,8 +85,16 @@ private:
     // The same from the block of rows made through the spectra.
     const float* sumSpectra(int y);
     void makeSpectraBlock(int first, int count);
-    // The output row from the sums and the disc's weight inside the picture.
-    void finishRow(int y, const float* sums);
+    // Colours first .. first + colours - 1 of output row y from the sums
+    // (those of colour first + i at sums[x * stride + i]) and the disc's
+    // weight inside the picture.
+    void finishRow(int y, const float* sums, int stride, int first, int colours);
+    // Multiply-adds per output row and colour of the row methods.
+    static double rowsCost(int width, int radius, const std::vector<int>& chords);
+    static double spectraCost(int width, int radius);
+    static std::vector<int> chordsOf(int radius);
+    // DiscPlane's row sink: finishes one colour of one row.
+    static void finishPlaneRow(void* context, int colour, int y, const float* sums);
 
     // Output rows made together through the spectra: each row's spectrum is
     // read once per block instead of once per output row.
@@ -84,6 +105,12 @@ private:
     // not from the first-level cache).
     static constexpr double kTransformCost = 20.0;
     static constexpr double kSpectrumProductCost = 4.0;
+    // The plane's transforms: per value and halving, in the same units
+    // (vectorised across 16 rows or columns at once).
+    static constexpr double kPlaneCost = 20.0;
+
+    // Pixels near a row's ends whose weight sums are made at once.
+    static constexpr int kMaxEdge = 256;
 
     RowRing m_ring;  // rows as floats, padded with zeros
     ScratchBuffer<float, 2> m_sums;

@@ -8,19 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__SANITIZE_ADDRESS__) && \
-    !defined(INKWAVE_NO_CLONES)
-#if defined(__clang__)
-#if !__has_feature(address_sanitizer)
-#define INKWAVE_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-#endif
-#else
-#define INKWAVE_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-#endif
-#endif
-#ifndef INKWAVE_VECTOR_CLONES
-#define INKWAVE_VECTOR_CLONES
-#endif
+#include "layers/effects/VectorClones.h"
 
 namespace inkwave {
 
@@ -108,6 +96,44 @@ void bytesToFloats(float* out, const unsigned char* in, int pixels, int channels
     }
     for (int x = 0; x < pixels; ++x)
         for (int c = 0; c < colours; ++c) out[x * colours + c] = static_cast<float>(in[x * channels + c]);
+}
+
+namespace {
+
+template <int D, int S, int T>
+inline void glowRun(unsigned char* __restrict dst, int dch, const unsigned char* __restrict src, int sch,
+                    const float* __restrict sums, int stride, int n, const float* __restrict weightSums,
+                    float weightSum, float brightness, float gain)
+{
+    const int dc = D ? D : dch, sc = S ? S : sch, st = T ? T : stride;
+    for (int x = 0; x < n; ++x) {
+        const float ws = weightSums ? weightSums[x] : weightSum;
+        const float own = static_cast<float>(src[x * sc]);
+        const float m = (sums[x * st] - own) / ws / 255.0f;
+        float v = own + m * m * 255.0f * brightness * gain;
+        v = v < 255.0f ? v : 255.0f;
+        v = v > 0.0f ? v : 0.0f;
+        v = ws > 1e-12f ? v : own;
+        dst[x * dc] = static_cast<unsigned char>(static_cast<int>(v));
+    }
+}
+
+}  // namespace
+
+INKWAVE_VECTOR_CLONES
+void bloomGlowRow(unsigned char* dst, int dstChannels, const unsigned char* src, int srcChannels, const float* sums,
+                  int sumStride, int n, const float* weightSums, float weightSum, float brightness, float gain)
+{
+    // The usual layouts with their strides known, so that the loop vectorises.
+    if (dstChannels == 3 && srcChannels == 3 && sumStride == 1)
+        glowRun<3, 3, 1>(dst, 3, src, 3, sums, 1, n, weightSums, weightSum, brightness, gain);
+    else if (dstChannels == 4 && srcChannels == 4 && sumStride == 1)
+        glowRun<4, 4, 1>(dst, 4, src, 4, sums, 1, n, weightSums, weightSum, brightness, gain);
+    else if (dstChannels == 3 && srcChannels == 3 && sumStride == 3)
+        glowRun<3, 3, 3>(dst, 3, src, 3, sums, 3, n, weightSums, weightSum, brightness, gain);
+    else
+        glowRun<0, 0, 0>(dst, dstChannels, src, srcChannels, sums, sumStride, n, weightSums, weightSum, brightness,
+                         gain);
 }
 
 INKWAVE_VECTOR_CLONES

@@ -25,6 +25,14 @@ void convolveRow(float* out, int n, const float* in, int stride, const float* we
 void finishBlurRow(unsigned char* out, const float* sums, const unsigned char* own, const float* inside,
                    float rowInside, int n);
 
+// The bloom's glow over n pixels: for each pixel x, own = src[x *
+// srcChannels], ws = weightSums[x] (weightSum for all when weightSums is
+// null), mean = (sums[x * sumStride] - own) / ws, m = mean / 255, and
+// dst[x * dstChannels] = limit(own + m x m x 255 x brightness x gain), or own
+// where ws is not above 1e-12 (no neighbour).
+void bloomGlowRow(unsigned char* dst, int dstChannels, const unsigned char* src, int srcChannels, const float* sums,
+                  int sumStride, int n, const float* weightSums, float weightSum, float brightness, float gain);
+
 // Bytes to floats: out[x * colours + c] = in[x * channels + c] for c < colours.
 void bytesToFloats(float* out, const unsigned char* in, int pixels, int channels, int colours);
 

@@ -120,6 +120,49 @@ TEST(BloomLayer, EveryMethodWithinOneOfTheDiscMean)
     }
 }
 
+// The whole picture's spectrum, in place as the layer runs it, against the
+// literal loop: discs wider than the picture, odd sizes, four channels; the
+// same bytes on 1 and on 8 threads.
+TEST(BloomLayer, PlaneWithinOneOfTheDiscMean)
+{
+    using Method = FilterFunctorBloom::Method;
+    struct Case {
+        int width, height, channels, radius;
+        float brightness;
+    } cases[] = {{97, 61, 3, 2, 1},  {160, 90, 4, 9, 3},   {301, 83, 3, 25, 10}, {64, 300, 3, 40, 2},
+                 {40, 21, 3, 57, 5}, {1, 50, 3, 7, 2},     {50, 1, 4, 7, 2},     {333, 47, 3, 230, 10},
+                 {17, 17, 3, 3, 1}};
+    for (const Case& c : cases) {
+        const oracle::Picture in = effecttest::makePicture(c.width, c.height, c.channels, 31);
+        const oracle::Picture expected = oracle::bloom(in, c.radius, c.brightness);
+        oracle::Picture one;
+        for (int threads : {1, 8}) {
+            oracle::Picture out = in;
+            FilterFunctorBloom bloom(out.pixels.data(), c.channels, out.pixels.data(), c.channels, c.radius,
+                                     c.brightness, 1.0f);
+            bloom.m_forced = Method::Plane;
+            bloom.setSize(c.width, c.height);
+            ASSERT_TRUE(bloom.m_plane);
+            bloom.runPlane(threads);
+            EXPECT_LE(effecttest::maxDifference(expected, out), 1)
+                << c.width << "x" << c.height << " r " << c.radius;
+            EXPECT_TRUE(effecttest::alphaKept(in, out));
+            if (threads == 1)
+                one = out;
+            else
+                EXPECT_EQ(one.pixels, out.pixels) << c.width << "x" << c.height << " r " << c.radius;
+        }
+    }
+}
+
+TEST(BloomLayer, LargeDiscsTakeThePlane)
+{
+    EXPECT_FALSE(FilterFunctorBloom::planeIsCheaper(1920, 1080, 6));
+    EXPECT_TRUE(FilterFunctorBloom::planeIsCheaper(1920, 1080, 115));
+    EXPECT_TRUE(FilterFunctorBloom::planeIsCheaper(3840, 2160, 230));
+    EXPECT_FALSE(FilterFunctorBloom::planeIsCheaper(3840, 2160, 1));
+}
+
 TEST(BloomLayer, WorkedValuesAndZeroWeightSum)
 {
     LayerBloom one(7);
