@@ -35,8 +35,10 @@
 #include "editor/PresetDlg.h"
 #include "editor/ResolutionDlg.h"
 #include "editor/WindowTag.h"
+#include "engine/HostApp.h"
 #include "engine/Image.h"
 #include "engine/InstalledImages.h"
+#include "engine/InstalledStyles.h"
 #include "engine/LayerInfo.h"
 #include "engine/LayerProcessor.h"
 #include "engine/LayerStack.h"
@@ -45,11 +47,6 @@
 #include "widgets/controls/VornGraphicLayout.h"
 #include "foundation/ParameterMapVector.h"
 #include "foundation/TextConversion.h"
-#include "host/Extension.h"
-#include "host/ExtensionModel.h"
-#include "host/SketchUpExtension.h"
-#include "host/StyleUtil.h"
-#include "host/ruby_util.h"
 
 namespace fs = std::filesystem;
 
@@ -67,7 +64,7 @@ constexpr int kStyleLayer = 14;
 // The one text of the window that is not translated.
 const char* const kProjectWildcard = "Inkwave project files (*.ikw)|*.ikw";
 
-ParameterMap* settings() { return SketchUpExtension::m_instance ? &SketchUpExtension::m_instance->m_settings : nullptr; }
+ParameterMap* settings() { return hostApp().settings(); }
 
 template <class T>
 T setting(const std::string& key, T fallback)
@@ -82,15 +79,9 @@ void storeSetting(const std::string& key, const T& value)
     if (ParameterMap* s = settings()) (*s)[key] = value;
 }
 
-void webLog(const std::string& type, const std::string& extra)
-{
-    if (SketchUpExtension::m_instance) SketchUpExtension::m_instance->web_log(type, extra);
-}
+void webLog(const std::string& type, const std::string& extra) { hostApp().usageEvent(type, extra); }
 
-std::string extensionFolder()
-{
-    return SketchUpExtension::m_instance ? SketchUpExtension::m_instance->m_extension_folder : std::string();
-}
+std::string extensionFolder() { return hostApp().extensionFolder(); }
 
 // Resources load by relative path; a failure is ignored.
 void enterExtensionFolder()
@@ -175,12 +166,12 @@ void LayerStackFrame::later(const char* where, F work)
 
 // ---- construction, showing, closing ------------------------------------------
 
-LayerStackFrame::LayerStackFrame(wxWindow* parent, ExtensionModel* model)
+LayerStackFrame::LayerStackFrame(wxWindow* parent)
     : LayerStackFrameBase(parent, wxID_ANY, _("Inkwave"), wxDefaultPosition, wxSize(-1, -1),
                           wxRESIZE_BORDER | wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR | wxTAB_TRAVERSAL |
                               wxCLIP_CHILDREN),
       m_layerVisibleBitmap(loadBitmap("icons/layerVisible.png")),
-      m_layerInvisibleBitmap(loadBitmap("icons/layerInvisible.png")), m_model(model), m_bDragging(false),
+      m_layerInvisibleBitmap(loadBitmap("icons/layerInvisible.png")), m_bDragging(false),
       m_dragPosition(0, 0), m_bRowsPending(false)
 {
     m_dragArea->Bind(wxEVT_LEFT_DOWN, &LayerStackFrame::OnLeftDown, this);
@@ -259,7 +250,7 @@ void LayerStackFrame::OnClose(wxCloseEvent&)
     // Neither skipped nor vetoed: the window lives as long as its model.
     guarded("LayerStackFrame close", [&] {
         Show(false);
-        if (m_model && m_model->m_animationRenderer) m_model->m_animationRenderer->stop();
+        if (std::shared_ptr<animation_renderer_t> renderer = m_animationRenderer.lock()) renderer->stop();
     });
 }
 
@@ -543,15 +534,15 @@ void LayerStackFrame::layerParamsChangedCallbackFunc()
     if (hierarchyChanged || wasVisible != layer->visible() || oldName != layer->getName()) generateControls();
     if ((pictureChanges || hierarchyChanged) && autoUpdate()) {
         m_layerStack->makeDirty(true);
-        refreshViewport();
+        hostApp().redraw();
     }
 }
 
 bool LayerStackFrame::makePathModelRelative(std::string& path) const
 {
-    fs::path folder;
-    if (!getActiveModelFolder(folder) || folder.empty()) return false;
-    return makePathRelativeTo(folder.u8string(), path);
+    std::string folder;
+    if (!hostApp().modelFolder(folder) || folder.empty()) return false;
+    return makePathRelativeTo(folder, path);
 }
 
 void LayerStackFrame::layerParamsPanelButtonCallback(const std::string& name, VornholtWidgets::ParamDescriptorGUI*)
@@ -610,7 +601,7 @@ bool LayerStackFrame::autoUpdate() const { return setting("auto_update", true); 
 
 void LayerStackFrame::redrawIfAutoUpdate() const
 {
-    if (autoUpdate()) refreshViewport();
+    if (autoUpdate()) hostApp().redraw();
 }
 
 void LayerStackFrame::updateProgress(int percent, const std::string&)
@@ -621,8 +612,9 @@ void LayerStackFrame::updateProgress(int percent, const std::string&)
 
 bool LayerStackFrame::stoppable() const
 {
-    return m_layerProcessor && m_layerProcessor->stoppable() && m_model && m_model->m_animationRenderer &&
-           m_model->m_animationRenderer->m_state == animation_renderer_t::StateIdle;
+    const std::shared_ptr<animation_renderer_t> renderer = m_animationRenderer.lock();
+    return m_layerProcessor && m_layerProcessor->stoppable() && renderer &&
+           renderer->m_state == animation_renderer_t::StateIdle;
 }
 
 void LayerStackFrame::OnAddLayer(wxCommandEvent& event)
@@ -710,7 +702,7 @@ void LayerStackFrame::OnUpdate(wxCommandEvent& event)
             m_layerProcessor->clearImages();
             m_layerProcessor->setForceUpdate();
         }
-        refreshViewport();
+        hostApp().redraw();
     });
     event.Skip();
 }
@@ -756,7 +748,7 @@ void LayerStackFrame::OnPurgeStylesCheckBoxUpdateUI(wxUpdateUIEvent& event)
 void LayerStackFrame::OnHelp(wxCommandEvent& event)
 {
     guarded("help", [&] {
-        if (SketchUpExtension::m_instance) SketchUpExtension::m_instance->on_help();
+        hostApp().showHelp();
     });
     event.Skip();
 }
@@ -792,16 +784,12 @@ void LayerStackFrame::OnAnimation(wxCommandEvent& event)
         HostWindowsBracket bracket;
         if (!nk::has_param("animation_file_name", m_layerStack->getParameters())) {
             ParameterMap copy = m_layerStack->getParameters();
-            const Extension* extension = dynamic_cast<const Extension*>(SketchUpExtension::m_instance.get());
-            const fs::path videos = fs::u8path(extension ? extension->m_videosFolder : std::string());
+            const fs::path videos = fs::u8path(hostApp().videosFolder());
             copy["animation_file_name"] = (videos / AnimationDialog::getDefaultVideoFilename()).u8string();
             m_layerStack->setParameters(copy);
         }
         AnimationDialog dialog(this, m_layerStack->getParameters());
-        long long scenes = 0;
-        const unsigned long model = getActiveModel();
-        if (!rb_is_nil(model)) rb_to_long_long(rb_pcall(rb_pcall(model, "pages"), "count"), scenes);
-        if (scenes < 2) {
+        if (hostApp().sceneCount() < 2) {
             showErrorBox(_("Before generating an animation you must create two or more scenes"));
             return;
         }
@@ -818,7 +806,8 @@ void LayerStackFrame::OnAnimation(wxCommandEvent& event)
         if (m_layerProcessor) m_layerProcessor->getResolution(width, height);
         width += width % 2;
         height += height % 2;
-        if (m_model && m_model->m_animationRenderer) m_model->m_animationRenderer->render(dialog.m_params, width, height);
+        if (std::shared_ptr<animation_renderer_t> renderer = m_animationRenderer.lock())
+            renderer->render(dialog.m_params, width, height);
     });
 }
 
@@ -849,14 +838,13 @@ bool LayerStackFrame::load(const fs::path& file)
     if (!in || !m_layerStack) return false;
     if (m_layerProcessor) m_layerProcessor->makeDirty();
     if (!m_layerStack->load(in)) {
-        if (SketchUpExtension::m_instance)
-            SketchUpExtension::m_instance->log("Inkwave: unable to load preset " + file.u8string());
+        hostApp().log("Inkwave: unable to load preset " + file.u8string());
         showErrorBox(_("Inkwave: unable to load preset."));
     }
     m_selectedIds.clear();
     generateControls();
     updateSelectedLayerControls();
-    refreshViewport();
+    hostApp().redraw();
     return true;
 }
 
@@ -912,7 +900,7 @@ void LayerStackFrame::OnNewProject(wxCommandEvent& event)
         m_selectedIds.clear();
         generateControls();
         updateSelectedLayerControls();
-        refreshViewport();
+        hostApp().redraw();
     });
 }
 

@@ -13,11 +13,11 @@
 #include "editor/LayerStackFrameBase.h"
 #include "foundation/ParameterMap.h"
 
-class ExtensionModel;
 
 namespace inkwave {
 
 class Layer;
+class animation_renderer_t;
 class LayerProcessor;
 class LayerStack;
 
@@ -40,7 +40,7 @@ class LayerStackFrame : public LayerStackFrameBase
 {
 public:
     // Created hidden; the record passes no parent.
-    LayerStackFrame(wxWindow* parent, ExtensionModel* model);
+    explicit LayerStackFrame(wxWindow* parent);
     ~LayerStackFrame() override;
 
     bool Show(bool show = true) override;
@@ -49,6 +49,8 @@ public:
     // ---- effect list and parameters ----
     void setLayerStack(std::shared_ptr<LayerStack> stack);
     void setLayerProcessor(std::shared_ptr<LayerProcessor> processor);
+    // The renderer the animation command starts and closing the window stops.
+    void setAnimationRenderer(std::weak_ptr<animation_renderer_t> renderer) { m_animationRenderer = renderer; }
     void generateControls();
     void generateLayerControl(std::shared_ptr<Layer> layer);
     void updateSelection(bool scrollToSelection);
@@ -134,7 +136,8 @@ private:
     std::set<int> m_selectedIds;
     wxBitmap m_layerVisibleBitmap;
     wxBitmap m_layerInvisibleBitmap;
-    ExtensionModel* m_model;
+    // The model's animation renderer, owned by the model record.
+    std::weak_ptr<animation_renderer_t> m_animationRenderer;
     bool m_bDragging;
     wxPoint m_dragPosition;
     // The stack changed while the window was hidden: Show builds the rows.

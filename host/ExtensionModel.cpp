@@ -98,8 +98,9 @@ ExtensionModel::ExtensionModel(SketchUpExtension* extension)
     if (ec && extension) extension->log("Unable to enter the extension folder: " + ec.message());
 
     // Windows exist only when the toolkit runs (it does not without a display).
-    if (wxTheApp) m_layerStackFrame.reset(new inkwave::LayerStackFrame(nullptr, this));
+    if (wxTheApp) m_layerStackFrame.reset(new inkwave::LayerStackFrame(nullptr));
     m_animationRenderer.reset(new inkwave::animation_renderer_t(m_layerStackFrame.get()));
+    if (m_layerStackFrame) m_layerStackFrame->setAnimationRenderer(m_animationRenderer);
 
     m_layerProcessor->m_statusCallback = [this](int percent, const std::string& text) {
         updateProgress(percent, text);

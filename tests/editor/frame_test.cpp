@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         m_stack = std::make_shared<LayerStack>();
-        m_frame = new LayerStackFrame(nullptr, nullptr);
+        m_frame = new LayerStackFrame(nullptr);
         m_frame->setLayerProcessor(std::make_shared<LayerProcessor>());
     }
     void TearDown() override { delete m_frame; }

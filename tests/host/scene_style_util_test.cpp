@@ -12,7 +12,7 @@
 #include "engine/HostView.h"
 #include "host/Extension.h"
 #include "host/PagesUtil.h"
-#include "host/StyleUtil.h"
+#include "engine/InstalledStyles.h"
 #include "host_test_support.h"
 
 using namespace host_test;

@@ -14,7 +14,7 @@
 #include "images/TestSupport.h"
 #include "engine/Layer.h"
 #include "host/SketchUpExtension.h"
-#include "host/StyleUtil.h"
+#include "engine/InstalledStyles.h"
 #include "layers/images/LayerImageStyle.h"
 
 using namespace inkwave;

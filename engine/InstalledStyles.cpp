@@ -1,4 +1,4 @@
-#include "host/StyleUtil.h"
+#include "engine/InstalledStyles.h"
 
 #include <system_error>
 
@@ -7,9 +7,9 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
+#include "engine/HostView.h"
 #include "engine/PictureFile.h"
 #include "engine/PictureRescale.h"
-#include "host/SketchUpExtension.h"
 
 namespace fs = std::filesystem;
 
@@ -19,8 +19,9 @@ namespace {
 
 std::string tmpFolder()
 {
-    return SketchUpExtension::m_instance ? SketchUpExtension::m_instance->m_tmp_folder
-                                         : std::string();
+    std::string folder;
+    hostView().temporaryFolder(folder);
+    return folder;
 }
 
 wxString toWx(const fs::path& p) { return wxString::FromUTF8(p.u8string().c_str()); }
