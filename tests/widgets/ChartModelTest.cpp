@@ -174,6 +174,17 @@ TEST(ChartInput, FormatsFromDataNeedExactlyOneFloatingConversion)
     EXPECT_EQ(PlotDescriptorGUIControlInput(map).m_values[0].m_format, L"%.2f");
     EXPECT_EQ(formatChartNumber(L"%p", 1.5, L"%.1f"), L"1.5");
 
+    // A long format with text beyond ASCII keeps all of its text (a cut
+    // inside a UTF-8 sequence would leave an empty label).
+    std::wstring words;
+    while (words.size() < 400) words += L"Höhe über Grund ";
+    EXPECT_EQ(formatChartNumber(words + L"%.1f m", 1.5, L"%.1f"), words + L"1.5 m");
+    PlotDescriptorGUIControlAxisLegend limit;
+    limit.m_unit = L"m";
+    limit.m_fAxisValue = 2.0f;
+    limit.m_format = words + L"%.1f";
+    EXPECT_EQ(limit.getValue(nullptr), words + L"2.0 m");
+
     // An axis label with a unit formats its number (unconverted without a
     // units manager, converted with one).
     PlotDescriptorGUIControlAxisLegend axis;

@@ -14,6 +14,8 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/treectrl.h>
+#include <wx/generic/treectlg.h>
 
 #include "DarkTheme.h"
 #include "NestedEditorsSupport.h"
@@ -249,6 +251,73 @@ TEST_F(NestedMaps, PopupOkReportsAtTheEndAndTheDialogEndsWithOk)
     const wxRect dialog = outer->getPopupDialog()->GetScreenRect();
     EXPECT_EQ(dialog.GetLeft(), button.GetRight() + 1);
     EXPECT_EQ(dialog.GetTop(), std::max(0, button.GetBottom() + 1 - dialog.GetHeight()));
+}
+
+TEST_F(NestedMaps, ATreeMapInAPanelWithoutTreeOpensItsPopupAndKeepsTheValues)
+{
+    // "control_type" "tree" asks for the panel's tree, which this panel has not.
+    std::vector<ParameterMap> list = outerList("popup", "in_place");
+    list[1]["control_type"] = std::string("tree");
+    const ParameterMap values{
+        {"title", std::string("stack")},
+        {"look", ParameterMap{{"amount", 0.8f}, {"blur", ParameterMap{{"radius", 7.0f}, {"sharp", false}}}}}};
+    m_panel->setDescriptors(list, values);
+    showPanel();
+    ParameterMapDescriptorGUI* outer = look();
+    ASSERT_TRUE(outer && outer->getEditButton());
+    const ParameterMap before = m_panel->getParameters(false);
+
+    ModalSteps steps({[&] { return modalOnScreen(outer->getPopupDialog()); },
+                      [&] {
+                          auto* amount = in<FloatDescriptorGUI>(outer->getPopup()->getParamsPanel(), "amount");
+                          EXPECT_TRUE(amount && amount->getTextCtrl()->GetValue() == "0.80");
+                          outer->getPopupDialog()->EndModal(wxID_CANCEL);
+                          return true;
+                      }});
+    ASSERT_TRUE(inkwave_test::focusTopLevel(m_frame));
+    ASSERT_TRUE(inkwave_test::clickAt(outer->getEditButton()));
+    EXPECT_TRUE(pumpUntil([&] { return steps.done(); }, 4000)) << "the Edit button opened nothing";
+    steps.Stop();
+
+    // The panel's map pushed back into it stays the user's map.
+    m_panel->setParameters(m_panel->getParameters(false));
+    const ParameterMap& after = m_panel->getParameters(false);
+    EXPECT_TRUE(nk::equal(after, before, nk::ParameterMapVector(list), false));
+    EXPECT_FLOAT_EQ(floatIn(after, {"look", "amount"}), 0.8f);
+    EXPECT_FLOAT_EQ(floatIn(after, {"look", "blur", "radius"}), 7.0f);
+    EXPECT_EQ(after.count("amount"), 0u) << "a nested key moved to the top level";
+    EXPECT_EQ(m_panel->getTreePath().size(), 0u);
+}
+
+TEST_F(NestedMaps, InAPanelWithATreeTheEditButtonShowsTheMapThere)
+{
+    ParamDescriptorGUIStyle withTree = editorWindowStyle();
+    withTree.m_iTreeMode = 1;
+    m_frame->SetSizer(nullptr);
+    m_panel->Destroy();
+    m_panel = new VornParamsPanel(m_frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, 15, 0, 0, 2,
+                                  5, "VornParamsPanel", withTree);
+    ParameterMap shown = mapDescriptor("look", L"Look", innerList(), "popup");
+    shown["control_type"] = std::string("tree");
+    const std::vector<ParameterMap> list = {plainDescriptor("title", "string", std::string("stack")), shown};
+    const ParameterMap values{{"look", ParameterMap{{"radius", 7.0f}, {"sharp", false}}}};
+    m_panel->setDescriptors(list, values);
+    showPanel(520);
+    ASSERT_TRUE(m_panel->getTreeCtrl() && m_panel->getTreeCtrl()->IsShown());
+    ParameterMapDescriptorGUI* outer = look();
+    ASSERT_TRUE(outer && outer->getEditButton());
+    const ParameterMap before = m_panel->getParameters(false);
+
+    ASSERT_TRUE(inkwave_test::focusTopLevel(m_frame));
+    ASSERT_TRUE(inkwave_test::clickAt(outer->getEditButton()));
+    ASSERT_TRUE(pumpUntil([&] { return m_panel->getStackDepth() == 2; }));
+    EXPECT_EQ(m_panel->getTreePath(), std::vector<std::string>{"look"});
+    ASSERT_TRUE(in<FloatDescriptorGUI>(m_panel, "radius"));
+    EXPECT_EQ(in<FloatDescriptorGUI>(m_panel, "radius")->getTextCtrl()->GetValue(), "7.00");
+    m_panel->setParameters(m_panel->getParameters(false));
+    EXPECT_TRUE(nk::equal(m_panel->getParameters(false), before, nk::ParameterMapVector(list), false));
+    showPanel(520);
+    EXPECT_FALSE(inkwave_test::screenshot(m_frame, "nested_map_in_the_tree").empty());
 }
 
 TEST_F(NestedMaps, LivePopupReportsEachEditAndCancelRestoresByRealTyping)

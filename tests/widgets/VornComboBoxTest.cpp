@@ -116,13 +116,23 @@ TEST_F(VornComboWindowTest, PickingFromTheListSelectsAndReports)
     inkwave_test::focusTopLevel(m_frame);
 
     // While the list is open (inside its modal loop) click its third item.
-    bool shot = false;
+    bool shot = false, border = false;
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         VornComboPopup* popup = c->getPopup();
         if (!popup->IsModal() || !inkwave_test::isMapped(popup)) return;
         timer.Stop();
-        shot = !inkwave_test::screenshot(popup, "vorn_combo_popup").empty();
+        const std::string path = inkwave_test::screenshot(popup, "vorn_combo_popup");
+        shot = !path.empty();
+        // The list leaves a one-pixel border in the frame colour all round.
+        border = popup->getList()->GetRect() == wxRect(wxPoint(1, 1), popup->GetClientSize() - wxSize(2, 2));
+        wxImage picture;
+        if (shot && picture.LoadFile(path, wxBITMAP_TYPE_PNG)) {
+            const int midY = picture.GetHeight() / 2, right = picture.GetWidth() - 1;
+            for (const wxPoint& p : {wxPoint(0, midY), wxPoint(right, midY), wxPoint(right / 2, 0)})
+                if (picture.GetRed(p.x, p.y) != 80 || picture.GetGreen(p.x, p.y) != 80 || picture.GetBlue(p.x, p.y) != 80)
+                    border = false;
+        }
         wxRect r;
         ASSERT_TRUE(popup->getList()->GetItemRect(2, r));
         inkwave_test::clickAt(popup->getList(), wxPoint(20, r.y + r.height / 2));
@@ -132,6 +142,7 @@ TEST_F(VornComboWindowTest, PickingFromTheListSelectsAndReports)
     inkwave_test::pumpUntil([&] { return !picked.empty(); }, 5000);
     timer.Stop();
     EXPECT_TRUE(shot);
+    EXPECT_TRUE(border) << "the list covers the popup's frame";
     ASSERT_EQ(picked.size(), 1u);
     EXPECT_EQ(picked[0], 2);
     EXPECT_EQ(called, std::vector<int>{2});

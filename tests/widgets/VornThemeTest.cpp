@@ -2,6 +2,8 @@
 // theme that ends before the windows it styled.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -153,4 +155,68 @@ TEST_F(VornThemeWindowTest, ScrollBarsTakeTheThemesColoursAndThickness)
     EXPECT_EQ(vertical->GetSize(), wxSize(9, 200));
     EXPECT_EQ(horizontal->GetSize(), wxSize(200, 9));
     theme->initControl(static_cast<VornScrollBar*>(nullptr));
+}
+
+TEST_F(VornThemeWindowTest, AThemedListBoxReportsOneSelectionPerClickThatSelects)
+{
+    auto theme = std::make_shared<VornGraphicLayout>();
+    fill(*theme);
+    wxListBox* list = new wxListBox(m_frame, wxID_ANY, wxPoint(10, 10), wxSize(160, 120));
+    for (const char* item : {"Linear", "Radial", "Depth"}) list->Append(item);
+    theme->initControl(list);
+    // Selected before: GTK selects the cursor's row when the list first gets
+    // the focus, which would be a selection of its own.
+    list->SetSelection(0);
+    int selections = 0;
+    list->Bind(wxEVT_LISTBOX, [&](wxCommandEvent&) { ++selections; });
+    showFrame(wxSize(200, 160));
+    int y = 0;
+    while (y < list->GetClientSize().y && list->HitTest(wxPoint(20, y)) != 1) ++y;
+    ASSERT_LT(y, list->GetClientSize().y) << "no second item on screen";
+    ASSERT_TRUE(inkwave_test::focusTopLevel(m_frame));
+    ASSERT_TRUE(inkwave_test::clickAt(list, wxPoint(20, y + 4)));
+    inkwave_test::pumpUntil([&] { return list->GetSelection() == 1; });
+    inkwave_test::pumpFor(200);
+    EXPECT_EQ(list->GetSelection(), 1);
+    EXPECT_EQ(selections, 1);
+    // A click on the item already selected changes nothing and reports nothing.
+    // (The pointer leaves first: xdotool waits for a move that goes nowhere.)
+    inkwave_test::movePointer(list->ClientToScreen(wxPoint(60, 2)));
+    inkwave_test::pumpFor(50);
+    ASSERT_TRUE(inkwave_test::clickAt(list, wxPoint(20, y + 4)));
+    inkwave_test::pumpFor(300);
+    EXPECT_EQ(selections, 1);
+}
+
+TEST_F(VornThemeWindowTest, ThemedButtonsAreFlatEvenWhenMadeWithABorder)
+{
+    auto theme = std::make_shared<VornGraphicLayout>();
+    fill(*theme);
+    wxPanel* window = new wxPanel(m_frame);
+    window->SetBackgroundColour(theme->getColor(0));
+    wxButton* button = new wxButton(window, wxID_ANY, "Bordered", wxPoint(20, 20));
+    wxBitmap picture(16, 16);
+    wxBitmapButton* bitmapButton = new wxBitmapButton(window, wxID_ANY, picture, wxPoint(20, 70));
+    theme->initControl(button);
+    theme->initControl(bitmapButton, false);
+    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(window, 1, wxEXPAND);
+    m_frame->SetSizer(sizer);
+    showFrame(wxSize(200, 120));
+    // GTK's relief is what draws a button's frame: none for both.
+    typedef int (*GetRelief)(void*);
+    const auto relief = reinterpret_cast<GetRelief>(dlsym(RTLD_DEFAULT, "gtk_button_get_relief"));
+    ASSERT_TRUE(relief);
+    constexpr int kReliefNone = 2;
+    EXPECT_EQ(relief(button->GetHandle()), kReliefNone);
+    EXPECT_EQ(relief(bitmapButton->GetHandle()), kReliefNone);
+    // On screen: the button's edge is its background colour, no frame line.
+    const std::string path = inkwave_test::screenshot(window, "themed_flat_buttons");
+    ASSERT_FALSE(path.empty());
+    wxImage shot(path, wxBITMAP_TYPE_PNG);
+    const wxPoint at = button->GetPosition() + wxPoint(0, button->GetSize().y / 2);
+    const wxColour& face = theme->getColor(5);
+    EXPECT_NEAR(shot.GetRed(at.x, at.y), face.Red(), 3);
+    EXPECT_NEAR(shot.GetGreen(at.x, at.y), face.Green(), 3);
+    EXPECT_NEAR(shot.GetBlue(at.x, at.y), face.Blue(), 3);
 }

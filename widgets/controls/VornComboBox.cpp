@@ -30,7 +30,8 @@ VornComboPopup::VornComboPopup(wxWindow* parent)
     m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                             wxBORDER_NONE | wxLC_SINGLE_SEL | wxLC_NO_HEADER | wxLC_REPORT, wxDefaultValidator,
                             "listCtrl");
-    sizer->Add(m_list, 1, wxEXPAND);
+    // One pixel of the popup's own colour (the frame colour) shows around it.
+    sizer->Add(m_list, 1, wxEXPAND | wxALL, 1);
     SetSizer(sizer);
     Layout();
     Fit();

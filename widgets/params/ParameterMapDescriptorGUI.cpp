@@ -245,8 +245,10 @@ void ParameterMapDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* size
         sizer->Add(button, wxGBPosition(row, column), wxGBSpan(1, 1), wxEXPAND | wxALIGN_CENTER_VERTICAL | wxALL,
                    style.m_iBorder);
         if (theme()) theme()->initControl(button);
+        // The tree shows the map only in a panel that has one; elsewhere the
+        // button opens the popup.
         VornParamsPanel* outer = dynamic_cast<VornParamsPanel*>(parent);
-        if (style.m_iTreeMode == 1 && outer) {
+        if (style.m_iTreeMode == 1 && outer && outer->getTreeCtrl()) {
             button->SetClientObject(new wxStringClientData(wxString::FromUTF8(getBind())));
             button->Bind(wxEVT_BUTTON, &VornParamsPanel::OnEditSubParam, outer);
         } else {

@@ -7,6 +7,7 @@
 #include <cwctype>
 #include <limits>
 #include <type_traits>
+#include <vector>
 
 #include "foundation/UnitsManager.h"
 
@@ -225,18 +226,27 @@ wxString ValuesProcessor::checkedFormat(const ParameterMap& descriptor, bool int
     return wxString(fallback);
 }
 
-wxString ValuesProcessor::format(const wxString& checked, double value)
+namespace {
+
+// The whole text, however long the format's own words are: a fixed buffer
+// would cut a long text, possibly inside a UTF-8 sequence, and such a text
+// decodes to nothing. The checked format's one conversion is bounded (two
+// digits of width and precision), so the length is the format's and a number's.
+template <class T>
+wxString formatted(const wxString& checked, T value)
 {
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, checked.utf8_str().data(), value);
-    return wxString::FromUTF8(buffer);
+    const wxScopedCharBuffer format = checked.utf8_str();
+    const int length = std::snprintf(nullptr, 0, format.data(), value);
+    if (length <= 0) return wxString();
+    std::vector<char> buffer(static_cast<size_t>(length) + 1);
+    std::snprintf(buffer.data(), buffer.size(), format.data(), value);
+    return wxString::FromUTF8(buffer.data(), static_cast<size_t>(length));
 }
 
-wxString ValuesProcessor::format(const wxString& checked, int value)
-{
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, checked.utf8_str().data(), value);
-    return wxString::FromUTF8(buffer);
-}
+}  // namespace
+
+wxString ValuesProcessor::format(const wxString& checked, double value) { return formatted(checked, value); }
+
+wxString ValuesProcessor::format(const wxString& checked, int value) { return formatted(checked, value); }
 
 }  // namespace VornholtWidgets

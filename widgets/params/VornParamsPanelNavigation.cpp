@@ -161,8 +161,13 @@ void VornParamsPanel::OnEditSubParam(wxCommandEvent& event)
         if (wxWindow* button = dynamic_cast<wxWindow*>(event.GetEventObject())) object = button->GetClientObject();
     const auto* data = dynamic_cast<const wxStringClientData*>(object);
     if (!data) return;
-    m_treePath.push_back(std::string(data->GetData().utf8_str()));
-    selectTreePath(m_treePath);
+    // The selection handler takes the path from the item; a path the tree
+    // does not have (or no tree at all) changes nothing. It runs after this
+    // handler has returned: showing the level rebuilds the grid, and with
+    // it the button that was clicked.
+    std::vector<std::string> path = m_treePath;
+    path.push_back(std::string(data->GetData().utf8_str()));
+    CallAfter([this, path] { selectTreePath(path); });
 }
 
 void VornParamsPanel::connectTypeChoices()
