@@ -550,8 +550,9 @@ void LayerProcessor::saveOutputImage()
         return;
     }
     setFastPngOptions(out);
-    wxLogNull quiet;
-    if (!out.SaveFile(name)) markFailed(unwritable);
+    // A full disk must not pass for a written picture.
+    std::string reason;
+    if (!savePictureFile(out, *file, reason)) markFailed(unwritable);
 }
 
 void LayerProcessor::stopAO()

@@ -15,4 +15,8 @@ void setFastPngOptions(wxImage& picture);
 // wxImage::SaveFile does not: a full disk gives false and the reason.
 bool savePngFile(const wxImage& picture, const std::string& file, std::string& reason);
 
+// The same for any format wx writes, chosen by the file's extension (BMP,
+// JPEG, PNG, TIFF ...): an unknown extension gives false and the reason.
+bool savePictureFile(const wxImage& picture, const std::string& file, std::string& reason);
+
 }  // namespace inkwave

@@ -447,6 +447,25 @@ TEST_F(LayerProcessorTest, BatchRunCapturesAtTheAskedSize)
     EXPECT_EQ(out.GetHeight(), 62);
 }
 
+// A batch picture that cannot be written (a full disk) fails the run, in
+// every format the batch writes; before, wx's handlers reported success.
+TEST_F(LayerProcessorTest, BatchRunOnAFullDiskFails)
+{
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    for (const char* extension : {".png", ".bmp", ".jpg", ".tif"}) {
+        const std::string file = outputFile((std::string("inkwave-processor-full") + extension).c_str());
+        std::filesystem::create_symlink("/dev/full", file);
+        m_stack->m_layers.clear();
+        m_stack->m_layersByID.clear();
+        add(std::make_shared<AddLayer>(0, 1));
+        startBatch(file, 100);
+        EXPECT_EQ(draw(), Finished) << extension;
+        EXPECT_TRUE(m_processor.runFailed()) << extension;
+        EXPECT_EQ(m_processor.failureText().rfind("Unable to write the picture file", 0), 0u)
+            << extension << ": " << m_processor.failureText();
+    }
+}
+
 TEST_F(LayerProcessorTest, StopBeforeTheEndWritesNothing)
 {
     const std::string file = outputFile("inkwave-processor-stop.png");
