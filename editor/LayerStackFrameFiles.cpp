@@ -19,6 +19,7 @@
 #include "engine/Image.h"
 #include "engine/LayerProcessor.h"
 #include "engine/LayerStack.h"
+#include "engine/PngWriter.h"
 #include "foundation/TextConversion.h"
 
 namespace fs = std::filesystem;
@@ -220,12 +221,9 @@ void LayerStackFrame::OnSaveImage(wxCommandEvent& event)
             wxImage picture;
             // One copy, top row first; the buffer stays the processor's.
             image->createImage(picture, 0, 0, true);
-            bool saved = false;
-            {
-                wxLogNull quiet;
-                saved = picture.SaveFile(path);
-            }
-            if (saved)
+            // Every write checked: a full disk is not a saved picture.
+            std::string reason;
+            if (savePictureFile(picture, std::string(path.utf8_str()), reason))
                 webLog("image_save", fileNameOf(path));
             else
                 showErrorBox(_("Unable to save image."));

@@ -308,7 +308,11 @@ TEST_F(EditorHostTest, ResolutionIsCheckedAndThePictureSavedInTheFourFormats)
         EXPECT_EQ(image.GetWidth(), w) << ext;
         EXPECT_EQ(image.GetHeight(), h) << ext;
     }
-    // A picture that cannot be written is reported.
+    // A picture that cannot be written is reported: an unknown format, a full disk.
+    const fs::path full = home() / "full.png";
+    fs::create_symlink("/dev/full", full);
+    wxTEST_DIALOG(command(inkwave::ID_SAVE_IMAGE), wxExpectModal<wxFileDialog>(full.string()),
+                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Unable to save image."));
     wxTEST_DIALOG(command(inkwave::ID_SAVE_IMAGE), wxExpectModal<wxFileDialog>((home() / "x.unknown").string()),
                   wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Unable to save image."));
 }
