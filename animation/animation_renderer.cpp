@@ -81,7 +81,7 @@ bool askYesNo(const char* text, const char* caption)
 
 int evenSide(int side) { return std::clamp(side + side % 2, 2, kMaxSide); }
 
-const char* const kUnableToEncode = "Unable to encode video.";
+const char* const kUnableToEncode = wxTRANSLATE("Unable to encode video.");
 
 }  // namespace
 
@@ -169,9 +169,9 @@ void animation_renderer_t::render(const ParameterMap& params, int width, int hei
     const int pageCount = hostApp().sceneCount();
     const double slideshowTime = hostApp().slideshowTime();
     if (!(slideshowTime > 0.0)) {
-        message("There are no scenes in animation. Please make sure to have at least one with \"include in "
-                "animation\" option on.",
-                "Error");
+        message(wxTRANSLATE("There are no scenes in animation. Please make sure to have at least one with "
+                            "\"include in animation\" option on."),
+                wxTRANSLATE("Error"));
         return;
     }
     if (&params != &m_params) m_params = params;
@@ -180,15 +180,15 @@ void animation_renderer_t::render(const ParameterMap& params, int width, int hei
     const int startScene = storedInt(m_params, "animation_start_scene", -1);
     const int endScene = storedInt(m_params, "animation_end_scene", -1);
     if (startScene < 0 || startScene >= pageCount) {
-        message("Please select a start scene.", "Error");
+        message(wxTRANSLATE("Please select a start scene."), wxTRANSLATE("Error"));
         return;
     }
     if (endScene < 0 || endScene >= pageCount) {
-        message("Please select an end scene.", "Error");
+        message(wxTRANSLATE("Please select an end scene."), wxTRANSLATE("Error"));
         return;
     }
     if (startScene >= endScene) {
-        message("Start scene must be before end scene.", "Error");
+        message(wxTRANSLATE("Start scene must be before end scene."), wxTRANSLATE("Error"));
         return;
     }
     width = std::clamp(width, 1, kMaxSide);
@@ -196,8 +196,8 @@ void animation_renderer_t::render(const ParameterMap& params, int width, int hei
     if (width % 2 || height % 2) {
         width = evenSide(width);
         height = evenSide(height);
-        message("Resolution must be multiple of 2. It has been automatically set to", "Warning",
-                wxString::Format(" %ix%i", width, height));
+        message(wxTRANSLATE("Resolution must be multiple of 2. It has been automatically set to"),
+                wxTRANSLATE("Warning"), wxString::Format(" %ix%i", width, height));
     }
     start(width, height);
 }
@@ -213,7 +213,7 @@ void animation_renderer_t::start(int width, int height)
     if (bitrate != 0) {
         std::error_code ec;
         if (fs::exists(fs::symlink_status(fs::u8path(output), ec)) &&
-            !askYesNo("Do you want to overwrite selected video file?", "Warning"))
+            !askYesNo(wxTRANSLATE("Do you want to overwrite selected video file?"), wxTRANSLATE("Warning")))
             return;
         int videoWidth = width, videoHeight = height;
         videoFrameSize(videoWidth, videoHeight);
@@ -222,7 +222,7 @@ void animation_renderer_t::start(int width, int height)
                 std::to_string(videoWidth) + "x" + std::to_string(videoHeight) + " (the video size limit)");
         if (!m_encoder->start(output, videoWidth, videoHeight, fps, bitrate)) {
             log("Animation not started: " + m_encoder->lastError());
-            message(kUnableToEncode, "Error");
+            message(kUnableToEncode, wxTRANSLATE("Error"));
             return;
         }
     }
@@ -266,7 +266,7 @@ void animation_renderer_t::doWork()
         case StateRendering:
             showProgress((static_cast<float>(m_progress) / 100.0f + static_cast<float>(m_frameIndex)) /
                              static_cast<float>(last + 1) * 100.0f,
-                         "Generating animation");
+                         wxTRANSLATE("Generating animation"));
             break;
         case StateFrameReady: {
             std::string reason;
@@ -342,7 +342,7 @@ void animation_renderer_t::finishRun(bool completed)
     m_state = StateIdle;
     if (!closed) {
         log("Animation stopped: " + m_encoder->lastError());
-        if (completed) message(kUnableToEncode, "Error");
+        if (completed) message(kUnableToEncode, wxTRANSLATE("Error"));
         return;
     }
     if (completed) openOutputFolder();
@@ -353,7 +353,7 @@ void animation_renderer_t::failRun(const std::string& reason)
     log("Animation stopped at frame " + std::to_string(m_frameIndex) + ": " + reason);
     // The file keeps what was written; the folder of a failed run is not shown.
     finishRun(false);
-    message(kUnableToEncode, "Error");
+    message(kUnableToEncode, wxTRANSLATE("Error"));
 }
 
 // Shows the folder of the output through the host.

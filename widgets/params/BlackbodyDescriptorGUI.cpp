@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include <wx/intl.h>
+
 #include "foundation/Blackbody.h"
 #include "widgets/params/NumericDescriptorGUI.h"
 
@@ -21,7 +23,7 @@ BlackbodyDescriptorGUI::BlackbodyDescriptorGUI(const ParameterMap& descriptor, C
     : GainedColorDescriptorGUI(descriptor, std::move(changedCallback), std::move(buttonCallback), unitsManager,
                                typeChoice)
 {
-    ParameterMap copy = fieldDescriptor("Temperature");
+    ParameterMap copy = fieldDescriptor(wxTRANSLATE("Temperature"));
     nk::set_param("unit", copy, std::wstring());
     m_temperatureEditor = std::make_shared<FloatDescriptorGUI>(
         copy, [this](const std::string& bind) { temperatureChanged(bind); }, ButtonCallback(), unitsManager, -1,

@@ -21,7 +21,7 @@ GainedColorDescriptorGUI::GainedColorDescriptorGUI(const ParameterMap& descripto
     : ColorDescriptorGUI(descriptor, std::move(changedCallback), std::move(buttonCallback), unitsManager, typeChoice)
 {
     m_gainEditor = std::make_shared<FloatDescriptorGUI>(
-        fieldDescriptor("Gain"), [this](const std::string& bind) { gainChanged(bind); }, ButtonCallback(),
+        fieldDescriptor(wxTRANSLATE("Gain")), [this](const std::string& bind) { gainChanged(bind); }, ButtonCallback(),
         unitsManager, -1, false);
 }
 
