@@ -313,6 +313,8 @@ TEST(EditorRealInput, RenamingALayerRunsNothingWhileAValueRunsTheStack)
     // The first layer, where a run would start over with the whole stack,
     // selected by a click on its row.
     std::shared_ptr<inkwave::Layer> layer = stack.m_layers.front();
+    frame->m_effectsList->Scroll(0, 0);  // an earlier test may have scrolled the list
+    it::pumpFor(50);
     wxWindow* row = frame->m_effectsListSizer->GetItem(static_cast<size_t>(0))->GetWindow();
     ASSERT_TRUE(it::clickAt(row));
     it::pumpUntil([&] { return frame->selectedIds() == std::set<int>{layer->m_iID}; });
