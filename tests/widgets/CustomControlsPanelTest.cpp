@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include <wx/button.h>
 #include <wx/image.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
@@ -18,6 +19,7 @@
 #include "widgets/controls/VornTextCtrl.h"
 #include "widgets/params/BlackbodyDescriptorGUI.h"
 #include "widgets/params/ChoiceDescriptorGUI.h"
+#include "widgets/params/FileDescriptorGUI.h"
 #include "widgets/params/GainedColorDescriptorGUI.h"
 #include "widgets/params/NumericDescriptorGUI.h"
 #include "widgets/params/StringDescriptorGUI.h"
@@ -65,7 +67,8 @@ protected:
 
 TEST_F(CustomPanel, EveryLayerTypeIsBuiltFromTheLibrarysControls)
 {
-    forEveryLayerPanel("custom_panel_", [](const ParameterMap&, const std::string& type, ParamDescriptorGUI& e) {
+    const wxColour text = m_theme->getColor(1);
+    forEveryLayerPanel("custom_panel_", [&text](const ParameterMap&, const std::string& type, ParamDescriptorGUI& e) {
         if (type == "choice") {
             EXPECT_TRUE(dynamic_cast<VornComboBox*>(e.getMainWidget()));
         }
@@ -74,8 +77,25 @@ TEST_F(CustomPanel, EveryLayerTypeIsBuiltFromTheLibrarysControls)
             EXPECT_TRUE(colour && colour->getSwatch());
         }
         if (type == "float" || type == "int" || type == "string") {
-            auto* text = dynamic_cast<StringDescriptorGUI*>(&e);
-            EXPECT_TRUE(text && dynamic_cast<VornTextCtrl*>(text->getTextCtrl()));
+            auto* field = dynamic_cast<StringDescriptorGUI*>(&e);
+            EXPECT_TRUE(field && dynamic_cast<VornTextCtrl*>(field->getTextCtrl()));
+        }
+        if (type == "file") {
+            // The browse icon takes the theme's text colour (dark ink on a
+            // dark theme would not show).
+            auto* file = dynamic_cast<FileDescriptorGUI*>(&e);
+            ASSERT_TRUE(file && file->getBrowseButton()->GetBitmap().IsOk());
+            const wxImage icon = file->getBrowseButton()->GetBitmap().ConvertToImage();
+            bool inked = false;
+            for (int y = 0; y < icon.GetHeight(); ++y)
+                for (int x = 0; x < icon.GetWidth(); ++x)
+                    if (!icon.HasAlpha() || icon.GetAlpha(x, y) > 128) {
+                        EXPECT_EQ(wxColour(icon.GetRed(x, y), icon.GetGreen(x, y), icon.GetBlue(x, y)), text);
+                        inked = true;
+                        y = icon.GetHeight();
+                        break;
+                    }
+            EXPECT_TRUE(inked);
         }
     });
     EXPECT_EQ(m_notifications, 0);

@@ -8,6 +8,7 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include "foundation/BitmapFilters.h"
 #include "widgets/controls/VornGraphicLayout.h"
 
 namespace VornholtWidgets {
@@ -45,7 +46,12 @@ void FileDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const
         m_browse->SetBitmap(bitmap);
         m_browse->SetBitmapPosition(wxLEFT);
     }
-    if (theme()) theme()->initControl(m_browse);
+    if (theme()) {
+        theme()->initControl(m_browse);
+        // The icon is drawn dark for native panels: in the theme's text
+        // colour it reads on the theme's background, as the label "..." did.
+        nk::wx::filterBitmapButtonConstantColor(m_browse, theme()->getColor(1));
+    }
     // In the grid the buttons follow whatever the string editor placed (its
     // label, a type choice, the choices list, a callback button).
     const int browseColumn = col + m_iColumns;
