@@ -19,7 +19,14 @@ class VornParamsPanel;
 // user edits one by one and no window survives.
 constexpr size_t kMaxNestedEditors = 200;
 
+// The nested panel's layout: the holding panel's, at `size`.
 struct NestedPanelOptions {
+    NestedPanelOptions(const ParamDescriptorGUIStyle& outer, const wxSize& panelSize)
+        : size(panelSize), orientation(outer.m_iOrientation), subPanelsMode(outer.m_iSubPanelsMode),
+          border(outer.m_iBorder), notebookBorder(outer.m_iNotebookBorder), style(outer)
+    {
+    }
+
     wxSize size = wxDefaultSize;
     long flags = 0;
     int orientation = 0;

@@ -174,18 +174,13 @@ void ParameterMapDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* size
     std::wstring name;
     nk::get_param("name", m_descriptor, name);
 
-    NestedPanelOptions options;
-    options.size = size;
-    options.orientation = style.m_iOrientation;
-    options.border = style.m_iBorder;
-    options.notebookBorder = style.m_iNotebookBorder;
+    NestedPanelOptions options(style, size);
     options.style = nestedStyle(style);
     auto report = [this] { changed(); };
 
     if (style.m_iSubPanelsMode == 0) {
         VornParamsPanel* outer = dynamic_cast<VornParamsPanel*>(parent);
         options.flags = outer ? outer->getFlags() : 0;
-        options.subPanelsMode = 0;
         VornParamsPanel* nested = createNestedParamsPanel(parent, outer, options, m_buttonCallback, m_contextName,
                                                           m_unitsManager, report);
         m_nestedPanel = nested;
@@ -212,7 +207,6 @@ void ParameterMapDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* size
         }
         if (style.m_bCenterVertical) pageSizer->Add(-1, -1, 1);
         options.flags = owner ? owner->getFlags() : 0;
-        options.subPanelsMode = style.m_iSubPanelsMode;
         VornParamsPanel* nested = createNestedParamsPanel(parent, owner, options, m_buttonCallback, m_contextName,
                                                           m_unitsManager, report);
         m_nestedPanel = nested;

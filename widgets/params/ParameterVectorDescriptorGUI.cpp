@@ -156,15 +156,11 @@ void ParameterVectorDescriptorGUI::enableInputs(bool enable)
 void ParameterVectorDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer,
                                              const ParamDescriptorGUIStyle& style, int row, int col)
 {
-    NestedPanelOptions options;
-    ParamDescriptorGUIUtil::getSize(m_descriptor, "size", options.size);
-    options.style = style;
+    wxSize size;
+    ParamDescriptorGUIUtil::getSize(m_descriptor, "size", size);
+    NestedPanelOptions options(style, size);
     nk::get_param("center_horizontal", m_descriptor, options.style.m_bCenterHorizontal);
     nk::get_param("center_vertical", m_descriptor, options.style.m_bCenterVertical);
-    options.orientation = style.m_iOrientation;
-    options.subPanelsMode = style.m_iSubPanelsMode;
-    options.border = style.m_iBorder;
-    options.notebookBorder = style.m_iNotebookBorder;
     VornParamsPanel* nested =
         createNestedParamsPanel(parent, dynamic_cast<VornParamsPanel*>(parent), options, m_buttonCallback,
                                 m_contextName, m_unitsManager, [this] { changed(); });

@@ -152,9 +152,7 @@ void VornParamsPanel::setDescriptors(const std::vector<ParameterMap>& descriptor
 {
     const bool wasUpdating = m_bUpdating;
     m_bUpdating = true;
-    rebuild(descriptors, parameters);
-    const ParameterMap shown = m_parameterMapStack.back();
-    setParametersInternal(shown);
+    setDescriptorsInternal(descriptors, parameters);
     layoutStep();
     m_bUpdating = wasUpdating;
 }
