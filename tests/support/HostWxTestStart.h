@@ -5,9 +5,6 @@
 // main's frame:
 //     int main(int argc, char** argv) { RUBY_INIT_STACK; return inkwave_test::runHostWxTests(argc, argv); }
 
-#include <cstdio>
-#include <unistd.h>
-
 #include "host/LiveHostApp.h"
 #include "host/LiveHostView.h"
 #include "support/RubyProgramStart.h"
@@ -20,12 +17,7 @@ inline int runHostWxTests(int argc, char** argv)
     startRuby();
     inkwave::installLiveHostView();
     inkwave::installLiveHostApp();
-    // Icons load by relative path from the extension folder, as in the host.
-    if (chdir(INKWAVE_BINARY_DIR "/extension") != 0) {
-        std::fprintf(stderr, "no extension folder in the build\n");
-        return 1;
-    }
-    return runWxTests(argc, argv);
+    return runWxTestsInExtensionFolder(argc, argv);
 }
 
 }  // namespace inkwave_test

@@ -11,6 +11,7 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -498,6 +499,15 @@ void WxTest::showFrame(const wxSize& size)
     pumpUntil([this] { return m_frame->IsShownOnScreen(); }, 2000);
     waitMapped(m_frame);
     pumpFor(50);
+}
+
+int runWxTestsInExtensionFolder(int argc, char** argv)
+{
+    if (chdir(INKWAVE_BINARY_DIR "/extension") != 0) {
+        std::fprintf(stderr, "no extension folder in the build\n");
+        return 1;
+    }
+    return runWxTests(argc, argv);
 }
 
 }  // namespace inkwave_test

@@ -30,6 +30,9 @@ namespace inkwave_test {
 // the wx application when there is a display (not while tests are listed),
 // runs every test and shuts wx down again.
 int runWxTests(int argc, char** argv);
+// The same from the build's extension folder, where the windows open their
+// icons by relative path as in the host; 1 when the build has none.
+int runWxTestsInExtensionFolder(int argc, char** argv);
 
 // True when the wx application is running (a display was there).
 bool haveDisplay();

@@ -1,0 +1,74 @@
+// The animation window that needs no host: the progress window, with no
+// host behind it (this program links no Ruby).
+#include <gtest/gtest.h>
+
+#include <wx/bitmap.h>
+#include <wx/button.h>
+#include <wx/image.h>
+
+#include "animation/AnimationProgressFrame.h"
+#include "support/WxTestSupport.h"
+
+namespace {
+
+class AnimationProgress : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!inkwave_test::haveDisplay()) GTEST_SKIP() << "no display";
+    }
+};
+
+}  // namespace
+
+TEST_F(AnimationProgress, ProgressWindowShowsPercentPreviewAndCancels)
+{
+    int stops = 0;
+    AnimationProgressFrame* frame = new AnimationProgressFrame(nullptr, [&] { ++stops; });
+    EXPECT_FALSE(frame->IsShown()) << "starts hidden";
+    EXPECT_EQ(frame->GetTitle(), "Animation Progress");
+
+    frame->updateProgress(12.34f, "Generating animation");
+    EXPECT_EQ(frame->gaugeValue(), 123);
+    EXPECT_EQ(frame->statusText(), "Generating animation: 12.3%");
+    frame->updateProgress(100.0f, wxString());
+    EXPECT_EQ(frame->gaugeValue(), 1000);
+    EXPECT_EQ(frame->statusText(), "100.0%");
+    frame->updateProgress(250.0f, "x");
+    EXPECT_EQ(frame->gaugeValue(), 1000) << "kept inside the range";
+
+    frame->updatePreview(int(1280 * 256.0f / 720), 256);
+    EXPECT_EQ(frame->previewSize(), wxSize(455, 256));
+    // A frame's picture: sky over ground, as the preview of a run.
+    wxImage picture(455, 256);
+    picture.SetRGB(wxRect(0, 0, 455, 160), 150, 190, 230);
+    picture.SetRGB(wxRect(0, 160, 455, 96), 90, 120, 70);
+    picture.SetRGB(wxRect(150, 80, 160, 120), 200, 70, 60);
+    frame->updatePreview(wxBitmap(picture));
+    frame->updateProgress(47.5f, "Generating animation");
+    frame->SetPosition(wxPoint(0, 0));
+    frame->Show();
+    inkwave_test::pumpEvents();
+    EXPECT_FALSE(inkwave_test::screenshot(frame, "animation_progress").empty());
+
+    // Cancel with the real mouse.
+    wxButton* cancel = nullptr;
+    for (wxWindow* child : frame->GetChildren())
+        if (auto* b = dynamic_cast<wxButton*>(child)) cancel = b;
+    ASSERT_NE(cancel, nullptr);
+    inkwave_test::focusTopLevel(frame);
+    ASSERT_TRUE(inkwave_test::clickAt(cancel));
+    EXPECT_TRUE(inkwave_test::pumpUntil([&] { return stops == 1; }));
+
+    // Closing only hides.
+    frame->Close();
+    inkwave_test::pumpEvents();
+    EXPECT_FALSE(frame->IsShown());
+    EXPECT_FALSE(frame->IsBeingDeleted());
+    frame->setStopCallback(nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, cancel->GetId());
+    click.SetEventObject(cancel);
+    cancel->GetEventHandler()->ProcessEvent(click);  // no callback: nothing happens
+    frame->Destroy();
+    inkwave_test::pumpEvents();
+}
