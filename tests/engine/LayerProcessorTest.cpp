@@ -495,6 +495,23 @@ TEST_F(LayerProcessorTest, StopWhileWaitingRestoresAndStaysRestoringUntilTheHost
     EXPECT_TRUE(m_processor.runFailed());
 }
 
+// A factory of tools and tests may put any class under the ambient-occlusion
+// code: the processor asks the layer about a render of the host, it does not
+// take the layer for the add-on's class.
+TEST_F(LayerProcessorTest, AnotherClassUnderTheAmbientOcclusionCodeHasNoRenderOfTheHost)
+{
+    m_view->m_pageTimes = {0.0f, 4.0f};
+    m_view->m_selectedPage = 0;
+    auto layer = add(std::make_shared<SceneLikeLayer>(0, 4.0f));
+    layer->m_iType = 20;
+    startInteractive();
+    EXPECT_EQ(draw(), WaitingForHost);
+    EXPECT_FALSE(m_processor.AORunning());
+    m_processor.stop();
+    EXPECT_EQ(m_processor.getState(), Restoring);
+    EXPECT_EQ(layer->m_fFrameTime, 4.0f);
+}
+
 TEST_F(LayerProcessorTest, ResizedViewEndsTheRunUntilTheNextStart)
 {
     auto a = add(std::make_shared<AddLayer>(0, 1));
