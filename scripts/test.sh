@@ -5,7 +5,7 @@
 #      cross-compiled) and runs every test (windows and OpenGL under a virtual
 #      X display, the Windows loader under Wine),
 #   3. builds with AddressSanitizer + UndefinedBehaviorSanitizer (clang) and
-#      runs the unit tests again,
+#      runs every test again (the script tests through scripts/sanitizer-ruby),
 #   4. runs every fuzz target for a bounded time (FUZZ_SECONDS, default 60).
 # Exits non-zero on any failure.
 set -euo pipefail
@@ -19,12 +19,10 @@ echo "== $(date +%T) Release build and tests"
 bash scripts/build.sh release
 "${xvfb[@]}" ctest --test-dir build/release --output-on-failure -j "$jobs"
 
-echo "== $(date +%T) Sanitizer build and unit tests"
+echo "== $(date +%T) Sanitizer build and tests"
 bash scripts/build.sh asan
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
-ctest --test-dir build/asan --output-on-failure -j "$jobs" -L 'foundation|engine|effects|images|masks|animation$'
+source scripts/sanitizer-env.sh
+"${xvfb[@]}" ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
 echo "== $(date +%T) Fuzzing"
 bash scripts/fuzz.sh build/asan "${FUZZ_SECONDS:-60}"

@@ -120,7 +120,10 @@ int runWxTests(int argc, char** argv)
     if (!listing) startOwnDisplay();
     if (std::getenv("DISPLAY") && !listing) {
         wxApp::SetInstance(new wxApp);
-        g_running = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+        // Started through the counted entry: an extension started in this
+        // process later (the host tests) joins this start, where a second
+        // wxEntryStart would set up every wx module again over the first.
+        g_running = wxInitialize(argc, argv) && wxTheApp->CallOnInit();
     }
     if (!g_running) {
         // Still usable for wx types in tests that need no window.
@@ -142,6 +145,8 @@ int runWxTests(int argc, char** argv)
     }
     if (g_running) {
         wxTheApp->OnExit();
+        // Whatever the count: an extension started in this process keeps its
+        // start for the life of the process, as in the host.
         wxEntryCleanup();
     } else {
         wxUninitialize();

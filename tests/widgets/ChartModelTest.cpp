@@ -69,7 +69,9 @@ TEST(ChartInput, ReadsEveryKeyWithItsConversions)
     c["points"] = List{point(0.0f, 1.0f), List{2.0f}, List{3.0f, 4.0f, 5.0f}, std::string("x"), point(6.0, 7.0f)};
     c["color"] = List{0.2f, 0.4, 0.6f};
     ParameterMap odd;
-    odd["points"] = List{point(1.0f, std::string("a"))};
+    // A list of one list: braces around a lone List would copy it with clang
+    // (and wrap it with gcc), so the element is made an std::any first.
+    odd["points"] = List{std::any(point(1.0f, std::string("a")))};
     odd["color"] = std::string("Red");
     ParameterMap value;
     value["value"] = 3;
