@@ -52,6 +52,13 @@ inline std::vector<float> makeDepth(int w, int h)
 
 inline int allThreads() { return inkwave::FilterWorkerPool::usableCpuCount(); }
 
+// Passes on `threads` bands; all of the process's CPUs as the product runs
+// them (the default count, fewer bands for a pass too small to gain).
+inline void useThreads(int threads)
+{
+    inkwave::FilterWorkerPool::setThreadCount(threads >= allThreads() ? 0 : threads);
+}
+
 // One read and one write of every byte through the Filter's bands: the plain
 // pass the per-pixel layers are measured against.
 struct PlainPass : inkwave::FilterFunctor {
@@ -75,7 +82,7 @@ inline void runPlainPass(benchmark::State& state, int w, int h, int threads)
 {
     auto source = makePicture(w, h);
     auto image = std::make_shared<inkwave::Image>(*source);
-    inkwave::FilterWorkerPool::setThreadCount(threads);
+    useThreads(threads);
     for (auto _ : state) {
         state.PauseTiming();
         std::memcpy(image->m_pData, source->m_pData, static_cast<size_t>(w) * h * 3);
@@ -95,7 +102,7 @@ inline void runLayer(benchmark::State& state, inkwave::Layer& layer, int w, int 
     std::vector<float> depth = makeDepth(w, h);
     layer.setViewportDepth(nullptr, depth.data(), 1.0f, 1000.0f);
     layer.setCustomViewportSize(w, h);
-    inkwave::FilterWorkerPool::setThreadCount(threads);
+    useThreads(threads);
     auto image = std::make_shared<inkwave::Image>(*source);
     for (auto _ : state) {
         state.PauseTiming();

@@ -82,7 +82,7 @@ void editPencil1(benchmark::State& state, int width, int height,
         setHostView(nullptr);
         return;
     }
-    FilterWorkerPool::setThreadCount(effectsbench::allThreads());
+    effectsbench::useThreads(effectsbench::allThreads());
     {
         LayerProcessor processor;
         processor.updateGLResolution();

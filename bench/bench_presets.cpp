@@ -102,7 +102,7 @@ void runPreset(benchmark::State& state, const fs::path& file, int w, int h, int 
     }
     setHostView(makeView(w, h));
     Layer::setScreenSizeGL(0, 0);
-    FilterWorkerPool::setThreadCount(threads);
+    effectsbench::useThreads(threads);
     {
         LayerProcessor processor;
         processor.updateGLResolution();

@@ -46,7 +46,7 @@ void runStyle(benchmark::State& state, const fs::path& file, int w, int h, int t
     }
     setHostView(presetrun::makeView(w, h));
     Layer::setScreenSizeGL(0, 0);
-    FilterWorkerPool::setThreadCount(threads);
+    effectsbench::useThreads(threads);
     for (const std::shared_ptr<Layer>& l : stack->m_layers) l->setCustomViewportSize(-1, -1);
     const std::shared_ptr<Image> picture = effectsbench::makePicture(w, h);
     auto image = std::make_shared<Image>(*picture);

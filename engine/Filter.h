@@ -1,6 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -34,11 +37,27 @@ inline std::vector<std::pair<int, int>> filterBands(int height, int threads, int
     return bands;
 }
 
+// Work a band should at least hold for its thread to pay: waking a worker,
+// and the pass waiting for the last band, cost tens to hundreds of
+// microseconds (more on a busy machine).
+constexpr double kFilterBandNanoseconds = 300e3;
+
+// Bands for a pass of `pixels` at `nsPerPixel` (0: not known yet, every
+// thread) on up to `threads`: enough that each holds kFilterBandNanoseconds.
+inline int bandsForWork(int threads, double pixels, double nsPerPixel) {
+    if (threads <= 1 || !(nsPerPixel > 0.0)) return threads < 1 ? 1 : threads;
+    const double bands = pixels * nsPerPixel / kFilterBandNanoseconds;
+    return bands >= threads ? threads : (bands < 1.0 ? 1 : static_cast<int>(bands));
+}
+
 // Runs a functor over every pixel of a width x height pass, in horizontal
 // bands of rows, one band per usable CPU, each band with its own copy of
 // the functor. Reducing functors merge their band copies into m_functor, in
 // band order, after all bands have finished. Passes under 40 rows, or on a
-// single thread, run on the calling thread.
+// single thread, run on the calling thread. Without a set thread count, a
+// pass whose work (measured on the earlier passes of the same functor type)
+// is too small to gain from every thread runs fewer bands; every functor
+// gives the same result for any number of bands.
 template <class F>
 class Filter {
 public:
@@ -47,22 +66,28 @@ public:
         m_functor.setSize(width, height);
     }
 
-    bool doWork() { return doWork(FilterWorkerPool::threadCount()); }
+    bool doWork() {
+        const int threads = FilterWorkerPool::threadCount();
+        if (FilterWorkerPool::threadCountIsSet()) return doWork(threads);
+        return doWork(bandsForWork(threads, pixels(), nsPerPixel().load(std::memory_order_relaxed)));
+    }
 
     bool doWork(int threads) {
         const int n = threads < 1 ? 1 : threads;
+        std::atomic<int64_t> work{0};
         if (n >= 2 && m_iHeight > 39) {
             holdCopies(n);
             const std::vector<std::pair<int, int>> bands =
                 filterBands(m_iHeight, n, m_functor.m_iMarginTop, m_functor.m_iMarginBottom);
-            Pass pass{this, &bands};
+            Pass pass{this, &bands, &work};
             FilterWorkerPool::runBands(n, &Filter::runBand, &pass);
             for (int i = 0; i < n; ++i) m_functor.combine(m_functors[i], i);
         } else {
             holdCopies(1);
-            solve(m_functor.m_iMarginTop, m_iHeight - m_functor.m_iMarginBottom, 0);
+            timedSolve(m_functor.m_iMarginTop, m_iHeight - m_functor.m_iMarginBottom, 0, work);
             m_functor.combine(m_functors[0], 0);
         }
+        learn(work.load());
         return true;
     }
 
@@ -89,12 +114,39 @@ private:
     struct Pass {
         Filter* filter;
         const std::vector<std::pair<int, int>>* bands;
+        std::atomic<int64_t>* work;  // nanoseconds spent in the bands
     };
 
     static void runBand(void* context, int band) {
         Pass* pass = static_cast<Pass*>(context);
         const std::pair<int, int>& rows = (*pass->bands)[band];
-        pass->filter->solve(rows.first, rows.second, band);
+        pass->filter->timedSolve(rows.first, rows.second, band, *pass->work);
+    }
+
+    void timedSolve(int firstRow, int endRow, int band, std::atomic<int64_t>& work) {
+        const auto start = std::chrono::steady_clock::now();
+        solve(firstRow, endRow, band);
+        const auto spent = std::chrono::steady_clock::now() - start;
+        work.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count(), std::memory_order_relaxed);
+    }
+
+    double pixels() const { return static_cast<double>(m_iWidth) * static_cast<double>(m_iHeight); }
+
+    // The work per pixel of this functor type: the largest of the recent
+    // passes (a heavier setting raises it at once, lighter ones lower it
+    // slowly), so a pass is never cut into fewer bands than its work wants
+    // for long.
+    static std::atomic<double>& nsPerPixel() {
+        static std::atomic<double> estimate{0.0};
+        return estimate;
+    }
+
+    void learn(int64_t nanoseconds) {
+        if (pixels() < 1.0) return;
+        const double measured = static_cast<double>(nanoseconds) / pixels();
+        std::atomic<double>& estimate = nsPerPixel();
+        const double decayed = estimate.load(std::memory_order_relaxed) * 0.9;
+        estimate.store(measured > decayed ? measured : decayed, std::memory_order_relaxed);
     }
 
     void holdCopies(int n) {

@@ -88,6 +88,8 @@ int FilterWorkerPool::usableCpuCount() {
 
 void FilterWorkerPool::setThreadCount(int count) { g_iThreadCount.store(count > 0 ? count : 0); }
 
+bool FilterWorkerPool::threadCountIsSet() { return g_iThreadCount.load() > 0; }
+
 bool FilterWorkerPool::usePool() { return g_bUsePool.load(); }
 
 void FilterWorkerPool::setUsePool(bool use) { g_bUsePool.store(use); }

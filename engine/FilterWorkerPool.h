@@ -24,6 +24,10 @@ public:
     static int usableCpuCount();
     // 0 restores the default (usableCpuCount).
     static void setThreadCount(int count);
+    // Whether a count was set: passes then run exactly that many bands
+    // (tests compare bands; benchmarks time a fixed count). Otherwise a pass
+    // too small to gain from every thread takes fewer (Filter::doWork()).
+    static bool threadCountIsSet();
     // Whether passes use the persistent workers (true) or start and join
     // their own threads each time (false).
     static bool usePool();

@@ -119,6 +119,22 @@ void FilterFunctorGaussianBlur::operator()(int, int y, int)
 
     const int first = std::max(0, y - reach);
     const int last = std::min(m_iHeight - 1, y + reach);
+    const unsigned char* src = m_pSrc + static_cast<size_t>(y) * w * m_iSrcChannels;
+    unsigned char* dst = m_pDst + static_cast<size_t>(y) * w * m_iDstChannels;
+    if (last - first < kMaxFusedRows && m_iSrcChannels == cc && m_iDstChannels == cc) {
+        // A small kernel: the rows' sums go straight to bytes.
+        const float* rows[kMaxFusedRows];
+        float weights[kMaxFusedRows];
+        double rowWeight = 0.0;
+        for (int r = first; r <= last; ++r) {
+            rows[r - first] = m_ring.line(r, false, [this](int row, float* out) { filterRow(row, out); });
+            weights[r - first] = m_taps[static_cast<size_t>(r - y + reach)];
+            rowWeight += weights[r - first];
+        }
+        blurRowsToBytes(dst, static_cast<int>(rowFloats), rows, weights, last - first + 1, src, m_columnSums.data(),
+                        static_cast<float>(rowWeight));
+        return;
+    }
     constexpr int kMaxRows = 64;
     const float* rows[kMaxRows];
     float weights[kMaxRows];
@@ -141,8 +157,6 @@ void FilterFunctorGaussianBlur::operator()(int, int y, int)
 
     // Kernel cells outside the picture read the pixel itself.
     const float rowInside = static_cast<float>(rowWeight);
-    const unsigned char* src = m_pSrc + static_cast<size_t>(y) * w * m_iSrcChannels;
-    unsigned char* dst = m_pDst + static_cast<size_t>(y) * w * m_iDstChannels;
     if (m_iSrcChannels == cc && m_iDstChannels == cc) {
         finishBlurRow(dst, sums, src, m_columnSums.data(), rowInside, static_cast<int>(rowFloats));
         return;

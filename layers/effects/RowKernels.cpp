@@ -136,6 +136,57 @@ void bloomGlowRow(unsigned char* dst, int dstChannels, const unsigned char* src,
                          gain);
 }
 
+namespace {
+
+template <int K>
+inline void blurRun(unsigned char* __restrict out, int n, const float* const* rows, const float* weights,
+                    const unsigned char* __restrict own, const float* __restrict inside, float rowInside)
+{
+    const float* __restrict r[K];
+    float w[K];
+    for (int k = 0; k < K; ++k) {
+        r[k] = rows[k];
+        w[k] = weights[k];
+    }
+    for (int i = 0; i < n; ++i) {
+        float v = 0.0f;
+        for (int k = 0; k < K; ++k) v += w[k] * r[k][i];
+        v = v + static_cast<float>(own[i]) * (1.0f - inside[i] * rowInside);
+        // Weights of at most 1 in all keep v within -1 .. 256: truncated,
+        // then limited as integers (float selects do not vectorise as well).
+        int t = static_cast<int>(v);
+        t = t > 0 ? t : 0;
+        t = t < 255 ? t : 255;
+        out[i] = static_cast<unsigned char>(t);
+    }
+}
+
+}  // namespace
+
+INKWAVE_VECTOR_CLONES
+void blurRowsToBytes(unsigned char* out, int n, const float* const* rows, const float* weights, int count,
+                     const unsigned char* own, const float* inside, float rowInside)
+{
+    switch (count) {
+    case 1: blurRun<1>(out, n, rows, weights, own, inside, rowInside); break;
+    case 2: blurRun<2>(out, n, rows, weights, own, inside, rowInside); break;
+    case 3: blurRun<3>(out, n, rows, weights, own, inside, rowInside); break;
+    case 4: blurRun<4>(out, n, rows, weights, own, inside, rowInside); break;
+    case 5: blurRun<5>(out, n, rows, weights, own, inside, rowInside); break;
+    case 6: blurRun<6>(out, n, rows, weights, own, inside, rowInside); break;
+    case 7: blurRun<7>(out, n, rows, weights, own, inside, rowInside); break;
+    case 8: blurRun<8>(out, n, rows, weights, own, inside, rowInside); break;
+    case 9: blurRun<9>(out, n, rows, weights, own, inside, rowInside); break;
+    case 10: blurRun<10>(out, n, rows, weights, own, inside, rowInside); break;
+    case 11: blurRun<11>(out, n, rows, weights, own, inside, rowInside); break;
+    case 12: blurRun<12>(out, n, rows, weights, own, inside, rowInside); break;
+    case 13: blurRun<13>(out, n, rows, weights, own, inside, rowInside); break;
+    case 14: blurRun<14>(out, n, rows, weights, own, inside, rowInside); break;
+    case 15: blurRun<15>(out, n, rows, weights, own, inside, rowInside); break;
+    default: blurRun<16>(out, n, rows, weights, own, inside, rowInside); break;
+    }
+}
+
 INKWAVE_VECTOR_CLONES
 void finishBlurRow(unsigned char* out, const float* sums, const unsigned char* own, const float* inside,
                    float rowInside, int n)

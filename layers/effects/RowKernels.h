@@ -25,6 +25,13 @@ void convolveRow(float* out, int n, const float* in, int stride, const float* we
 void finishBlurRow(unsigned char* out, const float* sums, const unsigned char* own, const float* inside,
                    float rowInside, int n);
 
+// finishBlurRow of the weighted sum of `count` rows (at most kMaxFusedRows),
+// in one sweep: out[i] = limit(sum over k of weights[k] * rows[k][i] +
+// own[i] x (1 - inside[i] x rowInside)). Summed in k order.
+constexpr int kMaxFusedRows = 16;
+void blurRowsToBytes(unsigned char* out, int n, const float* const* rows, const float* weights, int count,
+                     const unsigned char* own, const float* inside, float rowInside);
+
 // The bloom's glow over n pixels: for each pixel x, own = src[x *
 // srcChannels], ws = weightSums[x] (weightSum for all when weightSums is
 // null), mean = (sums[x * sumStride] - own) / ws, m = mean / 255, and

@@ -262,3 +262,47 @@ TEST(FilterThreadCount, DefaultFollowsTheAffinityMaskNotTheMachine) {
     FilterWorkerPool::setThreadCount(0);
 }
 #endif
+
+TEST(FilterBandsForWork, FollowTheWorkUpToTheThreads) {
+    const struct {
+        int threads;
+        double pixels, nsPerPixel;
+        int bands;
+    } cases[] = {
+        {8, 2e6, 0.0, 8},                           // not measured yet: every thread
+        {8, 2e6, 0.05, 1},                          // 0.1 ms in all: one band
+        {8, 2e6, 0.3, 2},                           // 0.6 ms: two bands of 0.3 ms
+        {8, 2e6, 5.0, 8},                           // 10 ms: every thread
+        {1, 8e6, 50.0, 1},                          // one thread stays one
+        {0, 8e6, 50.0, 1},
+        {8, 0.0, 1.0, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bandsForWork(c.threads, c.pixels, c.nsPerPixel), c.bands) << c.pixels << " " << c.nsPerPixel;
+}
+
+namespace {
+
+// A pass of no work at all, counting its bands.
+struct IdleFunctor : FilterFunctor {
+    void operator()(int, int, int) {}
+};
+
+}  // namespace
+
+// Without a set thread count a pass too small to gain from more bands runs
+// on one; a set count is kept exactly (tests and benchmarks rely on it).
+TEST(FilterBandsForWork, SmallPassesTakeOneBandUnlessACountIsSet) {
+    FilterWorkerPool::setThreadCount(0);
+    if (FilterWorkerPool::threadCount() < 2) GTEST_SKIP() << "one CPU";
+    Filter<IdleFunctor> first(64, 64, IdleFunctor());
+    first.doWork();  // measures the work
+    Filter<IdleFunctor> second(64, 64, IdleFunctor());
+    second.doWork();
+    EXPECT_EQ(second.m_functors.size(), 1u);
+    FilterWorkerPool::setThreadCount(4);
+    Filter<IdleFunctor> counted(64, 64, IdleFunctor());
+    counted.doWork();
+    EXPECT_EQ(counted.m_functors.size(), 4u);
+    FilterWorkerPool::setThreadCount(0);
+}
