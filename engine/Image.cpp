@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include <wx/image.h>
@@ -10,6 +11,7 @@
 #include <wx/string.h>
 
 #include "engine/PictureRescale.h"
+#include "engine/PlainPng.h"
 
 namespace inkwave {
 
@@ -72,7 +74,10 @@ Image::Image(int width, int height, const nk::math::vec4<float>& colour, const u
 
 Image::Image(const wxString& file, int width, int height, const unsigned char* alpha, bool crop)
     : m_iWidth(0), m_iHeight(0), m_iChannels(0), m_pData(nullptr) {
-    loadFile(file, width, height, alpha, crop);
+    const std::shared_ptr<Image> whole = decodeFile(file);
+    if (!whole) return;
+    fromWhole(*whole, width, height, crop, &whole->m_pData);
+    if (m_pData && alpha) foldAlpha(alpha);
 }
 
 Image::Image(const Image& other)
@@ -123,55 +128,99 @@ void Image::clear() {
     m_pData = nullptr;
 }
 
-void Image::loadFile(const wxString& file, int width, int height, const unsigned char* alpha,
-                     bool crop) {
+std::shared_ptr<Image> Image::decodeFile(const wxString& file) {
+    int w = 0, h = 0;
+    if (std::unique_ptr<unsigned char[]> plain = readPlainPng(file, w, h))
+        return std::make_shared<Image>(w, h, 3, plain.release());
     wxImage picture;
     {
         wxLogNull quiet;  // an unreadable file is reported by isOk(), not by a message box
-        if (!picture.LoadFile(file, wxBITMAP_TYPE_ANY, -1) || !picture.IsOk()) return;
+        if (!picture.LoadFile(file, wxBITMAP_TYPE_ANY, -1) || !picture.IsOk()) return nullptr;
     }
-    picture = picture.Mirror(false);
+    const unsigned char* rgb = picture.GetData();
+    const unsigned char* alpha = picture.HasAlpha() ? picture.GetAlpha() : nullptr;
+    if (!rgb) return nullptr;
+    w = picture.GetWidth();
+    h = picture.GetHeight();
+    const int channels = alpha ? 4 : 3;
+    auto whole = std::make_shared<Image>();
+    whole->m_pData = new (std::nothrow) unsigned char[bufferSize(w, h, channels)];
+    if (!whole->m_pData) return nullptr;
+    whole->m_iWidth = w;
+    whole->m_iHeight = h;
+    whole->m_iChannels = channels;
+    // Rows flipped on the way: the file's top row last.
+    for (int y = 0; y < h; ++y) {
+        const size_t from = static_cast<size_t>(h - 1 - y) * w;
+        unsigned char* out = whole->m_pData + static_cast<size_t>(y) * w * channels;
+        if (!alpha) {
+            std::memcpy(out, rgb + from * 3, static_cast<size_t>(w) * 3);
+            continue;
+        }
+        for (int x = 0; x < w; ++x, out += 4) {
+            std::memcpy(out, rgb + (from + x) * 3, 3);
+            out[3] = alpha[from + x];
+        }
+    }
+    return whole;
+}
 
-    int w = picture.GetWidth(), h = picture.GetHeight();
-    bool scale = false;
+Image::Image(const Image& whole, int width, int height, bool crop)
+    : m_iWidth(0), m_iHeight(0), m_iChannels(0), m_pData(nullptr) {
+    fromWhole(whole, width, height, crop, nullptr);
+}
+
+void Image::fromWhole(const Image& whole, int width, int height, bool crop, unsigned char** owned) {
+    int w = whole.m_iWidth, h = whole.m_iHeight;
+    const int channels = whole.m_iChannels;
+    const unsigned char* pixels = whole.m_pData;
+    if (!pixels) return;
+    std::unique_ptr<unsigned char[]> cut;
     if (width != -1 && height != -1 && (w != width || h != height)) {
         if (width <= 0 || height <= 0) return;
         if (crop) {
+            // The target's aspect, from the bottom-left corner (the file's
+            // top-left before the flip): the rest is cut away.
             const float s = std::max(static_cast<float>(height) / h, static_cast<float>(width) / w);
-            const int cw = std::max(1, static_cast<int>(width / s));
-            const int ch = std::max(1, static_cast<int>(height / s));
-            picture.Resize(wxSize(cw, ch), wxPoint(0, 0), -1, -1, -1);
-            w = cw;
-            h = ch;
+            const int cw = std::min(w, std::max(1, static_cast<int>(width / s)));
+            const int ch = std::min(h, std::max(1, static_cast<int>(height / s)));
+            if (cw != w || ch != h) {
+                cut.reset(new unsigned char[bufferSize(cw, ch, channels)]);
+                for (int y = 0; y < ch; ++y)
+                    std::memcpy(cut.get() + static_cast<size_t>(y) * cw * channels,
+                                pixels + static_cast<size_t>(y) * w * channels, static_cast<size_t>(cw) * channels);
+                pixels = cut.get();
+                w = cw;
+                h = ch;
+            }
         }
-        scale = w != width || h != height;
+        if (w != width || h != height) {
+            // Scaled straight into this picture; a size that cannot be held
+            // gives an empty image, as wx's failed scale did.
+            m_pData = new (std::nothrow) unsigned char[bufferSize(width, height, channels)];
+            if (!m_pData) return;
+            const bool alpha = channels == 4;
+            rescalePixels(PicturePlanes{pixels, channels, alpha ? pixels + 3 : nullptr, channels}, w, h,
+                          PictureOutPlanes{m_pData, channels, alpha ? m_pData + 3 : nullptr, channels}, width,
+                          height);
+            m_iWidth = width;
+            m_iHeight = height;
+            m_iChannels = channels;
+            return;
+        }
     }
-
-    const unsigned char* rgb = picture.GetData();
-    const unsigned char* fileAlpha = picture.HasAlpha() ? picture.GetAlpha() : nullptr;
-    if (!rgb) return;
-    const int channels = fileAlpha ? 4 : 3;
-    if (scale) {
-        // Scaled straight into this picture's own layout; a size that cannot be
-        // held gives an empty image, as wx's failed scale did.
-        m_pData = new (std::nothrow) unsigned char[bufferSize(width, height, channels)];
-        if (!m_pData) return;
-        rescalePixels(PicturePlanes{rgb, 3, fileAlpha, 1}, w, h,
-                      PictureOutPlanes{m_pData, channels, fileAlpha ? m_pData + 3 : nullptr, channels},
-                      width, height);
-        w = width;
-        h = height;
-    } else if (!fileAlpha) {
-        const size_t pixels = bufferSize(w, h, 1);
-        m_pData = new unsigned char[pixels * 3];
-        std::memcpy(m_pData, rgb, pixels * 3);
+    if (cut) {
+        m_pData = cut.release();
+    } else if (owned) {
+        m_pData = *owned;
+        *owned = nullptr;
     } else {
-        m_pData = rgbaFrom(bufferSize(w, h, 1), rgb, [fileAlpha](size_t i) { return fileAlpha[i]; });
+        m_pData = new unsigned char[bufferSize(w, h, channels)];
+        std::memcpy(m_pData, pixels, bufferSize(w, h, channels));
     }
-    m_iChannels = channels;
     m_iWidth = w;
     m_iHeight = h;
-    if (alpha) foldAlpha(alpha);
+    m_iChannels = channels;
 }
 
 Image::Image(const Image& picture, const unsigned char* alpha)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "foundation/Vec.h"
 
 class wxString;
@@ -28,6 +30,12 @@ public:
     // or 4 with the file's own alpha), with `alpha` folded in as the file
     // constructor folds it; a plain copy when alpha is null.
     Image(const Image& picture, const unsigned char* alpha);
+    // What the file constructor makes of a file, without an alpha of the
+    // caller, from the file decoded whole (decodeFile).
+    Image(const Image& whole, int width, int height, bool crop);
+    // A picture file at its own size, bottom row first: RGB, or RGBA with
+    // the file's alpha. Null when the file cannot be read.
+    static std::shared_ptr<Image> decodeFile(const wxString& file);
     Image& operator=(const Image& other);
     ~Image();
 
@@ -48,7 +56,10 @@ public:
     unsigned char* m_pData;
 
 private:
-    void loadFile(const wxString& file, int width, int height, const unsigned char* alpha, bool crop);
+    // This picture from the decoded file `whole` at width x height (see the
+    // file constructor). With `owned` (whole's own array) given, that array
+    // is taken over, and set to null, when it serves as it is.
+    void fromWhole(const Image& whole, int width, int height, bool crop, unsigned char** owned);
     // RGBA pixels of this picture with alpha[i] as alpha, or its product
     // with the picture's own alpha.
     void foldAlpha(const unsigned char* alpha);

@@ -118,6 +118,8 @@ bool Layer::readsParameter(const std::string& key) const { return key != "name";
 bool Layer::usesDepth() const { return false; }
 bool Layer::usesDepthBytes() const { return false; }
 
+std::string Layer::pictureFile() const { return std::string(); }
+
 bool Layer::hostRenderRunning() const { return false; }
 
 void Layer::stopHostRender() {}

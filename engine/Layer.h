@@ -57,6 +57,9 @@ public:
     // Whether it reads the depth as bytes too (no shipped layer does): a
     // second read-back of the whole view that only such stacks pay for.
     virtual bool usesDepthBytes() const;
+    // The picture file a run of the layer reads (as its parameters name it;
+    // empty for none): read ahead when a run starts.
+    virtual std::string pictureFile() const;
     // A picture the host renders for the layer in the background (the
     // ambient-occlusion add-on), reported on by renderer id: whether one is
     // awaited, forgetting it, and a progress report (0 to 1) that answers
@@ -140,6 +143,9 @@ public:
     // (read only, no copy); null when none can be read.
     static std::shared_ptr<const Image> sharedPictureFromFile(const std::string& file, int width, int height,
                                                               bool crop);
+    // Starts reading the picture ahead (PictureCache::prefetch) from the
+    // first place of those above where a file of that name exists.
+    static void prefetchPictureFile(const std::string& file);
 
     void setCustomViewportSize(int width, int height) {
         m_iCustomWidth = width;

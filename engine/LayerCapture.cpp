@@ -3,6 +3,7 @@
 // depth masks, and picture files looked up beside the model and the
 // installation. All host access goes through hostView().
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -256,6 +257,25 @@ std::shared_ptr<const Image> Layer::sharedPictureFromFile(const std::string& fil
     }
     const std::filesystem::path installed = getInstalledImagesPath() / std::filesystem::u8path(file);
     return PictureCache::load(installed.u8string(), width, height, crop);
+}
+
+void Layer::prefetchPictureFile(const std::string& file)
+{
+    if (file.empty()) return;
+    std::error_code ec;
+    std::filesystem::path path;
+    try {
+        path = std::filesystem::u8path(file);
+        if (!std::filesystem::is_regular_file(path, ec)) {
+            std::string folder;
+            const bool beside = hostView().modelFolder(folder) &&
+                                std::filesystem::is_regular_file(std::filesystem::u8path(folder) / path, ec);
+            path = beside ? std::filesystem::u8path(folder) / path : getInstalledImagesPath() / path;
+        }
+    } catch (const std::exception&) {
+        return;  // a name that is no UTF-8 where paths are wide: the load reports it
+    }
+    PictureCache::prefetch(path.u8string());
 }
 
 void Layer::initImageFromFile(const std::string& file, int width, int height, unsigned char* alpha, bool crop,

@@ -102,6 +102,11 @@ void LayerProcessor::start(std::shared_ptr<LayerStack> stack, const ParameterMap
     }
     m_iOutputWidth = w;
     m_iOutputHeight = h;
+    // The stack's pictures are decoded on threads of their own while the
+    // layers before them run (a picture already kept is not read again).
+    if (m_stack)
+        for (const std::shared_ptr<Layer>& layer : m_stack->m_layers)
+            if (layer && layer->visible()) Layer::prefetchPictureFile(layer->pictureFile());
     if (!keepStartState) updateStartDisplayParameters();
     updateProgressStatus();
 }

@@ -1,15 +1,20 @@
 #include "engine/PictureCache.h"
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <list>
+#include <map>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 #include <wx/string.h>
 
 #include "engine/PictureFile.h"
+#include "engine/PlainPng.h"
 
 namespace inkwave {
 
@@ -29,9 +34,35 @@ struct Entry {
     std::shared_ptr<const Image> picture;
 };
 
+// A file being read ahead, decoded whole (null when it is no plain PNG).
+struct Pending {
+    std::filesystem::file_time_type modified;
+    std::uintmax_t bytes;
+    std::shared_future<std::shared_ptr<Image>> whole;
+};
+// Files read ahead at once, at most: a stack rarely has more pictures.
+constexpr size_t kMaxPending = 8;
+
 std::mutex g_mutex;
 std::list<Entry> g_entries;  // most recently used first
 size_t g_maxBytes = kDefaultMaxBytes;
+// Dropping the last copy of a reading that has not finished waits for it,
+// so entries are dropped outside the lock.
+std::map<std::string, Pending> g_pending;
+
+// The file's modification time and byte size; false when it cannot be read.
+bool stamp(const std::string& file, std::filesystem::file_time_type& modified, std::uintmax_t& bytes)
+{
+    std::error_code timeError, sizeError;
+    try {  // a name that is no UTF-8 throws where paths are wide
+        const std::filesystem::path path = std::filesystem::u8path(file);
+        modified = std::filesystem::last_write_time(path, timeError);
+        bytes = std::filesystem::file_size(path, sizeError);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return !timeError && !sizeError;
+}
 
 size_t pictureBytes(const Image& picture)
 {
@@ -69,18 +100,11 @@ std::shared_ptr<const Image> PictureCache::load(const std::string& file, int wid
 {
     // Stat before reading: a file written meanwhile has a newer time than
     // the entry and is read again next time.
-    std::error_code timeError, sizeError;
     std::filesystem::file_time_type modified;
     std::uintmax_t bytes = 0;
-    try {  // a name that is no UTF-8 throws where paths are wide
-        const std::filesystem::path path = std::filesystem::u8path(file);
-        modified = std::filesystem::last_write_time(path, timeError);
-        bytes = std::filesystem::file_size(path, sizeError);
-    } catch (const std::exception&) {
-        return decode(file, width, height, crop);
-    }
-    if (timeError || sizeError) return decode(file, width, height, crop);
+    if (!stamp(file, modified, bytes)) return decode(file, width, height, crop);
 
+    std::shared_future<std::shared_ptr<Image>> ahead;
     std::lock_guard<std::mutex> lock(g_mutex);
     for (auto it = g_entries.begin(); it != g_entries.end(); ++it) {
         if (it->file != file || it->width != width || it->height != height || it->crop != crop) continue;
@@ -91,8 +115,18 @@ std::shared_ptr<const Image> PictureCache::load(const std::string& file, int wid
         g_entries.erase(it);  // the file changed
         break;
     }
-    std::shared_ptr<const Image> picture = decode(file, width, height, crop);
-    if (!picture) return nullptr;
+    const auto pending = g_pending.find(file);
+    if (pending != g_pending.end()) {
+        if (pending->second.modified == modified && pending->second.bytes == bytes) ahead = pending->second.whole;
+        // Read once for this load; `ahead` keeps it until then, so dropping
+        // the entry never waits here.
+        if (ahead.valid() || pending->second.whole.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            g_pending.erase(pending);
+    }
+    std::shared_ptr<Image> whole = ahead.valid() ? ahead.get() : nullptr;
+    std::shared_ptr<const Image> picture =
+        whole ? std::make_shared<const Image>(*whole, width, height, crop) : decode(file, width, height, crop);
+    if (!picture || !picture->isOk()) return nullptr;
     // A picture over the whole budget (a poster-size render's) is served but
     // not kept: it would hold its memory until another picture came along,
     // and keeping it would push out every picture the preview reuses.
@@ -102,10 +136,54 @@ std::shared_ptr<const Image> PictureCache::load(const std::string& file, int wid
     return picture;
 }
 
+void PictureCache::prefetch(const std::string& file)
+{
+    std::filesystem::file_time_type modified;
+    std::uintmax_t bytes = 0;
+    if (!stamp(file, modified, bytes)) return;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        for (const Entry& e : g_entries)
+            if (e.file == file && e.modified == modified && e.bytes == bytes) return;
+        const auto pending = g_pending.find(file);
+        if (pending != g_pending.end() && pending->second.modified == modified && pending->second.bytes == bytes)
+            return;
+    }
+    // The declared size is checked here, where a refusal may be logged.
+    if (!pictureFileAllowed(file)) return;
+    std::shared_future<std::shared_ptr<Image>> whole;
+    try {
+        whole = std::async(std::launch::async, [file] {
+                    int w = 0, h = 0;
+                    std::unique_ptr<unsigned char[]> rgb = readPlainPng(wxString::FromUTF8(file.c_str()), w, h);
+                    return rgb ? std::make_shared<Image>(w, h, 3, rgb.release()) : std::shared_ptr<Image>();
+                }).share();
+    } catch (const std::exception&) {
+        return;  // no thread to spare: the load reads the file itself
+    }
+    std::vector<Pending> dropped;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        Pending& pending = g_pending[file];
+        dropped.push_back(std::move(pending));
+        pending = Pending{modified, bytes, whole};
+        for (auto it = g_pending.begin(); it != g_pending.end() && g_pending.size() > kMaxPending;) {
+            if (it->first == file) {
+                ++it;
+                continue;
+            }
+            dropped.push_back(std::move(it->second));
+            it = g_pending.erase(it);
+        }
+    }
+}
+
 void PictureCache::clear()
 {
+    std::map<std::string, Pending> dropped;
     std::lock_guard<std::mutex> lock(g_mutex);
     g_entries.clear();
+    dropped.swap(g_pending);
 }
 
 size_t PictureCache::setByteBudget(size_t bytes)
@@ -122,6 +200,12 @@ size_t PictureCache::size()
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_entries.size();
+}
+
+size_t PictureCache::pendingCount()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_pending.size();
 }
 
 }  // namespace inkwave

@@ -19,13 +19,23 @@ public:
     // file constructor makes it without an alpha of the caller. Null when
     // the file cannot be read.
     static std::shared_ptr<const Image> load(const std::string& file, int width, int height, bool crop);
+    // Starts decoding the picture in `file` (UTF-8) on a thread of its own
+    // when no picture of that file is kept or being decoded; a load of that
+    // file then scales the decoded picture instead of reading the file. Run
+    // for a stack's pictures when a run starts, their decoding overlaps the
+    // layers before them. Only plain PNG files (see readPlainPng) are read
+    // ahead; the others wait for their load.
+    static void prefetch(const std::string& file);
+    // Forgets every picture, kept or read ahead (waiting for the reading).
     static void clear();
     // Bytes the kept pictures may take together (256 MB unless set); a
     // picture larger than that alone is served and not kept. Returns the
     // budget before (tests set a small one).
     static size_t setByteBudget(size_t bytes);
-    // Pictures kept now (for tests).
+    // Pictures kept now, and files being read ahead or read ahead and not
+    // loaded yet (for tests).
     static size_t size();
+    static size_t pendingCount();
 };
 
 }  // namespace inkwave

@@ -202,7 +202,9 @@ struct CubicRun {
 // Each channel of each pixel adds its sixteen terms in wx's order (row tap
 // outer, column tap inner) with wx's products, weight = row weight * column
 // weight, term = value * weight (* alpha), so that every sum is wx's double.
-template <bool Alpha>
+// Grey: a picture without alpha whose three channels are equal everywhere;
+// only red is summed (green and blue would repeat its every operation).
+template <bool Alpha, bool Grey = false>
 void cubicRunScalar(const CubicRun& run, int first, int n, double* sr, double* sg, double* sb, double* sa)
 {
     const size_t stride = run.stride;
@@ -220,14 +222,18 @@ void cubicRunScalar(const CubicRun& run, int first, int n, double* sr, double* s
                     a += av * weight;
                 } else {
                     r += p[0] * weight;
-                    g += p[4 * stride] * weight;
-                    b += p[8 * stride] * weight;
+                    if (!Grey) {
+                        g += p[4 * stride] * weight;
+                        b += p[8 * stride] * weight;
+                    }
                 }
             }
         }
         sr[j] = r;
-        sg[j] = g;
-        sb[j] = b;
+        if (!Grey) {
+            sg[j] = g;
+            sb[j] = b;
+        }
         sa[j] = a;
     }
 }
@@ -245,7 +251,7 @@ INKWAVE_RESCALE_AVX2 inline __m256d fourBytes(const unsigned char* p)
 
 // cubicRunScalar for four pixels at a time, one pixel a lane, the same
 // operations in the same order; returns the number of pixels done.
-template <bool Alpha>
+template <bool Alpha, bool Grey = false>
 INKWAVE_RESCALE_AVX2 int cubicRunAvx2(const CubicRun& run, int n, double* sr, double* sg, double* sb, double* sa)
 {
     const int done = n - n % 4;
@@ -265,14 +271,18 @@ INKWAVE_RESCALE_AVX2 int cubicRunAvx2(const CubicRun& run, int n, double* sr, do
                     a = _mm256_add_pd(a, _mm256_mul_pd(av, weight));
                 } else {
                     r = _mm256_add_pd(r, _mm256_mul_pd(fourBytes(p), weight));
-                    g = _mm256_add_pd(g, _mm256_mul_pd(fourBytes(p + 4 * stride), weight));
-                    b = _mm256_add_pd(b, _mm256_mul_pd(fourBytes(p + 8 * stride), weight));
+                    if (!Grey) {
+                        g = _mm256_add_pd(g, _mm256_mul_pd(fourBytes(p + 4 * stride), weight));
+                        b = _mm256_add_pd(b, _mm256_mul_pd(fourBytes(p + 8 * stride), weight));
+                    }
                 }
             }
         }
         _mm256_storeu_pd(sr + j, r);
-        _mm256_storeu_pd(sg + j, g);
-        _mm256_storeu_pd(sb + j, b);
+        if (!Grey) {
+            _mm256_storeu_pd(sg + j, g);
+            _mm256_storeu_pd(sb + j, b);
+        }
         _mm256_storeu_pd(sa + j, a);
     }
     return done;
@@ -321,8 +331,8 @@ struct FilterFunctorRescaleCubic : FilterFunctorRescaleRows {
     static constexpr int kRun = 64;
 
     FilterFunctorRescaleCubic(const RescaleShape* shape, const CubicTaps* rows, const CubicColumns* columns,
-                              bool vector)
-        : FilterFunctorRescaleRows(shape), m_rows(rows), m_columns(columns), m_bVector(vector) {}
+                              bool vector, bool grey)
+        : FilterFunctorRescaleRows(shape), m_rows(rows), m_columns(columns), m_bVector(vector), m_bGrey(grey) {}
 
     void operator()(int, int y, int)
     {
@@ -347,20 +357,27 @@ struct FilterFunctorRescaleCubic : FilterFunctorRescaleRows {
             for (int k = 0; k < 4; ++k) run.rows[k] = rows[k] + x0;
             for (int i = 0; i < 4; ++i) run.columnWeight[i] = m_columns->weight.data() + static_cast<size_t>(i) * w + x0;
             int done = 0;
+            const bool grey = m_bGrey && !alpha;
 #ifdef INKWAVE_RESCALE_AVX2
             if (m_bVector)
-                done = alpha ? cubicRunAvx2<true>(run, n, sr, sg, sb, sa)
-                             : cubicRunAvx2<false>(run, n, sr, sg, sb, sa);
+                done = alpha  ? cubicRunAvx2<true>(run, n, sr, sg, sb, sa)
+                       : grey ? cubicRunAvx2<false, true>(run, n, sr, sg, sb, sa)
+                              : cubicRunAvx2<false>(run, n, sr, sg, sb, sa);
 #endif
             if (alpha)
                 cubicRunScalar<true>(run, done, n, sr, sg, sb, sa);
+            else if (grey)
+                cubicRunScalar<false, true>(run, done, n, sr, sg, sb, sa);
             else
                 cubicRunScalar<false>(run, done, n, sr, sg, sb, sa);
+            // A grey picture's green and blue sums are its red ones.
+            const double* gs = grey ? sr : sg;
+            const double* bs = grey ? sr : sb;
             done = 0;
 #ifdef INKWAVE_RESCALE_AVX2
             if (m_bVector)
-                done = alpha ? finishRunAvx2<true>(n, sr, sg, sb, sa, qr, qg, qb, qa)
-                             : finishRunAvx2<false>(n, sr, sg, sb, sa, qr, qg, qb, qa);
+                done = alpha ? finishRunAvx2<true>(n, sr, gs, bs, sa, qr, qg, qb, qa)
+                             : finishRunAvx2<false>(n, sr, gs, bs, sa, qr, qg, qb, qa);
 #endif
             for (int j = done; j < n; ++j) {
                 if (alpha) {
@@ -374,8 +391,8 @@ struct FilterFunctorRescaleCubic : FilterFunctorRescaleRows {
                     qa[j] = static_cast<unsigned char>(sa[j]);
                 } else {
                     qr[j] = static_cast<unsigned char>(sr[j] + 0.5);
-                    qg[j] = static_cast<unsigned char>(sg[j] + 0.5);
-                    qb[j] = static_cast<unsigned char>(sb[j] + 0.5);
+                    qg[j] = static_cast<unsigned char>(gs[j] + 0.5);
+                    qb[j] = static_cast<unsigned char>(bs[j] + 0.5);
                 }
             }
             for (int j = 0; j < n; ++j, rgbOut += out.rgbStep) {
@@ -409,6 +426,10 @@ struct FilterFunctorRescaleCubic : FilterFunctorRescaleRows {
             unsigned char* r = planes + i * w;
             unsigned char* g = r + 4 * w;
             unsigned char* b = r + 8 * w;
+            if (m_bGrey && !in.alpha) {
+                for (size_t x = 0; x < w; ++x) r[x] = rgb[static_cast<size_t>(columns[x]) * in.rgbStep];
+                continue;
+            }
             for (size_t x = 0; x < w; ++x) {
                 const unsigned char* p = rgb + static_cast<size_t>(columns[x]) * in.rgbStep;
                 r[x] = p[0];
@@ -427,9 +448,27 @@ struct FilterFunctorRescaleCubic : FilterFunctorRescaleRows {
     const CubicTaps* m_rows;
     const CubicColumns* m_columns;
     bool m_bVector;
+    bool m_bGrey;
     std::vector<unsigned char> m_cache;  // four gathered rows
     int m_slotRow[4] = {-1, -1, -1, -1};
 };
+
+// Whether every pixel's three channels are equal (textures are often grey
+// pictures, which wx reads as RGB).
+bool isGrey(const PicturePlanes& source, int width, int height)
+{
+    const size_t n = static_cast<size_t>(width) * height;
+    const unsigned char* p = source.rgb;
+    const size_t step = static_cast<size_t>(source.rgbStep);
+    constexpr size_t kBlock = 4096;
+    for (size_t begin = 0; begin < n; begin += kBlock) {
+        unsigned differ = 0;
+        const size_t end = std::min(n, begin + kBlock);
+        for (size_t i = begin; i < end; ++i) differ |= static_cast<unsigned>((p[i * step] ^ p[i * step + 1]) | (p[i * step] ^ p[i * step + 2]));
+        if (differ) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -476,7 +515,7 @@ void rescalePixels(const PicturePlanes& source, int sourceWidth, int sourceHeigh
 #else
     const bool vector = false;
 #endif
-    FilterFunctorRescaleCubic cubic(&shape, &rows, &columns, vector);
+    FilterFunctorRescaleCubic cubic(&shape, &rows, &columns, vector, !source.alpha && isGrey(source, sourceWidth, sourceHeight));
     Filter<FilterFunctorRescaleCubic> pass(width, height, cubic);
     pass.doWork(threads);
 }

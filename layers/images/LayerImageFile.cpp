@@ -70,4 +70,11 @@ int LayerImageFile::process(std::shared_ptr<Image>& image, int)
     return 2;
 }
 
+std::string LayerImageFile::pictureFile() const
+{
+    std::string fileName;
+    nk::get_param("file_name", m_parameters, fileName);
+    return fileName;
+}
+
 }  // namespace inkwave

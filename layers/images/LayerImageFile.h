@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "layers/images/LayerImage.h"
@@ -12,6 +13,7 @@ public:
     explicit LayerImageFile(int id);
 
     int process(std::shared_ptr<Image>& image, int step) override;
+    std::string pictureFile() const override;
     std::vector<ParameterMap>& getParameterDescriptors() override;
 
 private:

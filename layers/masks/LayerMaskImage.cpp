@@ -66,4 +66,11 @@ int LayerMaskImage::process(std::shared_ptr<Image>& image, int)
     return processTemplate<FilterFunctorMaskImage>(image, mask->m_pData, mask->m_iChannels);
 }
 
+std::string LayerMaskImage::pictureFile() const
+{
+    std::string fileName;
+    nk::get_param("file_name", m_parameters, fileName);
+    return fileName;
+}
+
 }  // namespace inkwave

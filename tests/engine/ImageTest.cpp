@@ -266,3 +266,48 @@ TEST(PictureCache, ServesAPictureOverTheBudgetWithoutKeepingIt) {
     std::remove(file.c_str());
     PictureCache::clear();
 }
+
+// A picture read ahead gives, at every size and crop, the bytes a plain load
+// gives; it is read once, not again while kept; a file changed after it was
+// read ahead is read anew; files that are no plain PNG wait for their load.
+TEST(PictureCache, PicturesReadAheadGiveTheSameBytes) {
+    PictureCache::clear();
+    const std::string plain = writePicture("ahead", 40, 30);
+    const std::string translucent = writePicture("ahead-alpha", 40, 30, 200);
+    for (const std::string& file : {plain, translucent})
+        for (bool crop : {false, true})
+            for (auto size : {std::pair<int, int>{25, 17}, {-1, -1}, {80, 20}, {40, 30}}) {
+                SCOPED_TRACE(file + (crop ? " cropped " : " ") + std::to_string(size.first));
+                PictureCache::clear();
+                PictureCache::prefetch(file);
+                EXPECT_EQ(PictureCache::pendingCount(), 1u);
+                const std::shared_ptr<const Image> ahead = PictureCache::load(file, size.first, size.second, crop);
+                ASSERT_TRUE(ahead);
+                EXPECT_EQ(PictureCache::pendingCount(), 0u);  // taken by the load
+                EXPECT_TRUE(sameBytes(*ahead, Image(wxString::FromUTF8(file), size.first, size.second, nullptr, crop)));
+            }
+    // Kept: not read ahead again.
+    PictureCache::prefetch(translucent);
+    EXPECT_EQ(PictureCache::pendingCount(), 0u);
+
+    // Changed after it was read ahead: the load reads the new file.
+    PictureCache::clear();
+    PictureCache::prefetch(plain);
+    {
+        wxImage other(50, 20);
+        other.SetRGB(wxRect(0, 0, 50, 20), 9, 99, 199);
+        ASSERT_TRUE(other.SaveFile(wxString::FromUTF8(plain), wxBITMAP_TYPE_PNG));
+    }
+    const std::shared_ptr<const Image> after = PictureCache::load(plain, 25, 17, false);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->m_pData[1], 99);
+    // Missing and unreadable files are not read ahead; clear waits for and
+    // forgets what is.
+    PictureCache::prefetch("/nonexistent/picture.png");
+    PictureCache::prefetch("");
+    EXPECT_EQ(PictureCache::pendingCount(), 1u);  // the changed file's reading, never loaded
+    PictureCache::clear();
+    EXPECT_EQ(PictureCache::pendingCount(), 0u);
+    std::remove(plain.c_str());
+    std::remove(translucent.c_str());
+}

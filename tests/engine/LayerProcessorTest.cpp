@@ -18,6 +18,7 @@
 #include "engine/Layer.h"
 #include "engine/LayerProcessor.h"
 #include "engine/LayerStack.h"
+#include "engine/PictureCache.h"
 
 namespace inkwave {
 namespace {
@@ -866,6 +867,35 @@ TEST(ProcessorPlanes, StandardPerspective)
     p.getOpenGLPlanes(nearPlane, farPlane);
     EXPECT_NEAR(nearPlane, n, 1e-4);
     EXPECT_NEAR(farPlane, f, 1e-2);
+}
+
+// A run starts reading the pictures of its visible picture layers ahead; the
+// layer then takes the picture read, which stays kept for the next run.
+TEST_F(LayerProcessorTest, RunsReadTheirPicturesAhead)
+{
+    PictureCache::clear();
+    const std::string shown = outputFile("ahead-shown.png"), hidden = outputFile("ahead-hidden.png");
+    for (const std::string& f : {shown, hidden}) {
+        wxImage picture(16, 12);
+        picture.SetRGB(wxRect(0, 0, 16, 12), 200, 100, 50);
+        ASSERT_TRUE(picture.SaveFile(wxString::FromUTF8(f.c_str()), wxBITMAP_TYPE_PNG));
+    }
+    std::shared_ptr<Layer> picture = add(m_stack->createLayer(11, 1));
+    picture->m_parameters["file_name"] = shown;
+    std::shared_ptr<Layer> off = add(m_stack->createLayer(11, 2));
+    off->m_parameters["file_name"] = hidden;
+    off->m_parameters["visible"] = false;
+    startInteractive();
+    EXPECT_EQ(PictureCache::pendingCount(), 1u);
+    EXPECT_EQ(draw(), Finished);
+    EXPECT_EQ(PictureCache::pendingCount(), 0u);
+    ASSERT_TRUE(m_processor.getImage());
+    EXPECT_EQ(PictureCache::size(), 1u);  // kept at the view's size
+    m_stack->clearCache();
+    startInteractive();  // kept: nothing read again
+    EXPECT_EQ(PictureCache::pendingCount(), 0u);
+    EXPECT_EQ(draw(), Finished);
+    PictureCache::clear();
 }
 
 }  // namespace

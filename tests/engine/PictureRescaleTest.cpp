@@ -122,3 +122,28 @@ TEST(PictureRescale, KeepsTheMaskColourAndLeavesTheSameSizeAlone)
     rescalePicture(same, 40, 30, 4);
     expectSameBytes(before, same, "same size");
 }
+
+// Grey pictures (textures read as RGB) take a path that sums one channel:
+// wx's bytes still, and a picture grey but for one pixel takes the full one.
+TEST(PictureRescale, GreyPicturesGiveTheSameBytes)
+{
+    const Case cases[] = {{64, 48, 128, 96}, {33, 17, 99, 51}, {61, 83, 250, 260}, {1, 1, 5, 7}, {100, 100, 37, 141}};
+    unsigned seed = 40;
+    for (const Case& c : cases)
+        for (bool oneColoured : {false, true}) {
+            wxImage source = noisePicture(c.sourceWidth, c.sourceHeight, false, seed++);
+            unsigned char* rgb = source.GetData();
+            const size_t n = static_cast<size_t>(c.sourceWidth) * c.sourceHeight;
+            for (size_t i = 0; i < n; ++i) rgb[i * 3 + 1] = rgb[i * 3 + 2] = rgb[i * 3];
+            if (oneColoured) rgb[(n / 2) * 3 + 2] ^= 0x55;
+            const wxImage expected = source.Scale(c.width, c.height, wxIMAGE_QUALITY_HIGH);
+            for (int threads : {1, 8}) {
+                wxImage picture = source.Copy();
+                rescalePicture(picture, c.width, c.height, threads);
+                expectSameBytes(expected, picture,
+                                std::to_string(c.sourceWidth) + " to " + std::to_string(c.width) +
+                                    (oneColoured ? " one coloured pixel" : " grey") + ", " +
+                                    std::to_string(threads) + " threads");
+            }
+        }
+}

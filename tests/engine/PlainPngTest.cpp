@@ -1,0 +1,162 @@
+// Plain PNG files (8-bit grey or RGB, no transparency, not interlaced) read
+// straight into bottom-up RGB rows give the bytes of wx's reader followed by
+// the mirror the Image file constructor makes; every other form, and broken
+// files, is left to wx.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <png.h>
+#include <wx/image.h>
+
+#include "engine/Image.h"
+#include "engine/PlainPng.h"
+
+using namespace inkwave;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct PngForm {
+    const char* name;
+    int colour;  // PNG_COLOR_TYPE_...
+    int depth;
+    bool interlaced;
+    bool transparent;  // a tRNS chunk
+    bool gamma;        // a gAMA chunk (wx applies none)
+    bool plain;        // read by readPlainPng
+};
+
+// A width x height PNG of noise in the given form, written with libpng.
+void writePng(const std::string& file, int width, int height, const PngForm& form)
+{
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_TRUE(f);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) FAIL() << "libpng failed writing " << file;
+    png_init_io(png, f);
+    png_set_IHDR(png, info, width, height, form.depth, form.colour,
+                 form.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (form.colour == PNG_COLOR_TYPE_PALETTE) {
+        png_color palette[256];
+        for (int i = 0; i < 256; ++i) palette[i] = {static_cast<png_byte>(i), static_cast<png_byte>(255 - i), 7};
+        png_set_PLTE(png, info, palette, 256);
+    }
+    if (form.transparent) {
+        png_color_16 colour{};
+        colour.gray = 17;
+        colour.red = colour.green = colour.blue = 17;
+        png_byte alpha[1] = {0};
+        png_set_tRNS(png, info, form.colour == PNG_COLOR_TYPE_PALETTE ? alpha : nullptr,
+                     form.colour == PNG_COLOR_TYPE_PALETTE ? 1 : 0, &colour);
+    }
+    if (form.gamma) png_set_gAMA(png, info, 0.7);
+    png_write_info(png, info);
+    const int samples = form.colour == PNG_COLOR_TYPE_RGB ? 3 : form.colour == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                        : form.colour == PNG_COLOR_TYPE_GRAY_ALPHA                                      ? 2
+                                                                                                        : 1;
+    const size_t bytes = (static_cast<size_t>(width) * samples * form.depth + 7) / 8;  // a row
+    std::vector<png_byte> rows(bytes * height);
+    unsigned seed = 77;
+    for (png_byte& b : rows) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<png_byte>(seed >> 17);
+    }
+    std::vector<png_bytep> pointers(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) pointers[y] = rows.data() + static_cast<size_t>(y) * bytes;
+    png_write_image(png, pointers.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+class PlainPngTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = fs::temp_directory_path() / ("inkwave-plain-png-" + std::to_string(::getpid()));
+        fs::create_directories(m_root);
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+    std::string path(const std::string& name) const { return (m_root / name).string(); }
+    fs::path m_root;
+};
+
+}  // namespace
+
+TEST_F(PlainPngTest, SameBytesAsWxThenMirrorOrLeftToWx)
+{
+    const PngForm forms[] = {
+        {"grey", PNG_COLOR_TYPE_GRAY, 8, false, false, false, true},
+        {"rgb", PNG_COLOR_TYPE_RGB, 8, false, false, false, true},
+        {"grey gamma", PNG_COLOR_TYPE_GRAY, 8, false, false, true, true},
+        {"rgb gamma", PNG_COLOR_TYPE_RGB, 8, false, false, true, true},
+        {"grey transparent", PNG_COLOR_TYPE_GRAY, 8, false, true, false, false},
+        {"rgb transparent", PNG_COLOR_TYPE_RGB, 8, false, true, false, false},
+        {"grey interlaced", PNG_COLOR_TYPE_GRAY, 8, true, false, false, false},
+        {"grey 16", PNG_COLOR_TYPE_GRAY, 16, false, false, false, false},
+        {"rgb 16", PNG_COLOR_TYPE_RGB, 16, false, false, false, false},
+        {"grey 4", PNG_COLOR_TYPE_GRAY, 4, false, false, false, false},
+        {"palette", PNG_COLOR_TYPE_PALETTE, 8, false, false, false, false},
+        {"grey alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false, false, false},
+        {"rgba", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, false, false},
+    };
+    for (const PngForm& form : forms)
+        for (auto size : {std::pair<int, int>{37, 23}, {1, 1}, {64, 3}}) {
+            const std::string file = path(std::string(form.name) + ".png");
+            writePng(file, size.first, size.second, form);
+            int w = -5, h = -5;
+            const std::unique_ptr<unsigned char[]> plain = readPlainPng(wxString::FromUTF8(file.c_str()), w, h);
+            ASSERT_EQ(plain != nullptr, form.plain) << form.name;
+            // What the Image file constructor made before: wx's bytes, mirrored.
+            wxImage picture;
+            ASSERT_TRUE(picture.LoadFile(wxString::FromUTF8(file.c_str()))) << form.name;
+            picture = picture.Mirror(false);
+            const Image image(wxString::FromUTF8(file.c_str()), -1, -1, nullptr, false);
+            ASSERT_EQ(image.m_iWidth, size.first);
+            if (!picture.HasAlpha()) {
+                ASSERT_EQ(image.m_iChannels, 3) << form.name;
+                EXPECT_EQ(std::memcmp(image.m_pData, picture.GetData(), static_cast<size_t>(w < 0 ? size.first : w) *
+                                                                              size.second * 3),
+                          0)
+                    << form.name;
+            }
+            if (!plain) {
+                EXPECT_EQ(w, -5);
+                continue;
+            }
+            ASSERT_EQ(w, size.first);
+            ASSERT_EQ(h, size.second);
+            EXPECT_EQ(std::memcmp(plain.get(), picture.GetData(), static_cast<size_t>(w) * h * 3), 0) << form.name;
+        }
+}
+
+TEST_F(PlainPngTest, BrokenAndOtherFilesAreLeftToWx)
+{
+    const PngForm grey{"grey", PNG_COLOR_TYPE_GRAY, 8, false, false, false, true};
+    const std::string whole = path("whole.png");
+    writePng(whole, 50, 40, grey);
+    const auto bytes = fs::file_size(whole);
+    std::vector<char> data(bytes);
+    std::ifstream(whole, std::ios::binary).read(data.data(), static_cast<std::streamsize>(bytes));
+    // Cut inside the header, inside the pixel data, and one byte short.
+    for (size_t keep : {size_t(4), size_t(20), size_t(bytes / 2), size_t(bytes - 13)}) {
+        const std::string cut = path("cut.png");
+        std::ofstream(cut, std::ios::binary | std::ios::trunc).write(data.data(), static_cast<std::streamsize>(keep));
+        int w = -1, h = -1;
+        EXPECT_EQ(readPlainPng(wxString::FromUTF8(cut.c_str()), w, h), nullptr) << keep;
+        EXPECT_EQ(w, -1);
+    }
+    std::ofstream(path("text.png")) << "not a picture";
+    int w = -1, h = -1;
+    EXPECT_EQ(readPlainPng(wxString::FromUTF8(path("text.png").c_str()), w, h), nullptr);
+    EXPECT_EQ(readPlainPng(wxString::FromUTF8(path("missing.png").c_str()), w, h), nullptr);
+}
