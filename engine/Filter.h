@@ -40,7 +40,7 @@ inline std::vector<std::pair<int, int>> filterBands(int height, int threads, int
 // Work a band should at least hold for its thread to pay: waking a worker,
 // and the pass waiting for the last band, cost tens to hundreds of
 // microseconds (more on a busy machine).
-constexpr double kFilterBandNanoseconds = 300e3;
+constexpr double kFilterBandNanoseconds = 100e3;
 
 // Bands for a pass of `pixels` at `nsPerPixel` (0: not known yet, every
 // thread) on up to `threads`: enough that each holds kFilterBandNanoseconds.

@@ -264,17 +264,18 @@ TEST(FilterThreadCount, DefaultFollowsTheAffinityMaskNotTheMachine) {
 #endif
 
 TEST(FilterBandsForWork, FollowTheWorkUpToTheThreads) {
+    const double band = kFilterBandNanoseconds;  // the work a band should hold
     const struct {
         int threads;
         double pixels, nsPerPixel;
         int bands;
     } cases[] = {
-        {8, 2e6, 0.0, 8},                           // not measured yet: every thread
-        {8, 2e6, 0.05, 1},                          // 0.1 ms in all: one band
-        {8, 2e6, 0.3, 2},                           // 0.6 ms: two bands of 0.3 ms
-        {8, 2e6, 5.0, 8},                           // 10 ms: every thread
-        {1, 8e6, 50.0, 1},                          // one thread stays one
-        {0, 8e6, 50.0, 1},
+        {8, 1e6, 0.0, 8},                   // not measured yet: every thread
+        {8, 1e6, 0.5 * band / 1e6, 1},      // half a band's work in all: one band
+        {8, 1e6, 3.5 * band / 1e6, 3},      // three and a half: three bands
+        {8, 1e6, 100.0 * band / 1e6, 8},    // plenty: every thread
+        {1, 1e6, 100.0 * band / 1e6, 1},    // one thread stays one
+        {0, 1e6, 100.0 * band / 1e6, 1},
         {8, 0.0, 1.0, 1},
     };
     for (const auto& c : cases)
@@ -295,13 +296,13 @@ struct IdleFunctor : FilterFunctor {
 TEST(FilterBandsForWork, SmallPassesTakeOneBandUnlessACountIsSet) {
     FilterWorkerPool::setThreadCount(0);
     if (FilterWorkerPool::threadCount() < 2) GTEST_SKIP() << "one CPU";
-    Filter<IdleFunctor> first(64, 64, IdleFunctor());
+    Filter<IdleFunctor> first(8, 40, IdleFunctor());
     first.doWork();  // measures the work
-    Filter<IdleFunctor> second(64, 64, IdleFunctor());
+    Filter<IdleFunctor> second(8, 40, IdleFunctor());
     second.doWork();
     EXPECT_EQ(second.m_functors.size(), 1u);
     FilterWorkerPool::setThreadCount(4);
-    Filter<IdleFunctor> counted(64, 64, IdleFunctor());
+    Filter<IdleFunctor> counted(8, 40, IdleFunctor());
     counted.doWork();
     EXPECT_EQ(counted.m_functors.size(), 4u);
     FilterWorkerPool::setThreadCount(0);
