@@ -114,7 +114,7 @@ void runPreset(benchmark::State& state, const fs::path& file, int w, int h, int 
             if (cache == Cache::Warm) {
                 stack->clearNextCache(top, true);
             } else {
-                stack->clearCache();
+                processor.viewChanged();  // what the tool does when the camera moves
                 if (cache == Cache::First) PictureCache::clear();
             }
             const auto t0 = std::chrono::steady_clock::now();

@@ -307,7 +307,7 @@ int LayerProcessor::doWork()
             // A cached result that the next layer's cached result replaces at
             // once is not copied out: the run's picture is the same.
             if (!(m_iPass == 0 && cacheServes(*layer) && nextLayerFromCache()))
-                r = layer->processCached(m_workingImage, m_iPass, steps, !usingAPI());
+                r = layer->processCached(m_workingImage, m_iPass, steps, !usingAPI() && m_stack->keepsResults());
         }
 
         const float t1 = getFrameTime();
@@ -469,6 +469,11 @@ void LayerProcessor::setForceUpdate()
 void LayerProcessor::clearCache()
 {
     if (m_stack) m_stack->clearCache();
+}
+
+void LayerProcessor::viewChanged()
+{
+    if (m_stack) m_stack->viewChanged();
 }
 
 void LayerProcessor::clearImages()

@@ -46,6 +46,8 @@ public:
     bool isDirty() const;
     void setForceUpdate();
     void clearCache();
+    // The host's view changed (LayerStack::viewChanged).
+    void viewChanged();
     void clearImages();
     std::shared_ptr<Image> getImage() const;
     float getProgress() const;

@@ -174,6 +174,7 @@ void LayerStack::repositionChildren() {
 void LayerStack::clearNextCache(const std::shared_ptr<Layer>& layer, bool includeSelf) {
     const int position = positionOf(layer);
     if (position < 0) return;
+    m_bKeepResults = true;
     for (size_t i = static_cast<size_t>(position); i < m_layers.size(); ++i) {
         const std::shared_ptr<Layer>& l = m_layers[i];
         if (hasLiveParent(*l)) continue;
@@ -184,6 +185,11 @@ void LayerStack::clearNextCache(const std::shared_ptr<Layer>& layer, bool includ
 
 void LayerStack::clearCache() {
     for (const auto& layer : m_layers) layer->clearCache();
+}
+
+void LayerStack::viewChanged() {
+    clearCache();
+    m_bKeepResults = false;
 }
 
 void LayerStack::setParameters(const ParameterMap& parameters) {

@@ -46,6 +46,14 @@ public:
     void repositionChildren();
     void clearNextCache(const std::shared_ptr<Layer>& layer, bool includeSelf);
     void clearCache();
+    // The host's view changed: every cached result goes, and interactive
+    // runs keep no results until the next edit of a layer (clearNextCache).
+    // While the view moves each run comes from a new view, and a kept
+    // result would cost a copy of the picture per layer for nothing; after
+    // an edit, results are kept again, so that later edits start from the
+    // layers before the one edited.
+    void viewChanged();
+    bool keepsResults() const { return m_bKeepResults; }
     void setParameters(const ParameterMap& parameters);
     const ParameterMap& getParameters() const { return m_parameters; }
     std::shared_ptr<Layer> getLayer(int position) const;
@@ -71,6 +79,7 @@ public:
     bool m_bDirty;
 
 private:
+    bool m_bKeepResults = true;
     static bool hasLiveParent(const Layer& layer) { return !layer.m_parent.expired(); }
     int positionOf(const std::shared_ptr<Layer>& layer) const;
 };

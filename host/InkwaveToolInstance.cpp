@@ -420,7 +420,7 @@ void InkwaveToolInstance::viewChanged()
     // A finished picture of several steps follows the host like any other;
     // its cached layers hold the view it was made from.
     if (!processor->multiPass() || !hostBusy) {
-        processor->clearCache();
+        processor->viewChanged();
         processor->makeDirty();
     }
 }
@@ -434,7 +434,7 @@ void InkwaveToolInstance::on_timer()
     // Animation frames.
     if (renderer) {
         if (renderer->m_state == inkwave::animation_renderer_t::StateFrameShown) {
-            processor->clearCache();
+            processor->viewChanged();
             startProcessor();
             refreshViewport();
             m_bStartPending = false;

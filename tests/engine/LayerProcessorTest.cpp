@@ -869,6 +869,34 @@ TEST(ProcessorPlanes, StandardPerspective)
     EXPECT_NEAR(farPlane, f, 1e-2);
 }
 
+// While the view moves a run keeps no layer results (each would be a copy of
+// the picture that the next view throws away); an edit brings them back, and
+// the pictures are the same either way.
+TEST_F(LayerProcessorTest, RunsAfterAViewChangeKeepNoResultsUntilAnEdit)
+{
+    auto a = add(std::make_shared<AddLayer>(0, 5));
+    auto b = add(std::make_shared<AddLayer>(1, 7));
+    startInteractive();
+    ASSERT_EQ(draw(), Finished);
+    EXPECT_TRUE(a->m_cache && b->m_cache);
+    m_processor.viewChanged();
+    startInteractive();
+    ASSERT_EQ(draw(), Finished);
+    EXPECT_FALSE(a->m_cache || b->m_cache);
+    EXPECT_EQ(m_processor.getImage()->m_pData[0], 112);
+    m_stack->clearNextCache(b, true);  // an edit of b: a runs again too, and both keep
+    startInteractive();
+    ASSERT_EQ(draw(), Finished);
+    EXPECT_TRUE(a->m_cache && b->m_cache);
+    EXPECT_EQ(a->m_steps.size(), 3u);
+    m_stack->clearNextCache(b, true);  // the next edit starts from a's result
+    startInteractive();
+    ASSERT_EQ(draw(), Finished);
+    EXPECT_EQ(a->m_steps.size(), 3u);
+    EXPECT_EQ(b->m_steps.size(), 4u);
+    EXPECT_EQ(m_processor.getImage()->m_pData[0], 112);
+}
+
 // A run starts reading the pictures of its visible picture layers ahead; the
 // layer then takes the picture read, which stays kept for the next run.
 TEST_F(LayerProcessorTest, RunsReadTheirPicturesAhead)
