@@ -52,12 +52,20 @@ cv::Mat pictureMat()
     return cv::Mat(kHeight, kWidth, CV_8UC3, image->m_pData).clone();
 }
 
-void openCvGaussian(benchmark::State& state, int kernel, double sigma, int threads)
+// fresh: each call starts, as the layers do, after an untimed copy of the
+// picture (threads that went idle meanwhile wake for the call).
+void openCvGaussian(benchmark::State& state, int kernel, double sigma, int threads, bool fresh = false)
 {
     cv::setNumThreads(threads);
-    const cv::Mat src = pictureMat();
+    const cv::Mat picture = pictureMat();
+    cv::Mat src = picture.clone();
     cv::Mat dst;
     for (auto _ : state) {
+        if (fresh) {
+            state.PauseTiming();
+            picture.copyTo(src);
+            state.ResumeTiming();
+        }
         cv::GaussianBlur(src, dst, cv::Size(kernel, kernel), sigma, sigma, cv::BORDER_REPLICATE);
         benchmark::DoNotOptimize(dst.data);
     }
@@ -119,6 +127,8 @@ void registerAll()
         reg("Paint/default/13x13", [=](benchmark::State& s) { layerBench(s, 9, 3.0f, 20.0f, threads, "radius", nullptr); });
 #ifdef INKWAVE_BENCH_OPENCV
         reg("OpenCV/GaussianBlur/7x7/sigma3", [=](benchmark::State& s) { openCvGaussian(s, 7, 3.0, threads); });
+        reg("OpenCV/GaussianBlur/7x7/sigma3/fresh",
+            [=](benchmark::State& s) { openCvGaussian(s, 7, 3.0, threads, true); });
         reg("OpenCV/GaussianBlur/115x115/sigma10", [=](benchmark::State& s) { openCvGaussian(s, 115, 10.0, threads); });
         reg("OpenCV/GaussianBlur/13x13/sigma2", [=](benchmark::State& s) { openCvGaussian(s, 13, 2.0, threads); });
         reg("OpenCV/GaussianBlur/31x31/sigma5", [=](benchmark::State& s) { openCvGaussian(s, 31, 5.0, threads); });
