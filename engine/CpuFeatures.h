@@ -11,6 +11,12 @@ inline bool hasAvx2()
     return has;
 }
 
+inline bool hasAvx512()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    return has;
+}
+
 inline bool hasVbmi()
 {
     static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&

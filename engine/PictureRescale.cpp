@@ -288,6 +288,60 @@ INKWAVE_RESCALE_AVX2 int cubicRunAvx2(const CubicRun& run, int n, double* sr, do
     return done;
 }
 
+#define INKWAVE_RESCALE_AVX512 __attribute__((target("avx512f,avx512vl,avx2")))
+// GCC 12's headers warn of an unset register inside the conversion
+// intrinsics outside an AVX-512 build; the value is never read.
+#pragma GCC diagnostic push
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// Eight bytes as eight doubles.
+INKWAVE_RESCALE_AVX512 inline __m512d eightBytes(const unsigned char* p)
+{
+    return _mm512_cvtepi32_pd(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
+
+// cubicRunAvx2 without alpha, eight pixels at a time: the same operations
+// in the same order, one pixel a lane.
+template <bool Grey>
+INKWAVE_RESCALE_AVX512 int cubicRunAvx512(const CubicRun& run, int n, double* sr, double* sg, double* sb)
+{
+    const int done = n - n % 8;
+    const size_t stride = run.stride;
+    for (int j = 0; j < done; j += 8) {
+        __m512d r = _mm512_setzero_pd(), g = r, b = r;
+        for (int k = 0; k < 4; ++k) {
+            const __m512d rowWeight = _mm512_set1_pd(run.rowWeight[k]);
+            for (int i = 0; i < 4; ++i) {
+                const __m512d weight = _mm512_mul_pd(rowWeight, _mm512_loadu_pd(run.columnWeight[i] + j));
+                const unsigned char* p = run.rows[k] + i * stride + j;
+                r = _mm512_add_pd(r, _mm512_mul_pd(eightBytes(p), weight));
+                if (!Grey) {
+                    g = _mm512_add_pd(g, _mm512_mul_pd(eightBytes(p + 4 * stride), weight));
+                    b = _mm512_add_pd(b, _mm512_mul_pd(eightBytes(p + 8 * stride), weight));
+                }
+            }
+        }
+        _mm512_storeu_pd(sr + j, r);
+        if (!Grey) {
+            _mm512_storeu_pd(sg + j, g);
+            _mm512_storeu_pd(sb + j, b);
+        }
+    }
+    return done;
+}
+#pragma GCC diagnostic pop
+
+// The run from its pixel `from` on.
+inline CubicRun tail(const CubicRun& run, int from)
+{
+    CubicRun rest = run;
+    for (int k = 0; k < 4; ++k) rest.rows[k] += from;
+    for (int i = 0; i < 4; ++i) rest.columnWeight[i] += from;
+    return rest;
+}
+
 // Bytes of a run's sums as wx rounds them: (v / alpha + 0.5) with alpha, 0
 // where alpha is 0, (v + 0.5) without, truncated as a cast truncates.
 template <bool Alpha>
@@ -359,10 +413,17 @@ struct FilterFunctorRescaleCubic : FilterFunctorRescaleRows {
             int done = 0;
             const bool grey = m_bGrey && !alpha;
 #ifdef INKWAVE_RESCALE_AVX2
-            if (m_bVector)
-                done = alpha  ? cubicRunAvx2<true>(run, n, sr, sg, sb, sa)
-                       : grey ? cubicRunAvx2<false, true>(run, n, sr, sg, sb, sa)
-                              : cubicRunAvx2<false>(run, n, sr, sg, sb, sa);
+            if (m_bWide && !alpha)
+                done = grey ? cubicRunAvx512<true>(run, n, sr, sg, sb) : cubicRunAvx512<false>(run, n, sr, sg, sb);
+            if (m_bVector) {
+                if (alpha)
+                    done = cubicRunAvx2<true>(run, n, sr, sg, sb, sa);
+                else if (done < n)  // the pixels left from eight at a time
+                    done += grey ? cubicRunAvx2<false, true>(tail(run, done), n - done, sr + done, sg + done,
+                                                             sb + done, sa + done)
+                                 : cubicRunAvx2<false>(tail(run, done), n - done, sr + done, sg + done, sb + done,
+                                                       sa + done);
+            }
 #endif
             if (alpha)
                 cubicRunScalar<true>(run, done, n, sr, sg, sb, sa);
@@ -448,6 +509,7 @@ struct FilterFunctorRescaleCubic : FilterFunctorRescaleRows {
     const CubicTaps* m_rows;
     const CubicColumns* m_columns;
     bool m_bVector;
+    bool m_bWide = false;  // AVX-512 as well
     bool m_bGrey;
     std::vector<unsigned char> m_cache;  // four gathered rows
     int m_slotRow[4] = {-1, -1, -1, -1};
@@ -516,6 +578,9 @@ void rescalePixels(const PicturePlanes& source, int sourceWidth, int sourceHeigh
     const bool vector = false;
 #endif
     FilterFunctorRescaleCubic cubic(&shape, &rows, &columns, vector, !source.alpha && isGrey(source, sourceWidth, sourceHeight));
+#ifdef INKWAVE_RESCALE_AVX2
+    cubic.m_bWide = vector && hasAvx512();
+#endif
     Filter<FilterFunctorRescaleCubic> pass(width, height, cubic);
     pass.doWork(threads);
 }

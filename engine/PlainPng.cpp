@@ -1,12 +1,13 @@
 #include "engine/PlainPng.h"
 
-#include <csetjmp>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include <png.h>
+#include <libdeflate.h>
 
 #include <wx/string.h>
 #include <wx/wxcrt.h>
@@ -17,98 +18,145 @@ namespace inkwave {
 
 namespace {
 
-struct Reader {
-    std::jmp_buf failed;
-};
+// Larger files are left to wx (a plain picture within kMaxPicturePixels
+// compresses far below this).
+constexpr long kMaxFileBytes = 512L << 20;
 
-extern "C" void plainPngError(png_structp png, png_const_charp)
+uint32_t bigEndian(const unsigned char* p)
 {
-    std::longjmp(static_cast<Reader*>(png_get_error_ptr(png))->failed, 1);
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+           static_cast<uint32_t>(p[3]);
 }
 
-extern "C" void plainPngWarning(png_structp, png_const_charp) {}
-
-// The decoding between setjmp and the end: only plain pointers and numbers
-// live here, so a longjmp out of libpng leaves nothing to unwind.
-bool decode(std::FILE* file, unsigned char*& pixels, unsigned char* row, size_t rowBytes, int& width, int& height,
-            bool& grey)
+bool readWhole(const wxString& file, std::vector<unsigned char>& bytes)
 {
-    Reader reader;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, plainPngError, plainPngWarning);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return false;
+    std::FILE* f = wxFopen(file, "rb");
+    if (!f) return false;
+    bool ok = std::fseek(f, 0, SEEK_END) == 0;
+    const long size = ok ? std::ftell(f) : -1;
+    ok = ok && size > 0 && size <= kMaxFileBytes && std::fseek(f, 0, SEEK_SET) == 0;
+    if (ok) {
+        bytes.resize(static_cast<size_t>(size));
+        ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
     }
-    if (setjmp(reader.failed)) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    png_uint_32 w = 0, h = 0;
-    int depth = 0, colour = 0, interlace = 0;
-    png_get_IHDR(png, info, &w, &h, &depth, &colour, &interlace, nullptr, nullptr);
-    const bool plain = depth == 8 && (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_RGB) &&
-                       interlace == PNG_INTERLACE_NONE && !png_get_valid(png, info, PNG_INFO_tRNS) && w > 0 &&
-                       h > 0 && w <= static_cast<png_uint_32>(kMaxPictureSide) &&
-                       h <= static_cast<png_uint_32>(kMaxPictureSide) &&
-                       static_cast<long long>(w) * h <= kMaxPicturePixels &&
-                       png_get_rowbytes(png, info) <= rowBytes;
-    if (!plain) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    grey = colour == PNG_COLOR_TYPE_GRAY;
-    pixels = new (std::nothrow) unsigned char[static_cast<size_t>(w) * h * 3];
-    if (!pixels) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    for (png_uint_32 y = 0; y < h; ++y) {
-        unsigned char* out = pixels + static_cast<size_t>(h - 1 - y) * w * 3;
-        if (grey) {
-            png_read_row(png, row, nullptr);
-            for (png_uint_32 x = 0; x < w; ++x) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = row[x];
-        } else {
-            png_read_row(png, out, nullptr);
+    std::fclose(f);
+    return ok;
+}
+
+inline int paeth(int a, int b, int c)
+{
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return pa <= pb && pa <= pc ? a : (pb <= pc ? b : c);
+}
+
+// Undoes a row's filter in place; `up` is the row above as undone (null for
+// the first row, whose row above counts as zeros). False for an unknown filter.
+bool unfilter(int type, unsigned char* row, const unsigned char* up, size_t bytes, size_t step)
+{
+    switch (type) {
+    case 0: return true;
+    case 1:
+        for (size_t i = step; i < bytes; ++i) row[i] = static_cast<unsigned char>(row[i] + row[i - step]);
+        return true;
+    case 2:
+        if (up)
+            for (size_t i = 0; i < bytes; ++i) row[i] = static_cast<unsigned char>(row[i] + up[i]);
+        return true;
+    case 3:
+        for (size_t i = 0; i < bytes; ++i) {
+            const int left = i >= step ? row[i - step] : 0;
+            row[i] = static_cast<unsigned char>(row[i] + ((left + (up ? up[i] : 0)) >> 1));
         }
+        return true;
+    case 4:
+        for (size_t i = 0; i < bytes; ++i) {
+            const int a = i >= step ? row[i - step] : 0;
+            const int b = up ? up[i] : 0;
+            const int c = up && i >= step ? up[i - step] : 0;
+            row[i] = static_cast<unsigned char>(row[i] + paeth(a, b, c));
+        }
+        return true;
+    default: return false;
     }
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    width = static_cast<int>(w);
-    height = static_cast<int>(h);
-    return true;
 }
 
 }  // namespace
 
 std::unique_ptr<unsigned char[]> readPlainPng(const wxString& file, int& width, int& height)
 {
-    std::FILE* f = wxFopen(file, "rb");
-    if (!f) return nullptr;
-    unsigned char signature[8];
-    const bool png = std::fread(signature, 1, sizeof signature, f) == sizeof signature &&
-                     png_sig_cmp(signature, 0, sizeof signature) == 0;
-    std::unique_ptr<unsigned char[]> result;
-    if (png) {
-        std::rewind(f);
-        // A grey row is read here, an RGB row straight into its place.
-        std::vector<unsigned char> row(static_cast<size_t>(kMaxPictureSide) * 3);
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        bool grey = false;
-        if (decode(f, pixels, row.data(), row.size(), w, h, grey)) {
-            result.reset(pixels);
-            width = w;
-            height = h;
-        } else {
-            delete[] pixels;
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<unsigned char> bytes;
+    if (!readWhole(file, bytes) || bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) return nullptr;
+
+    // The chunks, each checked against its CRC: the header, the image data
+    // (joined), the end. Anything a plain picture has not, or that libpng
+    // would refuse, leaves the file to wx.
+    uint32_t w = 0, h = 0;
+    bool grey = false, header = false, end = false;
+    std::vector<unsigned char> compressed;
+    size_t at = 8;
+    while (!end && at + 12 <= bytes.size()) {
+        const uint32_t length = bigEndian(&bytes[at]);
+        if (length > bytes.size() - at - 12) return nullptr;
+        const unsigned char* type = &bytes[at + 4];
+        const unsigned char* data = type + 4;
+        if (libdeflate_crc32(0, type, length + 4) != bigEndian(data + length)) return nullptr;
+        if (!header && std::memcmp(type, "IHDR", 4) != 0) return nullptr;
+        if (std::memcmp(type, "IHDR", 4) == 0) {
+            if (header || length != 13) return nullptr;
+            w = bigEndian(data);
+            h = bigEndian(data + 4);
+            const int depth = data[8], colour = data[9];
+            if (depth != 8 || (colour != 0 && colour != 2) || data[10] != 0 || data[11] != 0 || data[12] != 0)
+                return nullptr;  // also interlaced pictures
+            if (w == 0 || h == 0 || w > static_cast<uint32_t>(kMaxPictureSide) ||
+                h > static_cast<uint32_t>(kMaxPictureSide) || static_cast<long long>(w) * h > kMaxPicturePixels)
+                return nullptr;
+            grey = colour == 0;
+            header = true;
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            compressed.insert(compressed.end(), data, data + length);
+        } else if (std::memcmp(type, "IEND", 4) == 0) {
+            end = true;
+        } else if (std::memcmp(type, "tRNS", 4) == 0 || (std::memcmp(type, "PLTE", 4) == 0 && grey)) {
+            return nullptr;
+        } else if (!(type[0] & 0x20) && std::memcmp(type, "PLTE", 4) != 0) {
+            return nullptr;  // a critical chunk of another kind
         }
+        at += static_cast<size_t>(length) + 12;
     }
-    std::fclose(f);
-    return result;
+    if (!header || !end || compressed.empty()) return nullptr;
+
+    const size_t step = grey ? 1 : 3;
+    const size_t rowBytes = static_cast<size_t>(w) * step;
+    const size_t rawBytes = static_cast<size_t>(h) * (rowBytes + 1);
+    std::unique_ptr<unsigned char[]> raw(new (std::nothrow) unsigned char[rawBytes]);
+    std::unique_ptr<unsigned char[]> pixels(new (std::nothrow) unsigned char[static_cast<size_t>(w) * h * 3]);
+    if (!raw || !pixels) return nullptr;
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    if (!inflater) return nullptr;
+    size_t produced = 0;
+    const libdeflate_result inflated =
+        libdeflate_zlib_decompress(inflater, compressed.data(), compressed.size(), raw.get(), rawBytes, &produced);
+    libdeflate_free_decompressor(inflater);
+    if (inflated != LIBDEFLATE_SUCCESS || produced != rawBytes) return nullptr;
+
+    const unsigned char* up = nullptr;
+    for (uint32_t y = 0; y < h; ++y) {
+        unsigned char* row = raw.get() + static_cast<size_t>(y) * (rowBytes + 1);
+        if (!unfilter(row[0], row + 1, up, rowBytes, step)) return nullptr;
+        up = row + 1;
+        // Bottom row first; grey repeated into red, green and blue as wx does.
+        unsigned char* out = pixels.get() + static_cast<size_t>(h - 1 - y) * w * 3;
+        if (grey)
+            for (uint32_t x = 0; x < w; ++x) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = up[x];
+        else
+            std::memcpy(out, up, rowBytes);
+    }
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return pixels;
 }
 
 }  // namespace inkwave

@@ -59,6 +59,11 @@ void writePng(const std::string& file, int width, int height, const PngForm& for
                      form.colour == PNG_COLOR_TYPE_PALETTE ? 1 : 0, &colour);
     }
     if (form.gamma) png_set_gAMA(png, info, 0.7);
+    png_text note{};
+    note.compression = PNG_TEXT_COMPRESSION_NONE;
+    note.key = const_cast<png_charp>("Comment");
+    note.text = const_cast<png_charp>("ancillary chunks are passed over");
+    png_set_text(png, info, &note, 1);
     png_write_info(png, info);
     const int samples = form.colour == PNG_COLOR_TYPE_RGB ? 3 : form.colour == PNG_COLOR_TYPE_RGB_ALPHA ? 4
                         : form.colour == PNG_COLOR_TYPE_GRAY_ALPHA                                      ? 2
@@ -110,7 +115,7 @@ TEST_F(PlainPngTest, SameBytesAsWxThenMirrorOrLeftToWx)
         {"rgba", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, false, false},
     };
     for (const PngForm& form : forms)
-        for (auto size : {std::pair<int, int>{37, 23}, {1, 1}, {64, 3}}) {
+        for (auto size : {std::pair<int, int>{37, 23}, {1, 1}, {64, 3}, {300, 200}}) {  // several IDAT chunks
             const std::string file = path(std::string(form.name) + ".png");
             writePng(file, size.first, size.second, form);
             int w = -5, h = -5;
@@ -155,6 +160,12 @@ TEST_F(PlainPngTest, BrokenAndOtherFilesAreLeftToWx)
         EXPECT_EQ(readPlainPng(wxString::FromUTF8(cut.c_str()), w, h), nullptr) << keep;
         EXPECT_EQ(w, -1);
     }
+    // A byte changed inside the image data: its chunk's CRC no longer holds.
+    data[bytes / 2] = static_cast<char>(data[bytes / 2] ^ 0x10);
+    const std::string changed = path("changed.png");
+    std::ofstream(changed, std::ios::binary).write(data.data(), static_cast<std::streamsize>(bytes));
+    int cw = -1, ch = -1;
+    EXPECT_EQ(readPlainPng(wxString::FromUTF8(changed.c_str()), cw, ch), nullptr);
     std::ofstream(path("text.png")) << "not a picture";
     int w = -1, h = -1;
     EXPECT_EQ(readPlainPng(wxString::FromUTF8(path("text.png").c_str()), w, h), nullptr);
