@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "engine/FilterWorkerPool.h"
@@ -127,10 +128,14 @@ DiscPlane::DiscPlane(int width, int height, int radius, const std::vector<std::v
     // -d placed at the column's end, taken along the columns.
     const int count = static_cast<int>(rows.size());
     const int length = 2 * m_iHalf;
-    std::vector<float> spectra(static_cast<size_t>(wholeLanes(std::max(count, 1))) * 2 * m_iStride);
-    std::vector<float> scratch(scratchFloats());
-    for (int first = 0; first < count; first += L)
-        forwardRows(first, count, spectra.data(),
+    // The rows' spectra; forwardRows writes every value that is read.
+    std::unique_ptr<float[]> spectra(new float[static_cast<size_t>(wholeLanes(std::max(count, 1))) * 2 * m_iStride]);
+    // Made on the workers too: a new radius on a 4K picture would otherwise
+    // cost its run some 15 ms more.
+    const int threads = FilterWorkerPool::threadCount();
+    const size_t scratchSize = scratchFloats();
+    forTasks(threads, (count + L - 1) / L, [&](int batch) {
+        forwardRows(batch * L, count, spectra.get(),
                     [&](int y, float* line) {
                         const std::vector<float>& w = rows[static_cast<size_t>(y)];
                         std::fill(line, line + length, 0.0f);
@@ -139,19 +144,22 @@ DiscPlane::DiscPlane(int width, int height, int radius, const std::vector<std::v
                             if (dx > 0) line[static_cast<size_t>(length) - dx] = w[dx];
                         }
                     },
-                    scratch.data());
-    m_kernel.assign(static_cast<size_t>(m_iColumnLength) * m_iStride, 0.0f);
+                    threadScratch(scratchSize));
+    });
+    // Every value is written by one of the strips below, which also take
+    // the first touch of its pages.
+    m_kernel.reset(new float[static_cast<size_t>(m_iColumnLength) * m_iStride]);
     // Forward row and column transforms give 2 x the true spectrum here (the
     // real rows' unpacking doubles it); a run multiplies by 2 x 2 x half the
     // row length x the column length on its way through and back.
     const float scale = 1.0f / (4.0f * static_cast<float>(length) * static_cast<float>(m_iColumnLength));
-    for (int strip = 0; strip < m_iStride / L; ++strip) {
-        float* re = scratch.data();
+    forTasks(threads, m_iStride / L, [&](int strip) {
+        float* re = threadScratch(scratchSize);
         float* im = re + m_columns.partFloats();
         float* work = im + m_columns.partFloats();
         std::fill(re, re + 2 * m_columns.partFloats(), 0.0f);
         for (int d = 0; d < count; ++d) {
-            const float* from = spectra.data() + static_cast<size_t>(d) * 2 * m_iStride + static_cast<size_t>(strip) * L;
+            const float* from = spectra.get() + static_cast<size_t>(d) * 2 * m_iStride + static_cast<size_t>(strip) * L;
             std::copy(from, from + L, re + static_cast<size_t>(d) * L);
             if (d > 0) std::copy(from, from + L, re + static_cast<size_t>(m_iColumnLength - d) * L);
         }
@@ -160,7 +168,7 @@ DiscPlane::DiscPlane(int width, int height, int radius, const std::vector<std::v
             for (int j = 0; j < L; ++j)
                 m_kernel[static_cast<size_t>(ky) * m_iStride + static_cast<size_t>(strip) * L + j] =
                     re[static_cast<size_t>(ky) * L + j] * scale;
-    }
+    });
 }
 
 size_t DiscPlane::lanePart() const
@@ -239,7 +247,7 @@ void DiscPlane::columns(int strip, float* plane, float* scratch) const
     std::fill(re + static_cast<size_t>(rows) * L, re + part, 0.0f);
     std::fill(im + static_cast<size_t>(rows) * L, im + part, 0.0f);
     m_columns.forward(re, im, work);
-    const float* kernel = m_kernel.data() + offset;
+    const float* kernel = m_kernel.get() + offset;
     for (int ky = 0; ky < m_iColumnLength; ++ky) {
         const float* k = kernel + static_cast<size_t>(ky) * m_iStride;
         float* a = re + static_cast<size_t>(ky) * L;

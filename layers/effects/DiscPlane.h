@@ -105,7 +105,7 @@ private:
     LaneFft m_columns;
     // Column length x m_iStride: the kernel's spectrum (real: the disc is
     // even both ways), with every scale of the transforms folded in.
-    std::vector<float> m_kernel;
+    std::unique_ptr<float[]> m_kernel;
 };
 
 }  // namespace inkwave
