@@ -10,21 +10,16 @@
 
 #include <wx/aui/auibar.h>
 #include <wx/bmpbuttn.h>
-#include <wx/button.h>
-#include <wx/checkbox.h>
-#include <wx/gauge.h>
 #include <wx/icon.h>
 #include <wx/imaglist.h>
 #include <wx/intl.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
-#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
-#include <wx/toolbar.h>
 #include <wx/utils.h>
 
 #include "animation/animation_renderer.h"

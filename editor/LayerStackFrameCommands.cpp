@@ -9,7 +9,6 @@
 
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
-#include <wx/gauge.h>
 #include <wx/intl.h>
 
 #include "animation/AnimationDialog.h"

@@ -11,7 +11,6 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/intl.h>
-#include <wx/log.h>
 #include <wx/msgdlg.h>
 
 #include "editor/LayerStackFramePart.h"
