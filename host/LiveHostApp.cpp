@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "host/Extension.h"
+#include "host/PagesUtil.h"
 #include "host/SketchUpExtension.h"
 #include "host/ruby_util.h"
 #include "host/url_encode.h"
@@ -16,12 +17,6 @@ namespace inkwave {
 namespace {
 
 SketchUpExtension* extension() { return SketchUpExtension::m_instance.get(); }
-
-unsigned long activePages()
-{
-    const unsigned long model = getActiveModel();
-    return rb_is_nil(model) ? rb_nil_value : rb_pcall(model, "pages");
-}
 
 // A file address whose path segments are escaped one by one.
 std::string folderUrl(const std::string& folder)
@@ -87,9 +82,8 @@ bool LiveHostApp::modelFolder(std::string& folder)
 
 int LiveHostApp::sceneCount()
 {
-    const unsigned long pages = activePages();
-    long long count = 0;
-    if (rb_is_nil(pages) || !rb_to_long_long(rb_pcall(pages, "count"), count) || count < 0) return 0;
+    const long long count = pageCount(activePages());
+    if (count < 0) return 0;
     return count > INT_MAX ? INT_MAX : static_cast<int>(count);
 }
 
@@ -97,8 +91,7 @@ std::vector<std::string> LiveHostApp::sceneNames()
 {
     std::vector<std::string> names;
     const unsigned long pages = activePages();
-    long long count = 0;
-    if (rb_is_nil(pages) || !rb_to_long_long(rb_pcall(pages, "count"), count)) return names;
+    const long long count = pageCount(pages);
     for (long long i = 0; i < count; ++i) {
         std::string name;
         rb_to_std_string(rb_pcall(rb_pcall(pages, "[]", rb_int(i)), "name"), name);

@@ -6,13 +6,11 @@
 
 namespace inkwave {
 
-namespace {
-
-long pageCount(unsigned long pages)
+long long pageCount(unsigned long pages)
 {
     long long n = 0;
     if (rb_is_nil(pages) || !rb_to_long_long(rb_pcall(pages, "count"), n)) return 0;
-    return static_cast<long>(n);
+    return n;
 }
 
 unsigned long activePages()
@@ -22,16 +20,14 @@ unsigned long activePages()
     return rb_pcall(model, "pages");
 }
 
-}  // namespace
-
 int getSelectedPage()
 {
     const unsigned long pages = activePages();
     if (rb_is_nil(pages)) return -1;
     const unsigned long selected = rb_pcall(pages, "selected_page");
     if (rb_is_nil(selected)) return -1;
-    const long n = pageCount(pages);
-    for (long i = 0; i < n; ++i) {
+    const long long n = pageCount(pages);
+    for (long long i = 0; i < n; ++i) {
         // Identity of the Ruby objects, not ==.
         if (rb_pcall(pages, "[]", rb_int(i)) == selected) return static_cast<int>(i);
     }
@@ -53,7 +49,7 @@ bool selectPagesTime(float time)
 
 bool selectPage(int index)
 {
-    const long n = pageCount(activePages());
+    const long long n = pageCount(activePages());
     if (n != 0 && index < n) return selectPagesTime(getPageTime(index, true));
     return false;
 }

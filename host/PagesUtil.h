@@ -3,6 +3,11 @@
 
 namespace inkwave {
 
+// The active model's `pages`; nil when there is no model.
+unsigned long activePages();
+// Number of scenes in `pages`; 0 when nil or unreadable.
+long long pageCount(unsigned long pages);
+
 // Index of the selected scene; -1 when none is selected or there are no scenes.
 int getSelectedPage();
 // Shows the model at a slide-show time from a one-shot host timer, after the
