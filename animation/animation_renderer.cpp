@@ -44,6 +44,7 @@ const int kMaxFrameRate = 60;
 const int kDefaultFrameRate = 25;
 // Larger sides than this no encoder of the writer opens.
 const int kMaxVideoSide = 4096;
+static_assert(kMaxVideoSide % 2 == 0, "an even side rounded up stays within the limit");
 // The largest output the processor makes; a picture sequence has no codec
 // limit.
 const int kMaxSide = 16000;
@@ -140,17 +141,16 @@ std::string animation_renderer_t::sequenceFile(const std::string& output, int in
 
 void animation_renderer_t::videoFrameSize(int& width, int& height)
 {
-    width = std::max(width, 1);
-    height = std::max(height, 1);
-    const int longest = std::max(width, height);
+    const int longest = std::max({width, height, 1});
     if (longest > kMaxVideoSide) {
         const double factor = static_cast<double>(kMaxVideoSide) / longest;
-        width = std::max(1, static_cast<int>(width * factor + 0.5));
-        height = std::max(1, static_cast<int>(height * factor + 0.5));
+        width = static_cast<int>(width * factor + 0.5);
+        height = static_cast<int>(height * factor + 0.5);
     }
-    // Even by rounding down where rounding up would pass the limit.
-    width = std::max(2, width + width % 2 > kMaxVideoSide ? width - width % 2 : width + width % 2);
-    height = std::max(2, height + height % 2 > kMaxVideoSide ? height - height % 2 : height + height % 2);
+    // Both sides are within the limit now, and the limit is even: made even
+    // upwards they stay within it.
+    width = evenSide(width);
+    height = evenSide(height);
 }
 
 int animation_renderer_t::getBitrate() const { return bitrateFor(m_params); }
