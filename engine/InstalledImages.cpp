@@ -42,20 +42,21 @@ void getInstalledImagesPaths(std::vector<fs::path>& paths)
     }
 }
 
-bool getImageThumbnail(const fs::path& file, int width, int height, wxBitmap& bitmap)
+bool cachedThumbnail(const fs::path& picture, const std::string& folderName, const std::string& extension, int width,
+                     int height, wxBitmap& bitmap)
 {
     std::string temporary;
     if (width <= 0 || height <= 0 || !hostView().temporaryFolder(temporary)) return false;
-    const std::string name = file.stem().u8string() + "_" + std::to_string(width) + "x" +
-                             std::to_string(height) + file.extension().u8string();
-    const fs::path folder = fs::u8path(temporary) / "Thumbnails";
+    const std::string name =
+        picture.stem().u8string() + "_" + std::to_string(width) + "x" + std::to_string(height) + extension;
+    const fs::path folder = fs::u8path(temporary) / fs::u8path(folderName);
     std::error_code ec;
     if (!fs::exists(folder, ec)) fs::create_directory(folder, ec);
     const fs::path cached = folder / fs::u8path(name);
     wxLogNull quiet;
     if (!fs::exists(cached, ec)) {
         wxImage source;
-        if (!loadPictureFile(file.u8string(), source)) return false;
+        if (!loadPictureFile(picture.u8string(), source)) return false;
         rescalePicture(source, width, height);
         if (!source.SaveFile(toWx(cached))) return false;
     }
@@ -65,6 +66,11 @@ bool getImageThumbnail(const fs::path& file, int width, int height, wxBitmap& bi
     if (!result.IsOk()) return false;
     bitmap = result;
     return true;
+}
+
+bool getImageThumbnail(const fs::path& file, int width, int height, wxBitmap& bitmap)
+{
+    return cachedThumbnail(file, "Thumbnails", file.extension().u8string(), width, height, bitmap);
 }
 
 }  // namespace inkwave

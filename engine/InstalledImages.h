@@ -21,5 +21,10 @@ void getInstalledImagesPaths(std::vector<std::filesystem::path>& paths);
 // temporary folder and reused afterwards. False (bitmap untouched) when the
 // file cannot be read or the thumbnail cannot be written or read.
 bool getImageThumbnail(const std::filesystem::path& file, int width, int height, wxBitmap& bitmap);
+// The thumbnail cache under both: a width x height thumbnail of `picture`,
+// made once into `folder` of the temporary folder as
+// "<stem>_<width>x<height><extension>" and reused afterwards; false as above.
+bool cachedThumbnail(const std::filesystem::path& picture, const std::string& folder, const std::string& extension,
+                     int width, int height, wxBitmap& bitmap);
 
 }  // namespace inkwave

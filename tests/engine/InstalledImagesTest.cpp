@@ -11,6 +11,7 @@
 
 #include "FakeHostView.h"
 #include "engine/InstalledImages.h"
+#include "engine/InstalledStyles.h"
 
 namespace fs = std::filesystem;
 
@@ -81,6 +82,29 @@ TEST_F(InstalledImagesTest, ThumbnailIsMadeOnceAndThenTakenFromTheCache)
     wxBitmap missing;
     EXPECT_FALSE(getImageThumbnail(source, 32, 32, missing));
     EXPECT_FALSE(missing.IsOk());
+}
+
+TEST_F(InstalledImagesTest, StyleThumbnailIsMadeOnceFromThePictureBesideTheStyle)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "bitmaps need a display";
+    const fs::path styles = fs::u8path(getInstalledStylesPath());
+    fs::create_directories(styles);
+    std::ofstream(styles / "Ink.style") << "x";
+    wxBitmap bitmap;
+    EXPECT_FALSE(getStyleThumbnail(styles / "Ink.style", 64, 48, bitmap)) << "no picture yet";
+    // PNG content under the style's ".jpg" name: pictures are read by their content.
+    ASSERT_TRUE(wxImage(40, 20).SaveFile((styles / "Ink.jpg").string(), wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(getStyleThumbnail(styles / "Ink.style", 64, 48, bitmap));
+    EXPECT_EQ(bitmap.GetWidth(), 64);
+    EXPECT_EQ(bitmap.GetHeight(), 48);
+    EXPECT_TRUE(fs::exists(m_root / "tmp" / "Style Thumbnails" / "Ink_64x48.png"));
+    fs::remove(styles / "Ink.jpg");
+    wxBitmap again;
+    EXPECT_TRUE(getStyleThumbnail(styles / "Ink.style", 64, 48, again)) << "the cached thumbnail is used";
+    setHostView(nullptr);
+    wxBitmap none;
+    EXPECT_FALSE(getStyleThumbnail(styles / "Ink.style", 64, 48, none)) << "no host: no temporary folder";
+    EXPECT_FALSE(fs::exists(fs::u8path("Style Thumbnails"))) << "nothing is written beside the process";
 }
 
 }  // namespace
