@@ -108,9 +108,9 @@ int ControlsCreator::getSubPanelsModeStyle(const ParameterMap& descriptor, int f
 namespace {
 
 // Every window a sizer holds, also through the sizers inside it (the boxes
-// of box layouts, the titled boxes of nested maps), except those in `kept`.
-// A titled box's own static box is not listed: its sizer deletes it.
-void windowsOf(wxSizer* sizer, const std::set<wxWindow*>& kept, std::vector<wxWindow*>& found)
+// of box layouts, the titled boxes of nested maps), except the keys of
+// `kept`. A titled box's own static box is not listed: its sizer deletes it.
+void windowsOf(wxSizer* sizer, const std::map<wxWindow*, int>& kept, std::vector<wxWindow*>& found)
 {
     for (wxSizerItem* item : sizer->GetChildren()) {
         if (wxWindow* w = item->GetWindow()) {
@@ -122,7 +122,7 @@ void windowsOf(wxSizer* sizer, const std::set<wxWindow*>& kept, std::vector<wxWi
 }
 
 // Destroys every window of the sizer but the kept ones and empties it.
-void clearKeeping(wxSizer* sizer, const std::set<wxWindow*>& kept)
+void clearKeeping(wxSizer* sizer, const std::map<wxWindow*, int>& kept)
 {
     std::vector<wxWindow*> doomed;
     windowsOf(sizer, kept, doomed);
@@ -138,7 +138,6 @@ void ControlsCreator::clearGrid(bool keepTypeChoices)
         m_sizer->Clear(true);
         m_typeChoiceByGroup.clear();
         m_groupByTypeChoice.clear();
-        m_typeChoices.clear();
         m_pageByTypeChoice.clear();
         m_choiceKeys.clear();
         return;
@@ -146,7 +145,7 @@ void ControlsCreator::clearGrid(bool keepTypeChoices)
     // A type choice on a page of the notebook goes with the notebook: forget
     // it first (a new window could take its address).
     for (const auto& onPage : std::map<wxWindow*, wxWindow*>(m_pageByTypeChoice)) forgetTypeChoice(onPage.first);
-    clearKeeping(m_sizer, m_typeChoices);
+    clearKeeping(m_sizer, m_groupByTypeChoice);
 }
 
 void ControlsCreator::forgetTypeChoice(wxWindow* control)
@@ -156,7 +155,6 @@ void ControlsCreator::forgetTypeChoice(wxWindow* control)
         m_typeChoiceByGroup.erase(group->second);
         m_groupByTypeChoice.erase(group);
     }
-    m_typeChoices.erase(control);
     m_pageByTypeChoice.erase(control);
 }
 
@@ -235,7 +233,6 @@ const EditorMap& ControlsCreator::createGUI(const std::vector<ParameterMap>& des
             if (choice) {
                 m_typeChoiceByGroup[static_cast<int>(g)] = choice;
                 m_groupByTypeChoice[choice] = static_cast<int>(g);
-                m_typeChoices.insert(choice);
                 if (page) m_pageByTypeChoice[choice] = page;
                 int position = -1;
                 for (size_t i = 0; i < groups[g].size(); ++i)
@@ -283,7 +280,7 @@ const EditorMap& ControlsCreator::rebuildPage(const std::vector<ParameterMap>& d
                                               wxWindow* control)
 {
     wxWindow* page = m_pageByTypeChoice[control];
-    if (wxSizer* pageSizer = page->GetSizer()) clearKeeping(pageSizer, m_typeChoices);
+    if (wxSizer* pageSizer = page->GetSizer()) clearKeeping(pageSizer, m_groupByTypeChoice);
     addDescriptorChoice(control, 0, page, false);
     const int g = m_groupByTypeChoice[control];
     if (g < 0 || g >= static_cast<int>(groups.size()) || g >= static_cast<int>(active.size())) return m_editors;

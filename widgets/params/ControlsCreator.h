@@ -6,7 +6,6 @@
 
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,7 +70,7 @@ public:
     // The selected item of a type choice (a wxChoice, or a VornComboBox with custom controls).
     static int choiceSelection(wxWindow* control);
     static void setChoiceSelection(wxWindow* control, int item);
-    bool isTypeChoice(wxWindow* window) const { return m_typeChoices.count(window) != 0; }
+    bool isTypeChoice(wxWindow* window) const { return m_groupByTypeChoice.count(window) != 0; }
 
 private:
     // Destroys the grid's windows (all, or all but the type choices).
@@ -99,7 +98,6 @@ private:
     EditorMap m_editors;
     std::map<int, wxWindow*> m_typeChoiceByGroup;
     std::map<wxWindow*, int> m_groupByTypeChoice;
-    std::set<wxWindow*> m_typeChoices;
     std::map<wxWindow*, wxWindow*> m_pageByTypeChoice;
     std::vector<std::shared_ptr<wxString>> m_choiceKeys;
 };
