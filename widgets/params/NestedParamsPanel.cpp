@@ -9,9 +9,9 @@ VornParamsPanel* createNestedParamsPanel(wxWindow* parent, VornParamsPanel* owne
                                          UnitsManagerPtr units, std::function<void()> changed)
 {
     VornParamsPanel* panel = new VornParamsPanel(
-        parent, wxID_ANY, wxDefaultPosition, options.size, wxTAB_TRAVERSAL, options.flags, options.orientation,
-        options.subPanelsMode, options.border, options.notebookBorder, "VornParamsPanel", options.style,
-        std::move(buttonCallback));
+        parent, wxID_ANY, wxDefaultPosition, options.size, wxTAB_TRAVERSAL, options.flags, options.style.m_iOrientation,
+        options.style.m_iSubPanelsMode, options.style.m_iBorder, options.style.m_iNotebookBorder, "VornParamsPanel",
+        options.style, std::move(buttonCallback));
     panel->setParentParamsPanel(owner);
     panel->setContextName(contextName);
     panel->m_paramsChangedCallback = std::move(changed);

@@ -19,20 +19,15 @@ class VornParamsPanel;
 // user edits one by one and no window survives.
 constexpr size_t kMaxNestedEditors = 200;
 
-// The nested panel's layout: the holding panel's, at `size`.
+// The nested panel's layout: the holding panel's (orientation, sub-panel
+// mode, borders, tree), at `size`.
 struct NestedPanelOptions {
-    NestedPanelOptions(const ParamDescriptorGUIStyle& outer, const wxSize& panelSize)
-        : size(panelSize), orientation(outer.m_iOrientation), subPanelsMode(outer.m_iSubPanelsMode),
-          border(outer.m_iBorder), notebookBorder(outer.m_iNotebookBorder), style(outer)
+    NestedPanelOptions(const ParamDescriptorGUIStyle& outer, const wxSize& panelSize) : size(panelSize), style(outer)
     {
     }
 
-    wxSize size = wxDefaultSize;
+    wxSize size;
     long flags = 0;
-    int orientation = 0;
-    int subPanelsMode = 0;
-    int border = 2;
-    int notebookBorder = 5;
     ParamDescriptorGUIStyle style;
 };
 

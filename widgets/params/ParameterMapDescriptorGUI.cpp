@@ -174,8 +174,7 @@ void ParameterMapDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* size
     std::wstring name;
     nk::get_param("name", m_descriptor, name);
 
-    NestedPanelOptions options(style, size);
-    options.style = nestedStyle(style);
+    NestedPanelOptions options(nestedStyle(style), size);
     auto report = [this] { changed(); };
 
     if (style.m_iSubPanelsMode == 0) {
