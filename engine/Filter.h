@@ -50,6 +50,22 @@ inline int bandsForWork(int threads, double pixels, double nsPerPixel) {
     return bands >= threads ? threads : (bands < 1.0 ? 1 : static_cast<int>(bands));
 }
 
+// Pieces a band may be cut into so that threads share a pass's rows as they
+// come free; a piece keeps at least kFilterPieceMinRows rows and
+// kFilterPieceRowsPerOverlap times the rows its functor prepares again.
+constexpr int kFilterPiecesPerBand = 4;
+constexpr int kFilterPieceMinRows = 8;
+constexpr int kFilterPieceRowsPerOverlap = 8;
+
+// Pieces of rows for a pass of `height` rows on `bands` threads whose functor
+// prepares `overlapRows` rows again at each piece (-1: one piece a band).
+inline int piecesForPass(int bands, int height, int overlapRows, double pixels, double nsPerPixel) {
+    if (overlapRows < 0 || bands < 2) return bands;
+    const int byWork = bandsForWork(kFilterPiecesPerBand * bands, pixels, nsPerPixel);
+    const int byRows = height / std::max(kFilterPieceMinRows, kFilterPieceRowsPerOverlap * overlapRows);
+    return std::max(bands, std::min(byWork, byRows));
+}
+
 // Runs a functor over every pixel of a width x height pass, in horizontal
 // bands of rows, one band per usable CPU, each band with its own copy of
 // the functor. Reducing functors merge their band copies into m_functor, in
@@ -78,8 +94,9 @@ public:
         if (n >= 2 && m_iHeight > 39) {
             holdCopies(n);
             const std::vector<std::pair<int, int>> bands =
-                filterBands(m_iHeight, n, m_functor.m_iMarginTop, m_functor.m_iMarginBottom);
-            Pass pass{this, &bands, &work};
+                filterBands(m_iHeight, piecesFor(n), m_functor.m_iMarginTop, m_functor.m_iMarginBottom);
+            std::atomic<int> next{0};
+            Pass pass{this, &bands, &work, &next};
             FilterWorkerPool::runBands(n, &Filter::runBand, &pass);
             for (int i = 0; i < n; ++i) m_functor.combine(m_functors[i], i);
         } else {
@@ -115,12 +132,34 @@ private:
         Filter* filter;
         const std::vector<std::pair<int, int>>* bands;
         std::atomic<int64_t>* work;  // nanoseconds spent in the bands
+        std::atomic<int>* next;      // the next piece to take, when there are more pieces than bands
     };
 
+    // Band b runs with copy b. With more pieces than bands each band takes
+    // pieces until none is left, so a thread that starts late (a busy
+    // machine) leaves its share to the threads already running.
     static void runBand(void* context, int band) {
         Pass* pass = static_cast<Pass*>(context);
-        const std::pair<int, int>& rows = (*pass->bands)[band];
-        pass->filter->timedSolve(rows.first, rows.second, band, *pass->work);
+        const std::vector<std::pair<int, int>>& pieces = *pass->bands;
+        if (pieces.size() == pass->filter->m_functors.size()) {
+            pass->filter->timedSolve(pieces[band].first, pieces[band].second, band, *pass->work);
+            return;
+        }
+        for (int p = pass->next->fetch_add(1); p < static_cast<int>(pieces.size()); p = pass->next->fetch_add(1))
+            pass->filter->timedSolve(pieces[p].first, pieces[p].second, band, *pass->work);
+    }
+
+    // Pieces of rows for a pass on `bands` threads: one a band, unless the
+    // functor gives the same bytes whichever rows its copies take (no
+    // reduction, overlap known) and the measured work fills more pieces of
+    // kFilterBandNanoseconds whose overlap stays a small share of their rows.
+    int piecesFor(int bands) const {
+        return piecesForPass(bands, m_iHeight, isReducer() ? -1 : m_functor.bandOverlapRows(), pixels(),
+                             nsPerPixel().load(std::memory_order_relaxed));
+    }
+
+    static constexpr bool isReducer() {
+        return !std::is_same<decltype(&F::combine), void (FilterFunctor::*)(const FilterFunctor&, int)>::value;
     }
 
     void timedSolve(int firstRow, int endRow, int band, std::atomic<int64_t>& work) {

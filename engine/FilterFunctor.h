@@ -16,6 +16,10 @@ public:
     virtual void setSize(int width, int height);
     // Folds the result of one band's copy into this functor (reducers only).
     virtual void combine(const FilterFunctor& other, int band);
+    // Rows a band prepares beyond its own (a neighbourhood's reach above and
+    // below), for functors that give the same bytes whichever rows a copy ran
+    // before; -1 (unknown) keeps one band per thread. Shadowed, not virtual.
+    int bandOverlapRows() const { return -1; }
 
     int m_iMarginLeft;
     int m_iMarginTop;

@@ -7,7 +7,11 @@
 #if defined(_WIN32)
 #include <windows.h>
 #elif defined(__linux__)
+#include <climits>
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
 namespace inkwave {
@@ -51,6 +55,21 @@ bool spinUntil(Pred pred, std::chrono::microseconds limit) {
         if ((i & 63) == 63 && std::chrono::steady_clock::now() >= until) return pred();
     }
 }
+
+#if defined(__linux__)
+// Workers sleep on the generation word itself. A condition variable's
+// broadcast can block the caller until earlier sleepers have left, and the
+// caller is the thread whose bands everybody waits for.
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "a futex word");
+
+void sleepWhile(std::atomic<uint32_t>& word, uint32_t value) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+}
+
+void wakeAll(std::atomic<uint32_t>& word) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+#endif
 
 void runSerially(int bands, FilterWorkerPool::BandTask task, void* context) {
     for (int b = 0; b < bands; ++b) task(context, b);
@@ -113,7 +132,11 @@ FilterWorkerPool::~FilterWorkerPool() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_bStop = true;
+        m_generation.fetch_add(1);
     }
+#if defined(__linux__)
+    wakeAll(m_generation);
+#endif
     m_wake.notify_all();
     for (std::thread& t : m_workers) t.join();
 }
@@ -151,10 +174,18 @@ void FilterWorkerPool::workerLoop(uint32_t seen) {
     for (;;) {
         auto woken = [&] { return m_generation.load() != seen || m_bStop.load(); };
         if (!spinUntil(woken, kWorkerSpin)) {
+#if defined(__linux__)
+            // The caller reads the sleepers after publishing the generation:
+            // either it sees this one, or this one sees the new generation.
+            ++m_sleepers;
+            while (!woken()) sleepWhile(m_generation, seen);
+            --m_sleepers;
+#else
             std::unique_lock<std::mutex> lk(m_mutex);
             ++m_sleepers;
             m_wake.wait(lk, woken);
             --m_sleepers;
+#endif
         }
         BandTask task;
         void* context;
@@ -194,7 +225,11 @@ bool FilterWorkerPool::tryRun(int bands, BandTask task, void* context) {
         m_claim.store(static_cast<uint64_t>(generation) << 32);
         m_generation.store(generation);
     }
+#if defined(__linux__)
+    if (m_sleepers.load() > 0) wakeAll(m_generation);
+#else
     if (m_sleepers.load() > 0) m_wake.notify_all();
+#endif
 
     auto finished = [this] { return m_pending.load() == 0; };
     auto waitForWorkers = [&] {

@@ -40,6 +40,8 @@ public:
     // Whether the pass would leave the picture as it is (no kernel, or a
     // kernel of one cell).
     bool isIdentity() const;
+    // Each band filters the reach's rows above and below it along x again.
+    int bandOverlapRows() const { return 2 * m_iReach; }
 
     int m_iChannels;
     int m_iSide;

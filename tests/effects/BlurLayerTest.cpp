@@ -41,6 +41,8 @@ TEST(BlurLayer, WithinOneOfTheConvolution)
         {300, 50, 3, 45, 7},
         {7, 5, 3, 1000, 2},
         {150, 70, 4, 500, 10},  // 75 rows in every column sum: more than one batch of rows
+        {100, 1200, 3, 5, 2},   // tall: the threads share more pieces than bands
+        {90, 700, 4, 4, 1.5f},
     };
     for (const Case& c : cases) {
         const oracle::Picture in = effecttest::makePicture(c.width, c.height, c.channels, 21);

@@ -307,3 +307,51 @@ TEST(FilterBandsForWork, SmallPassesTakeOneBandUnlessACountIsSet) {
     EXPECT_EQ(counted.m_functors.size(), 4u);
     FilterWorkerPool::setThreadCount(0);
 }
+
+TEST(FilterPieces, FollowTheWorkAndTheOverlapWithAtLeastOneABand) {
+    const double band = kFilterBandNanoseconds;
+    struct Case { int bands, height, overlap; double pixels, nsPerPixel; int pieces; };
+    const Case cases[] = {
+        {8, 1080, -1, 2e6, 2.0, 8},        // overlap unknown (or a reducer): one a band
+        {1, 1080, 0, 2e6, 2.0, 1},         // one thread
+        {8, 1080, 0, 2e6, 0.0, 32},        // work not measured yet: up to four a band
+        {8, 1080, 0, 1e6, 20 * band / 1e6, 20},  // as many as the work fills
+        {8, 1080, 0, 1e6, 4 * band / 1e6, 8},    // never fewer than the bands
+        {8, 1080, 6, 2e6, 2.0, 22},        // rows prepared again stay an eighth of a piece's
+        {8, 1080, 132, 2e6, 2.0, 8},       // a large reach keeps one a band
+        {8, 100, 0, 1e6, 2.0, 12},         // pieces of at least eight rows
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(piecesForPass(c.bands, c.height, c.overlap, c.pixels, c.nsPerPixel), c.pieces)
+            << c.bands << " " << c.height << " " << c.overlap << " " << c.nsPerPixel;
+}
+
+namespace {
+
+// Counts the visits of every pixel; gives the same bytes whatever rows its
+// copies take, so its bands are cut into pieces that the threads share.
+struct VisitFunctor : FilterFunctor {
+    int* visits = nullptr;
+    void operator()(int, int, int i) { ++visits[i]; }
+    int bandOverlapRows() const { return 0; }
+};
+
+}  // namespace
+
+TEST_P(FilterThreads, PiecesSharedByTheThreadsVisitEveryPixelOnce) {
+    const int width = 3, height = 700;
+    for (int threads : {2, 8}) {
+        std::vector<int> visits(static_cast<size_t>(width) * height, 0);
+        VisitFunctor f;
+        f.visits = visits.data();
+        f.m_iMarginTop = 5;
+        f.m_iMarginBottom = 7;
+        Filter<VisitFunctor> filter(width, height, f);
+        ASSERT_TRUE(filter.doWork(threads));
+        EXPECT_EQ(static_cast<int>(filter.m_functors.size()), threads);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(visits[static_cast<size_t>(y) * width + x], y >= 5 && y < height - 7 ? 1 : 0)
+                    << threads << " threads " << x << "," << y;
+    }
+}
