@@ -9,8 +9,6 @@
 
 wxIMPLEMENT_APP_NO_MAIN(MyApp);
 
-void log_current_exception(const char* where) { inkwave::logHandlerException(where); }
-
 namespace {
 
 // Makes no event loop active for the life of the object, and restores the
@@ -70,7 +68,7 @@ bool MyApp::OnExceptionInMainLoop()
     // Called inside the toolkit's catch of a handler's exception, possibly
     // under a GTK callback: rethrowing would end in abort, so the exception is
     // logged here and the event loop goes on.
-    log_current_exception("Error in a window event");
+    inkwave::logHandlerException("Error in a window event");
     return true;
 }
 
@@ -79,7 +77,7 @@ bool MyApp::ProcessIdle()
     try {
         return wxApp::ProcessIdle();
     } catch (...) {
-        log_current_exception("Error in a window event");
+        inkwave::logHandlerException("Error in a window event");
     }
     return false;
 }
@@ -89,7 +87,7 @@ void MyApp::ProcessPendingEvents()
     try {
         wxApp::ProcessPendingEvents();
     } catch (...) {
-        log_current_exception("Error in a window event");
+        inkwave::logHandlerException("Error in a window event");
     }
 }
 
@@ -99,7 +97,7 @@ void MyApp::OnIdleTimer(wxTimerEvent&)
     try {
         eventLoopIteration();
     } catch (...) {
-        log_current_exception("Error in a window event");
+        inkwave::logHandlerException("Error in a window event");
     }
 }
 

@@ -36,10 +36,6 @@ public:
 
 wxDECLARE_APP(MyApp);
 
-// Logs the exception being handled with where it was caught (call only
-// inside a catch block).
-void log_current_exception(const char* where);
-
 // Registers MyApp as the toolkit's application factory (done at library load).
 void register_app_factory();
 
