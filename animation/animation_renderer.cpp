@@ -10,7 +10,6 @@
 #include <wx/bitmap.h>
 #include <wx/image.h>
 #include <wx/intl.h>
-#include <wx/log.h>
 #include <wx/msgdlg.h>
 
 #include "animation/AnimationProgressFrame.h"
