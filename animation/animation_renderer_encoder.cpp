@@ -156,8 +156,9 @@ bool animation_renderer_encoder_t::start(const std::string& fileName, int width,
     const Container* container = containerFor(fileName);
     if (!container || !container->format) return fail("No container for the file name");
     AVFormatContext* output = nullptr;
-    if (avformat_alloc_output_context2(&output, container->format, nullptr, fileName.c_str()) < 0 || !output)
-        return false;
+    if (const int code = avformat_alloc_output_context2(&output, container->format, nullptr, fileName.c_str());
+        code < 0 || !output)
+        return fail("Could not make the output context", code);
 
     OutputStream& os = *m_stream;
     try {
