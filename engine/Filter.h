@@ -73,7 +73,9 @@ inline int piecesForPass(int bands, int height, int overlapRows, double pixels, 
 // single thread, run on the calling thread. Without a set thread count, a
 // pass whose work (measured on the earlier passes of the same functor type)
 // is too small to gain from every thread runs fewer bands; every functor
-// gives the same result for any number of bands.
+// gives the same result for any number of bands. A functor that states its
+// band overlap (bandOverlapRows) and reduces nothing has its rows cut into
+// more pieces than bands, taken by the band copies as they come free.
 template <class F>
 class Filter {
 public:
