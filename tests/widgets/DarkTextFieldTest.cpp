@@ -70,6 +70,7 @@ std::vector<FieldCase> cases()
              CustomCaretTextCtrl* t = new CustomCaretTextCtrl(holder, wxID_ANY, "88", wxDefaultPosition,
                                                               wxSize(160, -1), wxBORDER_NONE | wxTE_RIGHT);
              t->SetBackgroundColour(kDark);
+             t->SetForegroundColour(wxColour(220, 220, 220));  // as the slider control sets it
              return Built{t, t};
          },
          kDark, wxColour()},

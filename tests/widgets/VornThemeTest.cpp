@@ -13,6 +13,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "DarkTheme.h"
 #include "support/WxTestSupport.h"
 #include "widgets/controls/VornComboBox.h"
 #include "widgets/controls/VornGraphicLayout.h"
@@ -190,8 +191,8 @@ TEST_F(VornThemeWindowTest, AThemedListBoxReportsOneSelectionPerClickThatSelects
 
 TEST_F(VornThemeWindowTest, ThemedButtonsAreFlatEvenWhenMadeWithABorder)
 {
-    auto theme = std::make_shared<VornGraphicLayout>();
-    fill(*theme);
+    // The dark theme's colours, so that the screenshot shows a readable button.
+    auto theme = widgets_test::darkTheme();
     wxPanel* window = new wxPanel(m_frame);
     window->SetBackgroundColour(theme->getColor(0));
     wxButton* button = new wxButton(window, wxID_ANY, "Bordered", wxPoint(20, 20));
