@@ -5,7 +5,9 @@
 #      cross-compiled) and runs every test (windows and OpenGL under a virtual
 #      X display, the Windows loader under Wine),
 #   3. builds with AddressSanitizer + UndefinedBehaviorSanitizer (clang) and
-#      runs every test again (the script tests through scripts/sanitizer-ruby),
+#      runs every test again (the script tests through scripts/sanitizer-ruby;
+#      a test whose only fault was the leak checker's own crash at exit runs
+#      once more: scripts/rerun-tracer-crashes.sh),
 #   4. runs every fuzz target for a bounded time (FUZZ_SECONDS, default 60).
 # Exits non-zero on any failure.
 set -euo pipefail
@@ -22,7 +24,8 @@ bash scripts/build.sh release
 echo "== $(date +%T) Sanitizer build and tests"
 bash scripts/build.sh asan
 source scripts/sanitizer-env.sh
-"${xvfb[@]}" ctest --test-dir build/asan --output-on-failure -j "$jobs"
+"${xvfb[@]}" ctest --test-dir build/asan --output-on-failure -j "$jobs" ||
+    "${xvfb[@]}" bash scripts/rerun-tracer-crashes.sh build/asan
 
 echo "== $(date +%T) Fuzzing"
 bash scripts/fuzz.sh build/asan "${FUZZ_SECONDS:-60}"
