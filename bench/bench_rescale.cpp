@@ -2,7 +2,8 @@
 // on their first run: a 2048x2048 texture (with and without alpha) to full HD
 // (both sides shrink: box average) and to 4K (one side grows: cubic
 // B-spline), and a 1024x768 one (the shipped textures' size) to both (cubic),
-// by wx's own Rescale and by rescalePicture on 1 and 8 threads.
+// by wx's own Rescale and by rescalePicture on 1 and 8 threads; and a grey
+// 1024x768 one, as the shipped textures are, to both through rescalePicture.
 
 #include <benchmark/benchmark.h>
 
@@ -17,12 +18,13 @@ namespace {
 const int kTextures[][2] = {{2048, 2048}, {1024, 768}};
 const int kTargets[][2] = {{1920, 1080}, {3840, 2160}};
 
-wxImage texture(const int* size, bool alpha)
+wxImage texture(const int* size, bool alpha, bool grey = false)
 {
     wxImage picture(size[0], size[1], false);
     unsigned char* rgb = picture.GetData();
     const size_t n = static_cast<size_t>(size[0]) * size[1];
-    for (size_t i = 0; i < n * 3; ++i) rgb[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
+    for (size_t i = 0; i < n * 3; ++i)
+        rgb[i] = static_cast<unsigned char>(((grey ? i / 3 : i) * 2654435761u) >> 13);
     if (alpha) {
         picture.SetAlpha();
         for (size_t i = 0; i < n; ++i) picture.GetAlpha()[i] = static_cast<unsigned char>((i * 40503u) >> 7);
@@ -48,7 +50,25 @@ void BM_Rescale(benchmark::State& state)
     state.SetLabel(std::string(threads == 0 ? "wx" : "rescalePicture") + (state.range(2) ? ", alpha" : ""));
 }
 
+// Arguments: target (0 full HD, 1 4K), threads.
+void BM_RescaleGreyTexture(benchmark::State& state)
+{
+    const int* target = kTargets[state.range(0)];
+    const wxImage source = texture(kTextures[1], false, true);
+    for (auto _ : state) {
+        wxImage picture = source;
+        rescalePicture(picture, target[0], target[1], static_cast<int>(state.range(1)));
+        benchmark::DoNotOptimize(picture.GetData());
+    }
+}
+
 }  // namespace
+
+BENCHMARK(BM_RescaleGreyTexture)
+    ->ArgNames({"to4K", "threads"})
+    ->ArgsProduct({{0, 1}, {1, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_Rescale)
     ->ArgNames({"small", "to4K", "alpha", "threads"})

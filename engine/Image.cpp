@@ -129,9 +129,9 @@ void Image::clear() {
 }
 
 std::shared_ptr<Image> Image::decodeFile(const wxString& file) {
-    int w = 0, h = 0;
-    if (std::unique_ptr<unsigned char[]> plain = readPlainPng(file, w, h))
-        return std::make_shared<Image>(w, h, 3, plain.release());
+    int w = 0, h = 0, plainChannels = 0;
+    if (std::unique_ptr<unsigned char[]> plain = readPlainPng(file, w, h, plainChannels))
+        return std::make_shared<Image>(w, h, plainChannels, plain.release());
     wxImage picture;
     {
         wxLogNull quiet;  // an unreadable file is reported by isOk(), not by a message box
@@ -173,6 +173,10 @@ Image::Image(const Image& whole, int width, int height, bool crop)
 void Image::fromWhole(const Image& whole, int width, int height, bool crop, unsigned char** owned) {
     int w = whole.m_iWidth, h = whole.m_iHeight;
     const int channels = whole.m_iChannels;
+    // A grey file is decoded one byte a pixel and comes out as RGB, as wx
+    // reads it.
+    const bool grey = channels == 1;
+    const int outChannels = grey ? 3 : channels;
     const unsigned char* pixels = whole.m_pData;
     if (!pixels) return;
     std::unique_ptr<unsigned char[]> cut;
@@ -197,19 +201,23 @@ void Image::fromWhole(const Image& whole, int width, int height, bool crop, unsi
         if (w != width || h != height) {
             // Scaled straight into this picture; a size that cannot be held
             // gives an empty image, as wx's failed scale did.
-            m_pData = new (std::nothrow) unsigned char[bufferSize(width, height, channels)];
+            m_pData = new (std::nothrow) unsigned char[bufferSize(width, height, outChannels)];
             if (!m_pData) return;
             const bool alpha = channels == 4;
-            rescalePixels(PicturePlanes{pixels, channels, alpha ? pixels + 3 : nullptr, channels}, w, h,
-                          PictureOutPlanes{m_pData, channels, alpha ? m_pData + 3 : nullptr, channels}, width,
+            rescalePixels(PicturePlanes{pixels, channels, alpha ? pixels + 3 : nullptr, channels, grey}, w, h,
+                          PictureOutPlanes{m_pData, outChannels, alpha ? m_pData + 3 : nullptr, outChannels}, width,
                           height);
             m_iWidth = width;
             m_iHeight = height;
-            m_iChannels = channels;
+            m_iChannels = outChannels;
             return;
         }
     }
-    if (cut) {
+    if (grey) {
+        const size_t n = bufferSize(w, h, 1);
+        m_pData = new unsigned char[n * 3];
+        for (size_t i = 0; i < n; ++i) m_pData[3 * i] = m_pData[3 * i + 1] = m_pData[3 * i + 2] = pixels[i];
+    } else if (cut) {
         m_pData = cut.release();
     } else if (owned) {
         m_pData = *owned;
@@ -220,7 +228,7 @@ void Image::fromWhole(const Image& whole, int width, int height, bool crop, unsi
     }
     m_iWidth = w;
     m_iHeight = h;
-    m_iChannels = channels;
+    m_iChannels = outChannels;
 }
 
 Image::Image(const Image& picture, const unsigned char* alpha)

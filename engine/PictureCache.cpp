@@ -154,9 +154,10 @@ void PictureCache::prefetch(const std::string& file)
     std::shared_future<std::shared_ptr<Image>> whole;
     try {
         whole = std::async(std::launch::async, [file] {
-                    int w = 0, h = 0;
-                    std::unique_ptr<unsigned char[]> rgb = readPlainPng(wxString::FromUTF8(file.c_str()), w, h);
-                    return rgb ? std::make_shared<Image>(w, h, 3, rgb.release()) : std::shared_ptr<Image>();
+                    int w = 0, h = 0, channels = 0;
+                    std::unique_ptr<unsigned char[]> pixels =
+                        readPlainPng(wxString::FromUTF8(file.c_str()), w, h, channels);
+                    return pixels ? std::make_shared<Image>(w, h, channels, pixels.release()) : std::shared_ptr<Image>();
                 }).share();
     } catch (const std::exception&) {
         return;  // no thread to spare: the load reads the file itself

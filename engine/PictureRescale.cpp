@@ -139,10 +139,12 @@ struct FilterFunctorRescaleBox : FilterFunctorRescaleRows {
                     c[3] += A;
                 }
             } else {
+                // A grey source's one byte serves all three channels.
+                const int g = in.grey ? 0 : 1, b = in.grey ? 0 : 2;
                 for (int x = 0; x < sw; ++x, rgb += in.rgbStep, c += 4) {
                     c[0] += rgb[0];
-                    c[1] += rgb[1];
-                    c[2] += rgb[2];
+                    c[1] += rgb[g];
+                    c[2] += rgb[b];
                 }
             }
         }
@@ -542,12 +544,13 @@ void rescalePixels(const PicturePlanes& source, int sourceWidth, int sourceHeigh
     if (width == sourceWidth && height == sourceHeight) {
         // wx hands the picture back as it is.
         const size_t n = static_cast<size_t>(width) * height;
+        const int g = source.grey ? 0 : 1, b = source.grey ? 0 : 2;
         for (size_t i = 0; i < n; ++i) {
             const unsigned char* p = source.rgb + i * source.rgbStep;
             unsigned char* q = target.rgb + i * target.rgbStep;
             q[0] = p[0];
-            q[1] = p[1];
-            q[2] = p[2];
+            q[1] = p[g];
+            q[2] = p[b];
             if (source.alpha) target.alpha[i * target.alphaStep] = source.alpha[i * source.alphaStep];
         }
         return;
@@ -577,7 +580,8 @@ void rescalePixels(const PicturePlanes& source, int sourceWidth, int sourceHeigh
 #else
     const bool vector = false;
 #endif
-    FilterFunctorRescaleCubic cubic(&shape, &rows, &columns, vector, !source.alpha && isGrey(source, sourceWidth, sourceHeight));
+    const bool grey = !source.alpha && (source.grey || isGrey(source, sourceWidth, sourceHeight));
+    FilterFunctorRescaleCubic cubic(&shape, &rows, &columns, vector, grey);
 #ifdef INKWAVE_RESCALE_AVX2
     cubic.m_bWide = vector && hasAvx512();
 #endif

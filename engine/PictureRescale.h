@@ -7,12 +7,14 @@ namespace inkwave {
 // Where a picture's colour and alpha bytes lie: pixel i's red, green and
 // blue at rgb[i * rgbStep + 0..2], its alpha at alpha[i * alphaStep] (no
 // alpha when null). Covers wxImage's planes (3 and 1) and interleaved RGBA
-// (4 and 4, alpha = rgb + 3).
+// (4 and 4, alpha = rgb + 3). A grey source (no alpha) has one byte a
+// pixel, rgb[i * rgbStep], standing for red, green and blue alike.
 struct PicturePlanes {
     const unsigned char* rgb;
     int rgbStep;
     const unsigned char* alpha;
     int alphaStep;
+    bool grey = false;
 };
 
 struct PictureOutPlanes {

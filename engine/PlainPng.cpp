@@ -83,18 +83,19 @@ bool unfilter(int type, unsigned char* row, const unsigned char* up, size_t byte
 
 }  // namespace
 
-std::unique_ptr<unsigned char[]> readPlainPng(const wxString& file, int& width, int& height)
+std::unique_ptr<unsigned char[]> readPlainPng(const wxString& file, int& width, int& height, int& channels)
 {
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<unsigned char> bytes;
     if (!readWhole(file, bytes) || bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) return nullptr;
 
     // The chunks, each checked against its CRC: the header, the image data
-    // (joined), the end. Anything a plain picture has not, or that libpng
-    // would refuse, leaves the file to wx.
+    // (joined in place at the front of the file's bytes: the chunks still
+    // to read lie after it), the end. Anything a plain picture has not, or
+    // that libpng would refuse, leaves the file to wx.
     uint32_t w = 0, h = 0;
     bool grey = false, header = false, end = false;
-    std::vector<unsigned char> compressed;
+    size_t compressed = 0;
     size_t at = 8;
     while (!end && at + 12 <= bytes.size()) {
         const uint32_t length = bigEndian(&bytes[at]);
@@ -116,7 +117,8 @@ std::unique_ptr<unsigned char[]> readPlainPng(const wxString& file, int& width, 
             grey = colour == 0;
             header = true;
         } else if (std::memcmp(type, "IDAT", 4) == 0) {
-            compressed.insert(compressed.end(), data, data + length);
+            std::memmove(bytes.data() + compressed, data, length);
+            compressed += length;
         } else if (std::memcmp(type, "IEND", 4) == 0) {
             end = true;
         } else if (std::memcmp(type, "tRNS", 4) == 0 || (std::memcmp(type, "PLTE", 4) == 0 && grey)) {
@@ -126,37 +128,47 @@ std::unique_ptr<unsigned char[]> readPlainPng(const wxString& file, int& width, 
         }
         at += static_cast<size_t>(length) + 12;
     }
-    if (!header || !end || compressed.empty()) return nullptr;
+    if (!header || !end || compressed == 0) return nullptr;
 
     const size_t step = grey ? 1 : 3;
     const size_t rowBytes = static_cast<size_t>(w) * step;
     const size_t rawBytes = static_cast<size_t>(h) * (rowBytes + 1);
     std::unique_ptr<unsigned char[]> raw(new (std::nothrow) unsigned char[rawBytes]);
-    std::unique_ptr<unsigned char[]> pixels(new (std::nothrow) unsigned char[static_cast<size_t>(w) * h * 3]);
-    if (!raw || !pixels) return nullptr;
+    if (!raw) return nullptr;
     libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
     if (!inflater) return nullptr;
     size_t produced = 0;
     const libdeflate_result inflated =
-        libdeflate_zlib_decompress(inflater, compressed.data(), compressed.size(), raw.get(), rawBytes, &produced);
+        libdeflate_zlib_decompress(inflater, bytes.data(), compressed, raw.get(), rawBytes, &produced);
     libdeflate_free_decompressor(inflater);
     if (inflated != LIBDEFLATE_SUCCESS || produced != rawBytes) return nullptr;
 
+    // Each row undone in place, then moved down over the filter bytes before
+    // it (never over a row not yet read); then the rows swapped end for end:
+    // no second picture-sized buffer, whose fresh pages cost more than the
+    // copying.
+    unsigned char* pixels = raw.get();
     const unsigned char* up = nullptr;
     for (uint32_t y = 0; y < h; ++y) {
-        unsigned char* row = raw.get() + static_cast<size_t>(y) * (rowBytes + 1);
+        unsigned char* row = pixels + static_cast<size_t>(y) * (rowBytes + 1);
         if (!unfilter(row[0], row + 1, up, rowBytes, step)) return nullptr;
-        up = row + 1;
-        // Bottom row first; grey repeated into red, green and blue as wx does.
-        unsigned char* out = pixels.get() + static_cast<size_t>(h - 1 - y) * w * 3;
-        if (grey)
-            for (uint32_t x = 0; x < w; ++x) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = up[x];
-        else
-            std::memcpy(out, up, rowBytes);
+        unsigned char* to = pixels + static_cast<size_t>(y) * rowBytes;
+        std::memmove(to, row + 1, rowBytes);
+        up = to;
+    }
+    // Bottom row first, as the Image file constructor keeps them.
+    std::vector<unsigned char> swap(rowBytes);
+    for (uint32_t y = 0; y < h / 2; ++y) {
+        unsigned char* a = pixels + static_cast<size_t>(y) * rowBytes;
+        unsigned char* b = pixels + static_cast<size_t>(h - 1 - y) * rowBytes;
+        std::memcpy(swap.data(), a, rowBytes);
+        std::memcpy(a, b, rowBytes);
+        std::memcpy(b, swap.data(), rowBytes);
     }
     width = static_cast<int>(w);
     height = static_cast<int>(h);
-    return pixels;
+    channels = static_cast<int>(step);
+    return raw;
 }
 
 }  // namespace inkwave

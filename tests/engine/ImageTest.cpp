@@ -186,6 +186,46 @@ static bool sameBytes(const Image& a, const Image& b) {
            std::memcmp(a.m_pData, b.m_pData, static_cast<size_t>(a.m_iWidth) * a.m_iHeight * a.m_iChannels) == 0;
 }
 
+// A grey PNG (read one byte a pixel) gives, at every size, crop and caller's
+// alpha, the bytes of the same picture saved as RGB; read ahead, too.
+TEST(Image, GreyFilesGiveTheBytesOfTheSamePictureInRgb) {
+    wxImage picture(61, 37);
+    for (int y = 0; y < 37; ++y)
+        for (int x = 0; x < 61; ++x) {
+            const auto v = static_cast<unsigned char>((x * 37 + y * 101) ^ (x * y));
+            picture.SetRGB(x, y, v, v, v);
+        }
+    const auto base = std::filesystem::temp_directory_path() / ("inkwave-image-test-" + std::to_string(::getpid()));
+    const std::string rgb = base.string() + "-rgb.png", grey = base.string() + "-grey.png";
+    picture.SetOption(wxIMAGE_OPTION_PNG_FORMAT, wxPNG_TYPE_GREY);
+    ASSERT_TRUE(picture.SaveFile(wxString::FromUTF8(grey), wxBITMAP_TYPE_PNG));
+    // The grey file as wx reads it, saved again as RGB.
+    wxImage asRead;
+    ASSERT_TRUE(asRead.LoadFile(wxString::FromUTF8(grey), wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(asRead.SaveFile(wxString::FromUTF8(rgb), wxBITMAP_TYPE_PNG));
+    std::unique_ptr<unsigned char[]> plane(new unsigned char[200 * 150]);
+    for (int i = 0; i < 200 * 150; ++i) plane[i] = static_cast<unsigned char>(i * 13);
+
+    for (auto size : {std::pair<int, int>{-1, -1}, {61, 37}, {200, 150}, {30, 20}, {150, 20}, {20, 90}})
+        for (bool crop : {false, true})
+            for (const unsigned char* alpha : {static_cast<const unsigned char*>(nullptr), static_cast<const unsigned char*>(plane.get())}) {
+                SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second) +
+                             (crop ? " cropped" : "") + (alpha ? " with alpha" : ""));
+                if (alpha && size.first < 0) continue;
+                const Image expected(wxString::FromUTF8(rgb), size.first, size.second, alpha, crop);
+                ASSERT_TRUE(expected.isOk());
+                EXPECT_TRUE(sameBytes(Image(wxString::FromUTF8(grey), size.first, size.second, alpha, crop), expected));
+                PictureCache::clear();
+                PictureCache::prefetch(grey);
+                const std::shared_ptr<const Image> ahead = PictureCache::load(grey, size.first, size.second, crop);
+                ASSERT_TRUE(ahead);
+                EXPECT_TRUE(sameBytes(Image(*ahead, alpha), expected));
+            }
+    PictureCache::clear();
+    std::remove(rgb.c_str());
+    std::remove(grey.c_str());
+}
+
 // A kept picture is the one the file constructor makes, at each size asked,
 // and serves again until the file changes; the caller's alpha folds in alike.
 TEST(PictureCache, KeepsScaledPicturesWhileTheFileIsUnchanged) {

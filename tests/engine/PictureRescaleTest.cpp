@@ -147,3 +147,30 @@ TEST(PictureRescale, GreyPicturesGiveTheSameBytes)
             }
         }
 }
+
+// A grey file decoded one byte a pixel, scaled into RGB: wx's bytes of the
+// same picture read as RGB (up, down, one side each way, the same size).
+TEST(PictureRescale, OneBytePerPixelGreyGivesWxBytes)
+{
+    const Case cases[] = {{64, 48, 128, 96}, {64, 48, 32, 24}, {64, 48, 100, 20}, {33, 17, 33, 17}, {1, 1, 5, 7}};
+    unsigned seed = 70;
+    for (const Case& c : cases) {
+        wxImage source = noisePicture(c.sourceWidth, c.sourceHeight, false, seed++);
+        const size_t n = static_cast<size_t>(c.sourceWidth) * c.sourceHeight;
+        std::vector<unsigned char> grey(n);
+        unsigned char* rgb = source.GetData();
+        for (size_t i = 0; i < n; ++i) grey[i] = rgb[i * 3 + 1] = rgb[i * 3 + 2] = rgb[i * 3];
+        const wxImage expected = source.Scale(c.width, c.height, wxIMAGE_QUALITY_HIGH);
+        for (int threads : {1, 8}) {
+            wxImage picture(c.width, c.height, false);
+            PicturePlanes in{grey.data(), 1, nullptr, 1};
+            in.grey = true;
+            rescalePixels(in, c.sourceWidth, c.sourceHeight, PictureOutPlanes{picture.GetData(), 3, nullptr, 1},
+                          c.width, c.height, threads);
+            expectSameBytes(expected, picture,
+                            std::to_string(c.sourceWidth) + "x" + std::to_string(c.sourceHeight) + " to " +
+                                std::to_string(c.width) + "x" + std::to_string(c.height) + ", " +
+                                std::to_string(threads) + " threads");
+        }
+    }
+}

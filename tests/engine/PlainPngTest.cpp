@@ -1,6 +1,7 @@
 // Plain PNG files (8-bit grey or RGB, no transparency, not interlaced) read
-// straight into bottom-up RGB rows give the bytes of wx's reader followed by
-// the mirror the Image file constructor makes; every other form, and broken
+// straight into bottom-up rows give the bytes of wx's reader followed by
+// the mirror the Image file constructor makes (a grey file one byte a pixel,
+// which wx repeats into red, green and blue); every other form, and broken
 // files, is left to wx.
 #include <gtest/gtest.h>
 
@@ -118,8 +119,9 @@ TEST_F(PlainPngTest, SameBytesAsWxThenMirrorOrLeftToWx)
         for (auto size : {std::pair<int, int>{37, 23}, {1, 1}, {64, 3}, {300, 200}}) {  // several IDAT chunks
             const std::string file = path(std::string(form.name) + ".png");
             writePng(file, size.first, size.second, form);
-            int w = -5, h = -5;
-            const std::unique_ptr<unsigned char[]> plain = readPlainPng(wxString::FromUTF8(file.c_str()), w, h);
+            int w = -5, h = -5, channels = -5;
+            const std::unique_ptr<unsigned char[]> plain =
+                readPlainPng(wxString::FromUTF8(file.c_str()), w, h, channels);
             ASSERT_EQ(plain != nullptr, form.plain) << form.name;
             // What the Image file constructor made before: wx's bytes, mirrored.
             wxImage picture;
@@ -136,11 +138,21 @@ TEST_F(PlainPngTest, SameBytesAsWxThenMirrorOrLeftToWx)
             }
             if (!plain) {
                 EXPECT_EQ(w, -5);
+                EXPECT_EQ(channels, -5);
                 continue;
             }
             ASSERT_EQ(w, size.first);
             ASSERT_EQ(h, size.second);
-            EXPECT_EQ(std::memcmp(plain.get(), picture.GetData(), static_cast<size_t>(w) * h * 3), 0) << form.name;
+            ASSERT_EQ(channels, form.colour == PNG_COLOR_TYPE_GRAY ? 1 : 3) << form.name;
+            const size_t n = static_cast<size_t>(w) * h;
+            if (channels == 3) {
+                EXPECT_EQ(std::memcmp(plain.get(), picture.GetData(), n * 3), 0) << form.name;
+                continue;
+            }
+            size_t differ = 0;
+            for (size_t i = 0; i < n; ++i)
+                for (int c = 0; c < 3; ++c) differ += plain[i] != picture.GetData()[i * 3 + c];
+            EXPECT_EQ(differ, 0u) << form.name;
         }
 }
 
@@ -156,18 +168,18 @@ TEST_F(PlainPngTest, BrokenAndOtherFilesAreLeftToWx)
     for (size_t keep : {size_t(4), size_t(20), size_t(bytes / 2), size_t(bytes - 13)}) {
         const std::string cut = path("cut.png");
         std::ofstream(cut, std::ios::binary | std::ios::trunc).write(data.data(), static_cast<std::streamsize>(keep));
-        int w = -1, h = -1;
-        EXPECT_EQ(readPlainPng(wxString::FromUTF8(cut.c_str()), w, h), nullptr) << keep;
+        int w = -1, h = -1, c = -1;
+        EXPECT_EQ(readPlainPng(wxString::FromUTF8(cut.c_str()), w, h, c), nullptr) << keep;
         EXPECT_EQ(w, -1);
     }
     // A byte changed inside the image data: its chunk's CRC no longer holds.
     data[bytes / 2] = static_cast<char>(data[bytes / 2] ^ 0x10);
     const std::string changed = path("changed.png");
     std::ofstream(changed, std::ios::binary).write(data.data(), static_cast<std::streamsize>(bytes));
-    int cw = -1, ch = -1;
-    EXPECT_EQ(readPlainPng(wxString::FromUTF8(changed.c_str()), cw, ch), nullptr);
+    int cw = -1, ch = -1, cc = -1;
+    EXPECT_EQ(readPlainPng(wxString::FromUTF8(changed.c_str()), cw, ch, cc), nullptr);
     std::ofstream(path("text.png")) << "not a picture";
-    int w = -1, h = -1;
-    EXPECT_EQ(readPlainPng(wxString::FromUTF8(path("text.png").c_str()), w, h), nullptr);
-    EXPECT_EQ(readPlainPng(wxString::FromUTF8(path("missing.png").c_str()), w, h), nullptr);
+    int w = -1, h = -1, c = -1;
+    EXPECT_EQ(readPlainPng(wxString::FromUTF8(path("text.png").c_str()), w, h, c), nullptr);
+    EXPECT_EQ(readPlainPng(wxString::FromUTF8(path("missing.png").c_str()), w, h, c), nullptr);
 }
