@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include <wx/image.h>
 
 #include "engine/PictureRescale.h"
@@ -50,15 +52,22 @@ void BM_Rescale(benchmark::State& state)
     state.SetLabel(std::string(threads == 0 ? "wx" : "rescalePicture") + (state.range(2) ? ", alpha" : ""));
 }
 
-// Arguments: target (0 full HD, 1 4K), threads.
+// Arguments: target (0 full HD, 1 4K), threads. The texture one byte a
+// pixel, as a grey PNG is decoded, into an RGB picture kept between runs.
 void BM_RescaleGreyTexture(benchmark::State& state)
 {
     const int* target = kTargets[state.range(0)];
     const wxImage source = texture(kTextures[1], false, true);
+    const size_t n = static_cast<size_t>(kTextures[1][0]) * kTextures[1][1];
+    std::vector<unsigned char> grey(n);
+    for (size_t i = 0; i < n; ++i) grey[i] = source.GetData()[i * 3];
+    std::vector<unsigned char> out(static_cast<size_t>(target[0]) * target[1] * 3);
+    PicturePlanes in{grey.data(), 1, nullptr, 1};
+    in.grey = true;
     for (auto _ : state) {
-        wxImage picture = source;
-        rescalePicture(picture, target[0], target[1], static_cast<int>(state.range(1)));
-        benchmark::DoNotOptimize(picture.GetData());
+        rescalePixels(in, kTextures[1][0], kTextures[1][1], PictureOutPlanes{out.data(), 3, nullptr, 1}, target[0],
+                      target[1], static_cast<int>(state.range(1)));
+        benchmark::DoNotOptimize(out.data());
     }
 }
 

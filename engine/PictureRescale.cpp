@@ -374,12 +374,68 @@ INKWAVE_RESCALE_AVX2 int finishRunAvx2(int n, const double* sr, const double* sg
     }
     return done;
 }
+
+#define INKWAVE_RESCALE_VBMI __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+#pragma GCC diagnostic push
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// Bytes i / 3 for i in [from, from + 64): spreads 64 grey bytes over three
+// 64-byte runs of RGB triplets.
+INKWAVE_RESCALE_VBMI inline __m512i thirds(int from)
+{
+    alignas(64) unsigned char index[64];
+    for (int i = 0; i < 64; ++i) index[i] = static_cast<unsigned char>((from + i) / 3);
+    return _mm512_load_si512(index);
+}
+
+// Up to 64 pixels of one grey plane gathered at once: each byte's source
+// lies within 64 bytes of the block's first, so one permute picks them.
+INKWAVE_RESCALE_VBMI inline void gatherGreyBlock(const unsigned char* source, int base, int sourceWidth,
+                                                 const unsigned char* index, int n, unsigned char* to)
+{
+    const int available = std::min(64, sourceWidth - base);
+    const __mmask64 load = available >= 64 ? ~__mmask64(0) : (__mmask64(1) << available) - 1;
+    const __mmask64 store = n >= 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
+    const __m512i bytes = _mm512_maskz_loadu_epi8(load, source + base);
+    _mm512_mask_storeu_epi8(to, store, _mm512_permutexvar_epi8(_mm512_maskz_loadu_epi8(store, index), bytes));
+}
+
+// A grey run's sums as wx rounds them (v + 0.5, truncated as a cast
+// truncates), each byte written as red, green and blue.
+INKWAVE_RESCALE_VBMI void finishGreyRunVbmi(int n, const double* sums, unsigned char* rgb)
+{
+    alignas(64) unsigned char grey[64];
+    const __m512d half = _mm512_set1_pd(0.5);
+    for (int j = 0; j < n; j += 8) {
+        const __mmask8 lanes = n - j >= 8 ? __mmask8(0xFF) : static_cast<__mmask8>((1u << (n - j)) - 1);
+        const __m512d v = _mm512_add_pd(_mm512_maskz_loadu_pd(lanes, sums + j), half);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(grey + j), _mm256_cvtepi32_epi8(_mm512_cvttpd_epi32(v)));
+    }
+    static const __m512i spread[3] = {thirds(0), thirds(64), thirds(128)};
+    const __m512i g = _mm512_load_si512(grey);
+    for (int k = 0; k < 3; ++k) {
+        const int bytes = std::min(64, 3 * n - 64 * k);
+        if (bytes <= 0) break;
+        const __mmask64 store = bytes >= 64 ? ~__mmask64(0) : (__mmask64(1) << bytes) - 1;
+        _mm512_mask_storeu_epi8(rgb + 64 * k, store, _mm512_permutexvar_epi8(spread[k], g));
+    }
+}
+#pragma GCC diagnostic pop
 #endif
 
 // Column taps as four arrays along the row: tap i of pixel x at [i * width + x].
+// For a one-byte grey source, each run of kGatherBlock pixels of a tap whose
+// sources span less than 64 bytes has its first source in gatherBase (-1
+// otherwise) and each pixel's distance from it in gatherIndex.
 struct CubicColumns {
+    static constexpr int kGatherBlock = 64;
     std::vector<int> offset;
     std::vector<double> weight;
+    std::vector<int> gatherBase;             // [i * blocks + b]
+    std::vector<unsigned char> gatherIndex;  // [i * width + x]
 };
 
 // Rows of the cubic B-spline, in runs of pixels.
@@ -433,6 +489,13 @@ struct FilterFunctorRescaleCubic : FilterFunctorRescaleRows {
                 cubicRunScalar<false, true>(run, done, n, sr, sg, sb, sa);
             else
                 cubicRunScalar<false>(run, done, n, sr, sg, sb, sa);
+#ifdef INKWAVE_RESCALE_AVX2
+            if (grey && m_bVbmiOut) {
+                finishGreyRunVbmi(n, sr, rgbOut);
+                rgbOut += static_cast<size_t>(n) * 3;
+                continue;
+            }
+#endif
             // A grey picture's green and blue sums are its red ones.
             const double* gs = grey ? sr : sg;
             const double* bs = grey ? sr : sb;
@@ -490,6 +553,23 @@ struct FilterFunctorRescaleCubic : FilterFunctorRescaleRows {
             unsigned char* g = r + 4 * w;
             unsigned char* b = r + 8 * w;
             if (m_bGrey && !in.alpha) {
+#ifdef INKWAVE_RESCALE_AVX2
+                if (!m_columns->gatherBase.empty()) {
+                    constexpr int kBlock = CubicColumns::kGatherBlock;
+                    const int blocks = static_cast<int>((w + kBlock - 1) / kBlock);
+                    for (int b = 0; b < blocks; ++b) {
+                        const size_t x0 = static_cast<size_t>(b) * kBlock;
+                        const int n = static_cast<int>(std::min<size_t>(kBlock, w - x0));
+                        const int base = m_columns->gatherBase[static_cast<size_t>(i) * blocks + b];
+                        if (base >= 0)
+                            gatherGreyBlock(rgb, base, s.sourceWidth, m_columns->gatherIndex.data() + i * w + x0, n,
+                                            r + x0);
+                        else
+                            for (size_t x = x0; x < x0 + n; ++x) r[x] = rgb[columns[x]];
+                    }
+                    continue;
+                }
+#endif
                 for (size_t x = 0; x < w; ++x) r[x] = rgb[static_cast<size_t>(columns[x]) * in.rgbStep];
                 continue;
             }
@@ -512,6 +592,7 @@ struct FilterFunctorRescaleCubic : FilterFunctorRescaleRows {
     const CubicColumns* m_columns;
     bool m_bVector;
     bool m_bWide = false;  // AVX-512 as well
+    bool m_bVbmiOut = false;  // grey runs written as RGB triplets with byte permutes
     bool m_bGrey;
     std::vector<unsigned char> m_cache;  // four gathered rows
     int m_slotRow[4] = {-1, -1, -1, -1};
@@ -584,6 +665,29 @@ void rescalePixels(const PicturePlanes& source, int sourceWidth, int sourceHeigh
     FilterFunctorRescaleCubic cubic(&shape, &rows, &columns, vector, grey);
 #ifdef INKWAVE_RESCALE_AVX2
     cubic.m_bWide = vector && hasAvx512();
+    if (grey && hasVbmi()) {
+        cubic.m_bVbmiOut = target.rgbStep == 3;
+        if (source.rgbStep == 1) {
+            // Blocks whose sources lie within 64 bytes are gathered by permutes
+            // (all of them when the picture grows).
+            constexpr int kBlock = CubicColumns::kGatherBlock;
+            const int blocks = (width + kBlock - 1) / kBlock;
+            columns.gatherBase.assign(static_cast<size_t>(4) * blocks, -1);
+            columns.gatherIndex.assign(static_cast<size_t>(4) * width, 0);
+            for (int i = 0; i < 4; ++i)
+                for (int b = 0; b < blocks; ++b) {
+                    const int x0 = b * kBlock, x1 = std::min(width, x0 + kBlock);
+                    const int* offset = columns.offset.data() + static_cast<size_t>(i) * width;
+                    const int low = *std::min_element(offset + x0, offset + x1);
+                    const int high = *std::max_element(offset + x0, offset + x1);
+                    if (high - low >= 64) continue;
+                    columns.gatherBase[static_cast<size_t>(i) * blocks + b] = low;
+                    for (int x = x0; x < x1; ++x)
+                        columns.gatherIndex[static_cast<size_t>(i) * width + x] =
+                            static_cast<unsigned char>(offset[x] - low);
+                }
+        }
+    }
 #endif
     Filter<FilterFunctorRescaleCubic> pass(width, height, cubic);
     pass.doWork(threads);

@@ -123,6 +123,9 @@ void addHatching(Texture& t, float angle, float spacing, float darkness, uint32_
         }
 }
 
+// libpng's filter choice flags (PNG_FILTER_NONE, _SUB, _UP).
+constexpr int kPngFilterNone = 0x08, kPngFilterSub = 0x10, kPngFilterUp = 0x20;
+
 bool save(const Texture& t, const std::filesystem::path& file)
 {
     wxImage image(kWidth, kHeight, false);
@@ -133,6 +136,10 @@ bool save(const Texture& t, const std::filesystem::path& file)
     }
     image.SetOption(wxIMAGE_OPTION_PNG_FORMAT, wxPNG_TYPE_GREY_RED);
     image.SetOption(wxIMAGE_OPTION_PNG_COMPRESSION_LEVEL, 9);
+    // Rows filtered by none, left or up neighbours only: the reader undoes
+    // those in a few vector operations a row, where average and Paeth rows
+    // chain every byte to the one before it. The files grow a little.
+    image.SetOption(wxIMAGE_OPTION_PNG_FILTER, kPngFilterNone | kPngFilterSub | kPngFilterUp);
     return inkwave_tools::reportWrite("make_textures", file,
                                       image.SaveFile(wxString::FromUTF8(file.u8string().c_str()), wxBITMAP_TYPE_PNG));
 }

@@ -149,10 +149,14 @@ TEST(PictureRescale, GreyPicturesGiveTheSameBytes)
 }
 
 // A grey file decoded one byte a pixel, scaled into RGB: wx's bytes of the
-// same picture read as RGB (up, down, one side each way, the same size).
+// same picture read as RGB (up, down, one side each way, the same size;
+// rows shorter than a run, runs cut at the row's end, and a side shrinking
+// so much that a run's sources spread beyond one vector).
 TEST(PictureRescale, OneBytePerPixelGreyGivesWxBytes)
 {
-    const Case cases[] = {{64, 48, 128, 96}, {64, 48, 32, 24}, {64, 48, 100, 20}, {33, 17, 33, 17}, {1, 1, 5, 7}};
+    const Case cases[] = {{64, 48, 128, 96}, {64, 48, 32, 24}, {64, 48, 100, 20},  {33, 17, 33, 17},
+                          {1, 1, 5, 7},      {33, 17, 99, 51}, {61, 83, 250, 260}, {300, 20, 100, 50},
+                          {1000, 9, 70, 30}, {2, 3, 9, 1}};
     unsigned seed = 70;
     for (const Case& c : cases) {
         wxImage source = noisePicture(c.sourceWidth, c.sourceHeight, false, seed++);
