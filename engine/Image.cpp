@@ -76,7 +76,7 @@ Image::Image(const wxString& file, int width, int height, const unsigned char* a
     : m_iWidth(0), m_iHeight(0), m_iChannels(0), m_pData(nullptr) {
     const std::shared_ptr<Image> whole = decodeFile(file);
     if (!whole) return;
-    fromWhole(*whole, width, height, crop, &whole->m_pData);
+    fromWhole(*whole, width, height, crop, &whole->m_pData, false);
     if (m_pData && alpha) foldAlpha(alpha);
 }
 
@@ -167,16 +167,16 @@ std::shared_ptr<Image> Image::decodeFile(const wxString& file) {
 
 Image::Image(const Image& whole, int width, int height, bool crop)
     : m_iWidth(0), m_iHeight(0), m_iChannels(0), m_pData(nullptr) {
-    fromWhole(whole, width, height, crop, nullptr);
+    fromWhole(whole, width, height, crop, nullptr, true);
 }
 
-void Image::fromWhole(const Image& whole, int width, int height, bool crop, unsigned char** owned) {
+void Image::fromWhole(const Image& whole, int width, int height, bool crop, unsigned char** owned, bool keepGrey) {
     int w = whole.m_iWidth, h = whole.m_iHeight;
     const int channels = whole.m_iChannels;
     // A grey file is decoded one byte a pixel and comes out as RGB, as wx
-    // reads it.
+    // reads it, unless the grey bytes are kept.
     const bool grey = channels == 1;
-    const int outChannels = grey ? 3 : channels;
+    const int outChannels = grey && !keepGrey ? 3 : channels;
     const unsigned char* pixels = whole.m_pData;
     if (!pixels) return;
     std::unique_ptr<unsigned char[]> cut;
@@ -205,15 +205,16 @@ void Image::fromWhole(const Image& whole, int width, int height, bool crop, unsi
             if (!m_pData) return;
             const bool alpha = channels == 4;
             rescalePixels(PicturePlanes{pixels, channels, alpha ? pixels + 3 : nullptr, channels, grey}, w, h,
-                          PictureOutPlanes{m_pData, outChannels, alpha ? m_pData + 3 : nullptr, outChannels}, width,
-                          height);
+                          PictureOutPlanes{m_pData, outChannels, alpha ? m_pData + 3 : nullptr, outChannels,
+                                           outChannels == 1},
+                          width, height);
             m_iWidth = width;
             m_iHeight = height;
             m_iChannels = outChannels;
             return;
         }
     }
-    if (grey) {
+    if (outChannels != channels) {
         const size_t n = bufferSize(w, h, 1);
         m_pData = new unsigned char[n * 3];
         for (size_t i = 0; i < n; ++i) m_pData[3 * i] = m_pData[3 * i + 1] = m_pData[3 * i + 2] = pixels[i];
@@ -235,6 +236,19 @@ Image::Image(const Image& picture, const unsigned char* alpha)
     : m_iWidth(picture.m_iWidth), m_iHeight(picture.m_iHeight), m_iChannels(picture.m_iChannels),
       m_pData(nullptr) {
     if (!picture.m_pData) return;
+    if (picture.m_iChannels == 1) {
+        // A grey picture: its byte for red, green and blue.
+        const size_t n = bufferSize(m_iWidth, m_iHeight, 1);
+        const unsigned char* grey = picture.m_pData;
+        m_iChannels = alpha ? 4 : 3;
+        m_pData = new unsigned char[n * m_iChannels];
+        unsigned char* p = m_pData;
+        for (size_t i = 0; i < n; ++i, p += m_iChannels) {
+            p[0] = p[1] = p[2] = grey[i];
+            if (alpha) p[3] = alpha[i];
+        }
+        return;
+    }
     if (alpha && picture.m_iChannels == 3) {
         m_pData = rgbaFrom(bufferSize(m_iWidth, m_iHeight, 1), picture.m_pData, [alpha](size_t i) { return alpha[i]; });
         m_iChannels = 4;

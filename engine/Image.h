@@ -10,7 +10,9 @@ class wxImage;
 namespace inkwave {
 
 // 8-bit interleaved RGB or RGBA pixels, row 0 at the bottom of the picture
-// (the order OpenGL delivers). Copies are deep.
+// (the order OpenGL delivers). Copies are deep. A picture read from a grey
+// file may also be one byte a pixel, standing for red, green and blue alike
+// (decodeFile, and the pictures of the whole-file constructor below).
 class Image {
 public:
     Image();
@@ -27,11 +29,13 @@ public:
     Image(const wxString& file, int width, int height, const unsigned char* alpha, bool crop);
     Image(const Image& other);
     // A copy of a picture loaded without an alpha of the caller (3 channels,
-    // or 4 with the file's own alpha), with `alpha` folded in as the file
-    // constructor folds it; a plain copy when alpha is null.
+    // 4 with the file's own alpha, or one grey byte), with `alpha` folded in
+    // as the file constructor folds it: what that constructor makes of the
+    // file (a grey picture comes out RGB, or RGBA with alpha).
     Image(const Image& picture, const unsigned char* alpha);
     // What the file constructor makes of a file, without an alpha of the
-    // caller, from the file decoded whole (decodeFile).
+    // caller, from the file decoded whole (decodeFile); a grey whole stays
+    // one byte a pixel (a third of the memory for a kept texture).
     Image(const Image& whole, int width, int height, bool crop);
     // A picture file at its own size, bottom row first: RGB, RGBA with the
     // file's alpha, or one grey byte a pixel for a plain grey PNG (which the
@@ -59,8 +63,9 @@ public:
 private:
     // This picture from the decoded file `whole` at width x height (see the
     // file constructor). With `owned` (whole's own array) given, that array
-    // is taken over, and set to null, when it serves as it is.
-    void fromWhole(const Image& whole, int width, int height, bool crop, unsigned char** owned);
+    // is taken over, and set to null, when it serves as it is. A grey whole
+    // gives a grey picture with keepGrey, else an RGB one.
+    void fromWhole(const Image& whole, int width, int height, bool crop, unsigned char** owned, bool keepGrey);
     // RGBA pixels of this picture with alpha[i] as alpha, or its product
     // with the picture's own alpha.
     void foldAlpha(const unsigned char* alpha);

@@ -89,7 +89,9 @@ std::shared_ptr<const Image> decode(const std::string& file, int width, int heig
     // Pictures come from projects and folders shared between users: their
     // declared size is checked before they are decoded.
     if (!pictureFileAllowed(file)) return nullptr;
-    auto picture = std::make_shared<Image>(wxString::FromUTF8(file.c_str()), width, height, nullptr, crop);
+    const std::shared_ptr<Image> whole = Image::decodeFile(wxString::FromUTF8(file.c_str()));
+    if (!whole) return nullptr;
+    auto picture = std::make_shared<const Image>(*whole, width, height, crop);
     if (!picture->isOk()) return nullptr;
     return picture;
 }

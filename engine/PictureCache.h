@@ -16,8 +16,9 @@ class PictureCache {
 public:
     // The picture in `file` (UTF-8) scaled to width x height (-1 x -1: its
     // own size), cut to the target's aspect first with crop, as the Image
-    // file constructor makes it without an alpha of the caller. Null when
-    // the file cannot be read.
+    // file constructor makes it without an alpha of the caller, but for a
+    // grey file's, which is kept one byte a pixel (Image(picture, alpha)
+    // makes it RGB). Null when the file cannot be read.
     static std::shared_ptr<const Image> load(const std::string& file, int width, int height, bool crop);
     // Starts decoding the picture in `file` (UTF-8) on a thread of its own
     // when no picture of that file is kept or being decoded; a load of that

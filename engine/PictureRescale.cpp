@@ -176,6 +176,7 @@ struct FilterFunctorRescaleBox : FilterFunctorRescaleRows {
                 a += out.alphaStep;
             } else {
                 rgb[0] = static_cast<unsigned char>(static_cast<double>(r) / count);
+                if (out.grey) continue;
                 rgb[1] = static_cast<unsigned char>(static_cast<double>(g) / count);
                 rgb[2] = static_cast<unsigned char>(static_cast<double>(b) / count);
             }
@@ -330,6 +331,19 @@ INKWAVE_RESCALE_AVX512 int cubicRunAvx512(const CubicRun& run, int n, double* sr
             _mm512_storeu_pd(sg + j, g);
             _mm512_storeu_pd(sb + j, b);
         }
+    }
+    return done;
+}
+
+// A grey run's sums as wx rounds them (v + 0.5, truncated as a cast
+// truncates) into one byte a pixel; returns the number of pixels done.
+INKWAVE_RESCALE_AVX512 int finishGreyRunAvx512(int n, const double* sums, unsigned char* grey)
+{
+    const int done = n - n % 8;
+    const __m512d half = _mm512_set1_pd(0.5);
+    for (int j = 0; j < done; j += 8) {
+        const __m256i bytes = _mm512_cvttpd_epi32(_mm512_add_pd(_mm512_loadu_pd(sums + j), half));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(grey + j), _mm256_cvtepi32_epi8(bytes));
     }
     return done;
 }
@@ -489,6 +503,15 @@ struct FilterFunctorRescaleCubic : FilterFunctorRescaleRows {
                 cubicRunScalar<false, true>(run, done, n, sr, sg, sb, sa);
             else
                 cubicRunScalar<false>(run, done, n, sr, sg, sb, sa);
+            if (out.grey) {  // from a grey source: one byte a pixel
+                done = 0;
+#ifdef INKWAVE_RESCALE_AVX2
+                if (m_bWide && out.rgbStep == 1) done = finishGreyRunAvx512(n, sr, rgbOut);
+#endif
+                for (int j = done; j < n; ++j) rgbOut[static_cast<size_t>(j) * out.rgbStep] = static_cast<unsigned char>(sr[j] + 0.5);
+                rgbOut += static_cast<size_t>(n) * out.rgbStep;
+                continue;
+            }
 #ifdef INKWAVE_RESCALE_AVX2
             if (grey && m_bVbmiOut) {
                 finishGreyRunVbmi(n, sr, rgbOut);
@@ -630,6 +653,7 @@ void rescalePixels(const PicturePlanes& source, int sourceWidth, int sourceHeigh
             const unsigned char* p = source.rgb + i * source.rgbStep;
             unsigned char* q = target.rgb + i * target.rgbStep;
             q[0] = p[0];
+            if (target.grey) continue;
             q[1] = p[g];
             q[2] = p[b];
             if (source.alpha) target.alpha[i * target.alphaStep] = source.alpha[i * source.alphaStep];

@@ -22,6 +22,7 @@ struct PictureOutPlanes {
     int rgbStep;
     unsigned char* alpha;  // written when the source has alpha
     int alphaStep;
+    bool grey = false;  // one byte a pixel, rgb[i * rgbStep], from a grey source
 };
 
 // The bytes of wxImage::Scale(width, height, wxIMAGE_QUALITY_HIGH) of a
@@ -29,7 +30,8 @@ struct PictureOutPlanes {
 // shrink, else a cubic B-spline, with colours weighted by alpha. Output rows
 // run in bands on the filter workers (`threads` of them, 0 for the default);
 // the bytes are the same for any count. Nothing is written unless all four
-// sizes are positive; the same size copies the pixels.
+// sizes are positive; the same size copies the pixels. A grey target takes
+// one byte a pixel and needs a grey source.
 void rescalePixels(const PicturePlanes& source, int sourceWidth, int sourceHeight,
                    const PictureOutPlanes& target, int width, int height, int threads = 0);
 

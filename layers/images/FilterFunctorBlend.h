@@ -187,9 +187,10 @@ public:
         for (int c = 0; c < N; ++c) blendChannel(b, l, c);
     }
 
+    // A one-byte layer is grey: its byte serves every channel.
     void blendChannel(unsigned char* b, const unsigned char* l, int c) const
     {
-        b[c] = blend::blendByte<Mode>(b[c], l[c], m_fOpacity, m_fInverseOpacity);
+        b[c] = blend::blendByte<Mode>(b[c], l[m_iDstChannels == 1 ? 0 : c], m_fOpacity, m_fInverseOpacity);
     }
 
     float m_fOpacity;
@@ -250,6 +251,13 @@ public:
         const int n = m_iWidth;
         if (m_iChannels == 3 && m_iSrcChannels == 3 && m_iDstChannels == 3) {
             for (int i = 0; i < n * 3; ++i) b[i] = table[b[i] << 8 | l[i]];
+            return;
+        }
+        if (m_iDstChannels == 1) {  // a grey layer: its byte for every channel
+            for (int x = 0; x < n; ++x, b += m_iSrcChannels) {
+                const unsigned v = l[x];
+                for (int c = 0; c < m_iChannels; ++c) b[c] = table[b[c] << 8 | v];
+            }
             return;
         }
         for (int x = 0; x < n; ++x, b += m_iSrcChannels, l += m_iDstChannels)

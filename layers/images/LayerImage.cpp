@@ -81,13 +81,16 @@ bool blendPass(Image& working, const Image& layer, float opacity, const PixelCha
     const int h = layer.m_iHeight;
     // A grey plane stands for a picture of three channels.
     const int layerChannels = chain && chain->greyPlane() ? 3 : layer.m_iChannels;
+    // So does a one-byte picture without a chain (a grey texture as the
+    // picture cache keeps it): the functors read its byte for each channel.
+    const int colourChannels = layerChannels == 1 ? 3 : layerChannels;
     if (layerChannels == 4) {
         const int channels = std::min(3, working.m_iChannels);
         return runBlend(w, h, FilterFunctorBlendAlpha<Mode>(working.m_pData, working.m_iChannels, layer.m_pData,
                                                             opacity, channels),
                         layer, chain);
     }
-    const int channels = std::min(3, std::min(working.m_iChannels, layerChannels));
+    const int channels = std::min(3, std::min(working.m_iChannels, colourChannels));
     const float inverse = 1.0f - opacity;
     if (static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(channels) >= kBlendTableBytes) {
         std::vector<unsigned char> table(256 * 256);

@@ -8,10 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include <wx/image.h>
+
 #include "TestSupport.h"
 #include "engine/Filter.h"
 #include "engine/Layer.h"
 #include "engine/LayerStack.h"
+#include "engine/PictureCache.h"
 #include "foundation/Vec.h"
 #include "layers/images/FilterFunctorBlend.h"
 #include "layers/images/LayerImageColor.h"
@@ -309,6 +312,70 @@ TEST(FileLayer, ProportionAndScaling)
 
     auto e = run(exact);
     EXPECT_EQ(pixelAt(*e, 37, 99 - 61), (Bytes{37, 61, 7}));  // the file's row 61 from the top
+}
+
+// A grey picture file is kept one byte a pixel: blended (scaled up, down or
+// not, cut to the view's aspect or not, under a depth mask or not, large
+// enough for the table blend or not) and as an image mask, it gives the
+// bytes of the same picture saved as RGB.
+TEST(FileLayer, GreyPicturesGiveTheBytesOfTheirRgbFiles)
+{
+    testsupport::TempFolder folder("filelayer-grey");
+    wxImage picture(61, 37, false);
+    for (int y = 0; y < 37; ++y)
+        for (int x = 0; x < 61; ++x) {
+            const auto v = static_cast<unsigned char>((x * 37 + y * 101) ^ (x * y));
+            picture.SetRGB(x, y, v, v, v);
+        }
+    const std::string grey = folder.file("grey.png"), rgb = folder.file("rgb.png");
+    picture.SetOption(wxIMAGE_OPTION_PNG_FORMAT, wxPNG_TYPE_GREY);
+    ASSERT_TRUE(picture.SaveFile(wxString::FromUTF8(grey.c_str()), wxBITMAP_TYPE_PNG));
+    wxImage asRead;  // the grey file as wx reads it, saved as RGB
+    ASSERT_TRUE(asRead.LoadFile(wxString::FromUTF8(grey.c_str()), wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(asRead.SaveFile(wxString::FromUTF8(rgb.c_str()), wxBITMAP_TYPE_PNG));
+
+    auto noise = [](int w, int h, int channels) {
+        auto image = std::make_shared<Image>(w, h, channels);
+        for (size_t i = 0; i < static_cast<size_t>(w) * h * channels; ++i)
+            image->m_pData[i] = static_cast<unsigned char>(i * 2654435761u >> 11);
+        return image;
+    };
+    for (auto size : {std::pair<int, int>{150, 90}, {30, 20}, {61, 37}, {320, 300}}) {
+        const int w = size.first, h = size.second;
+        std::vector<float> depth(static_cast<size_t>(w) * h);
+        for (size_t i = 0; i < depth.size(); ++i) depth[i] = i % 7 < 3 ? 0.5f : 1.0f;
+        for (bool crop : {false, true})
+            for (bool masked : {false, true})
+                for (const char* mode : {"normal", "multiply"}) {
+                    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + (crop ? " cropped" : "") +
+                                 (masked ? " masked " : " ") + mode);
+                    auto run = [&](const std::string& file) {
+                        PictureCache::clear();
+                        LayerImageFile layer(1);
+                        layer.m_parameters["file_name"] = file;
+                        layer.m_parameters["opacity"] = 0.6f;
+                        layer.m_parameters["blend_mode"] = std::string(mode);
+                        layer.m_parameters["preserve_proportion"] = crop;
+                        layer.m_parameters["depth_as_mask"] = masked;
+                        layer.setCustomViewportSize(w, h);
+                        layer.setViewportDepth(nullptr, depth.data(), 1.0f, 10.0f);
+                        std::shared_ptr<Image> work = noise(w, h, 3);
+                        EXPECT_EQ(layer.process(work, 0), 1) << layer.m_error;
+                        return Bytes(work->m_pData, work->m_pData + static_cast<size_t>(w) * h * 3);
+                    };
+                    EXPECT_EQ(run(grey), run(rgb));
+                }
+        auto maskRun = [&](const std::string& file) {
+            PictureCache::clear();
+            LayerMaskImage mask(2);
+            mask.m_parameters["file_name"] = file;
+            std::shared_ptr<Image> work = noise(w, h, 4);
+            EXPECT_EQ(mask.process(work, 0), 1) << mask.m_error;
+            return Bytes(work->m_pData, work->m_pData + static_cast<size_t>(w) * h * 4);
+        };
+        EXPECT_EQ(maskRun(grey), maskRun(rgb)) << w << "x" << h;
+    }
+    PictureCache::clear();
 }
 
 TEST(FileLayer, RelativeNameIsFoundBesideTheModel)
