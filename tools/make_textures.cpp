@@ -123,8 +123,8 @@ void addHatching(Texture& t, float angle, float spacing, float darkness, uint32_
         }
 }
 
-// libpng's filter choice flags (PNG_FILTER_NONE, _SUB, _UP).
-constexpr int kPngFilterNone = 0x08, kPngFilterSub = 0x10, kPngFilterUp = 0x20;
+// libpng's filter choice flag PNG_FILTER_NONE.
+constexpr int kPngFilterNone = 0x08;
 
 bool save(const Texture& t, const std::filesystem::path& file)
 {
@@ -135,11 +135,12 @@ bool save(const Texture& t, const std::filesystem::path& file)
         rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = g;
     }
     image.SetOption(wxIMAGE_OPTION_PNG_FORMAT, wxPNG_TYPE_GREY_RED);
-    image.SetOption(wxIMAGE_OPTION_PNG_COMPRESSION_LEVEL, 9);
-    // Rows filtered by none, left or up neighbours only: the reader undoes
-    // those in a few vector operations a row, where average and Paeth rows
-    // chain every byte to the one before it. The files grow a little.
-    image.SetOption(wxIMAGE_OPTION_PNG_FILTER, kPngFilterNone | kPngFilterSub | kPngFilterUp);
+    // Stored, not deflated: every preset blends these, and inflating a
+    // texture took longer than the rest of a full-HD first run's extra
+    // work; the three files are some 0.8 MB larger together. With nothing
+    // to predict, the rows are written unfiltered.
+    image.SetOption(wxIMAGE_OPTION_PNG_COMPRESSION_LEVEL, 0);
+    image.SetOption(wxIMAGE_OPTION_PNG_FILTER, kPngFilterNone);
     return inkwave_tools::reportWrite("make_textures", file,
                                       image.SaveFile(wxString::FromUTF8(file.u8string().c_str()), wxBITMAP_TYPE_PNG));
 }
