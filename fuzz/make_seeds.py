@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the seed inputs of the settings_file and project_chunks targets
-(run from the repository; the seeds are checked in)."""
+"""Writes the seed inputs of the settings_file and project_chunks targets,
+and the plain_png seeds with every row filter and split image data (run from
+the repository; the seeds are checked in)."""
 import struct
 import zlib
 from pathlib import Path
@@ -40,6 +41,16 @@ def chunks(stream, chunk_code=0, version=2, drop=None):
     return out
 
 
+def png(width, height, colour, rows, split):
+    """A PNG of the given filtered rows (filter byte first), its image data in chunks of `split` bytes."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    compressed = zlib.compress(b"".join(rows), 9)
+    parts = [compressed[i:i + split] for i in range(0, len(compressed), split)]
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, colour, 0, 0, 0)) +
+            b"".join(chunk(b"IDAT", p) for p in parts) + chunk(b"IEND", b""))
+
+
 def write(target, name, data):
     folder = here / "corpus" / target
     folder.mkdir(parents=True, exist_ok=True)
@@ -61,3 +72,8 @@ write("project_chunks", "watercolor_version_1", chunks(watercolor, chunk_code=64
 write("project_chunks", "watercolor_missing_chunk", chunks(watercolor, chunk_code=64, drop=1))
 write("project_chunks", "every_type_chunks_of_255", chunks((streams / "every_type.ikw").read_bytes(), chunk_code=255))
 write("project_chunks", "empty_project", chunks((streams / "empty.ikw").read_bytes()))
+
+grey_rows = [bytes([f]) + bytes((x * 37 + y * 11 + f) & 255 for x in range(7)) for y, f in enumerate([0, 1, 2, 3, 4])]
+write("plain_png", "grey_filters_split.png", png(7, 5, 0, grey_rows, 9))
+rgb_rows = [bytes([f]) + bytes((x * 13 + y * 7 + f) & 255 for x in range(21)) for y, f in enumerate([4, 3, 2, 1, 0])]
+write("plain_png", "rgb_filters_split.png", png(7, 5, 2, rgb_rows, 5))
