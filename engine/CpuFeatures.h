@@ -17,6 +17,13 @@ inline bool hasAvx512()
     return has;
 }
 
+inline bool hasAvx512Bw()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vl");
+    return has;
+}
+
 inline bool hasVbmi()
 {
     static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&

@@ -33,6 +33,9 @@ public:
 
     // Level of a sample whose three bytes add up to sum.
     static int level(int sum, int intensity);
+    // field / n for a packed channel sum over its count (n < 2^14), by multiply.
+    static uint64_t reciprocal(int n);
+    static int quotient(uint32_t field, int n);
 
     int m_iChannels;
     int m_iRadius;
@@ -41,14 +44,16 @@ public:
     uint64_t m_sums[3][256];
     unsigned char m_levels[766];
     const unsigned char* m_pLevels;
+    bool m_bVectorised = true;  // false: the plain path, for comparing the two
 
 private:
     void row(int y);
     void slide(int out, int in, int y0, int y1);
     int bestLevel(int x0, int x1, int y0, int y1, int topLevel);
-    int firstToReach(bool* pending, int ties, int lowest, int x0, int x1, int y0, int y1) const;
     void columnRow(int y);
     void addRowToColumns(int y, bool remove);
+    void moveColumnsDown(int out, int in);
+    int packedSamples() const;
 
     // Per-column histograms of rows m_iTop..m_iBottom, left by row m_iRow;
     // the channel sums are three 21-bit fields of one word.
@@ -57,6 +62,7 @@ private:
     int m_iTop = 0, m_iBottom = -1;
     std::vector<int16_t> m_columnCounts;
     std::vector<uint64_t> m_columnSums;
+    std::vector<uint64_t> m_reciprocals;  // by count, 0 .. the fullest window
 };
 
 // The level of every pixel of a picture, one byte each.
@@ -81,6 +87,8 @@ public:
     std::vector<ParameterMap>& getParameterDescriptors() override;
 
     static std::vector<ParameterMap> m_parameterDescriptors;
+
+    bool m_bVectorised = true;  // false: the window search without AVX-512
 
 private:
     std::vector<unsigned char> m_levelPlane;  // kept between runs: the size seldom changes

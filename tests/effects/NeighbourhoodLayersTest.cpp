@@ -251,6 +251,49 @@ TEST(PaintLayer, ColumnHistogramsAndWideWindowsMatchTheRule)
     }
 }
 
+// The AVX-512 window search and the plain one against the literal rule:
+// widths that are not a whole number of registers, windows past the
+// picture's edges or larger than it, level counts that fill one register
+// exactly or spill into the next, four channels.
+TEST(PaintLayer, VectorAndPlainWindowSearchMatchTheRule)
+{
+    struct Case {
+        int width, height, channels;
+        float radius;
+        int intensity;
+    } cases[] = {{33, 29, 3, 100, 31},  {65, 40, 4, 50, 32},   {1, 37, 3, 300, 250}, {37, 1, 4, 300, 64},
+                 {47, 23, 3, 1000, 20}, {70, 45, 4, 20, 255}, {31, 31, 3, 60, 16}};
+    for (const Case& c : cases) {
+        const oracle::Picture in = effecttest::makePicture(c.width, c.height, c.channels, 23);
+        const int R = pixelsOf(c.radius, in, "radius");
+        const oracle::Picture expected = oracle::paint(in, R, c.intensity);
+        for (bool vectorised : {true, false}) {
+            LayerPaint layer(9);
+            layer.m_bVectorised = vectorised;
+            nk::set_param("radius", layer.m_parameters, c.radius);
+            nk::set_param("intensity", layer.m_parameters, c.intensity);
+            for (int threads : {1, 8})
+                EXPECT_EQ(effecttest::run(layer, in, threads).pixels, expected.pixels)
+                    << c.width << "x" << c.height << " R " << R << " i " << c.intensity << " vectorised " << vectorised
+                    << " threads " << threads;
+        }
+    }
+}
+
+// Every field a packed window can hold over every count it can hold: the
+// multiply gives the quotient, at and next to each multiple of the count.
+TEST(PaintLayer, ReciprocalQuotientsAreExact)
+{
+    const int largest = static_cast<int>(((uint32_t(1) << 21) - 1) / 255);
+    for (int n = 1; n <= largest; ++n)
+        for (uint32_t q = 0; q <= 255; ++q)
+            for (int d : {-1, 0, 1}) {
+                const int64_t field = static_cast<int64_t>(q) * n + d;
+                if (field < 0 || field >= (int64_t(1) << 21)) continue;
+                ASSERT_EQ(FilterFunctorPaint::quotient(static_cast<uint32_t>(field), n), field / n) << field << "/" << n;
+            }
+}
+
 TEST(PaintLayer, GuardsAndWindowSize)
 {
     EXPECT_EQ(pixelsOf(3, flat(1920, 1080, 0), "radius"), 6);
