@@ -242,37 +242,23 @@ int LayerProcessor::doWork()
     }
 
     // Depth of this call, lent to every layer. Reading it costs as much as
-    // a light layer: a stack that never looks at it only checks that it
-    // could be read, and the bytes are read only for a layer that takes them.
+    // a light layer: it is read when the first layer that takes it is about
+    // to run (none of this call's layers changes the view before that), the
+    // bytes only when a layer still to run takes them. A stack that never
+    // looks at it only checks that it could be read. A call that ends before
+    // any layer taking depth runs (a style or scene layer first asking the
+    // host) reads none.
     std::shared_ptr<Layer> layer = currentLayer();
     bool error = false;
-    // The planes come from the buffer pool: fresh ones would fault in their
-    // pages again on every redraw.
-    std::shared_ptr<Image> depth, depthFloat;
-    const bool readDepth = stackUsesDepth(false);
-    const bool readBytes = stackUsesDepth(true);
-    const bool readable = Layer::viewportDepthReadable(m_iOutputWidth, m_iOutputHeight);
-    if (readBytes && readable) {
-        depth = ImageBufferPool::acquire(m_iOutputWidth, m_iOutputHeight, 1);
-        if (!Layer::readViewportDepth(m_iOutputWidth, m_iOutputHeight, depth->m_pData)) depth.reset();
-    }
-    if (readBytes ? !depth : !readable) {
+    std::shared_ptr<Image> depth, depthFloat;  // from the pool: fresh planes would fault in their pages again
+    if (!Layer::viewportDepthReadable(m_iOutputWidth, m_iOutputHeight)) {
         reportError(translate("Unable to create viewport depth"));
-        error = true;
-    }
-    if (readDepth && readable) {
-        depthFloat = ImageBufferPool::acquire(m_iOutputWidth, m_iOutputHeight, static_cast<int>(sizeof(float)));
-        if (!Layer::readViewportDepthFloat(m_iOutputWidth, m_iOutputHeight, floatPlane(*depthFloat)))
-            depthFloat.reset();
-    }
-    if (readDepth ? !depthFloat : !readable) {
         reportError(translate("Unable to create viewport depth float"));
         error = true;
     }
-
-    // Every layer works at the output size with this call's depth.
+    float nearPlane = 0.0f, farPlane = 0.0f;
+    // Every layer works at the output size, without depth until it is lent.
     if (!error && m_stack && !m_stack->m_layers.empty()) {
-        float nearPlane = 0.0f, farPlane = 0.0f;
         getOpenGLPlanes(nearPlane, farPlane);
         const bool custom = usingAPI() || !useViewport(m_stack->getParameters());
         for (const std::shared_ptr<Layer>& l : m_stack->m_layers) {
@@ -281,10 +267,30 @@ int LayerProcessor::doWork()
                 l->setCustomViewportSize(m_iOutputWidth, m_iOutputHeight);
             else
                 l->setCustomViewportSize(-1, -1);
-            l->setViewportDepth(depth ? depth->m_pData : nullptr, depthFloat ? floatPlane(*depthFloat) : nullptr,
-                                nearPlane, farPlane);
+            l->setViewportDepth(nullptr, nullptr, nearPlane, farPlane);
         }
     }
+    bool depthLent = false;
+    const auto lendDepth = [&] {
+        depthLent = true;
+        if (layersUseDepth(true, m_iCurrentLayer)) {
+            depth = ImageBufferPool::acquire(m_iOutputWidth, m_iOutputHeight, 1);
+            if (!Layer::readViewportDepth(m_iOutputWidth, m_iOutputHeight, depth->m_pData)) {
+                depth.reset();
+                reportError(translate("Unable to create viewport depth"));
+                return false;
+            }
+        }
+        depthFloat = ImageBufferPool::acquire(m_iOutputWidth, m_iOutputHeight, static_cast<int>(sizeof(float)));
+        if (!Layer::readViewportDepthFloat(m_iOutputWidth, m_iOutputHeight, floatPlane(*depthFloat))) {
+            depthFloat.reset();
+            reportError(translate("Unable to create viewport depth float"));
+            return false;
+        }
+        for (const std::shared_ptr<Layer>& l : m_stack->m_layers)
+            if (l) l->setViewportDepth(depth ? depth->m_pData : nullptr, floatPlane(*depthFloat), nearPlane, farPlane);
+        return true;
+    };
 
     // Run the root layers until one needs the host.
     bool done = true;
@@ -303,6 +309,11 @@ int LayerProcessor::doWork()
 
         int steps = layer->getRequiredSteps();
         int r = 1;
+        if (layer->visible() && !depthLent && layersUseDepth(false, m_iCurrentLayer, m_iCurrentLayer) &&
+            !lendDepth()) {
+            error = true;
+            break;
+        }
         if (layer->visible()) {
             // A cached result that the next layer's cached result replaces at
             // once is not copied out: the run's picture is the same.
@@ -370,11 +381,20 @@ int LayerProcessor::doWork()
     return m_iState;
 }
 
-bool LayerProcessor::stackUsesDepth(bool bytes) const
+bool LayerProcessor::layersUseDepth(bool bytes, int firstRoot, int lastRoot) const
 {
     if (!m_stack) return false;
-    for (const std::shared_ptr<Layer>& l : m_stack->m_layers)
-        if (l && l->visible() && (l->usesDepthBytes() || (!bytes && l->usesDepth()))) return true;
+    const std::vector<std::shared_ptr<Layer>>& layers = m_stack->m_layers;
+    for (const std::shared_ptr<Layer>& l : layers) {
+        if (!l || !l->visible() || !(l->usesDepthBytes() || (!bytes && l->usesDepth()))) continue;
+        // Its root; no more steps than there are layers, whatever the links.
+        std::shared_ptr<Layer> root = l;
+        std::shared_ptr<Layer> parent = root->m_parent.lock();
+        for (size_t steps = 0; parent && steps < layers.size(); ++steps, parent = parent->m_parent.lock())
+            root = parent;
+        const auto at = std::find(layers.begin(), layers.end(), root) - layers.begin();
+        if (at >= firstRoot && at <= lastRoot) return true;
+    }
     return false;
 }
 

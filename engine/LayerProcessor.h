@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -121,8 +122,10 @@ private:
     std::shared_ptr<Layer> currentLayer() const;
     void reportError(const std::string& text);
     bool restored() const;
-    // Whether a visible layer reads the depth (as floats, or also as bytes).
-    bool stackUsesDepth(bool bytes) const;
+    // Whether a visible layer of the roots at firstRoot .. lastRoot (indices
+    // in the stack, with their children) reads the depth (as floats, or
+    // also as bytes).
+    bool layersUseDepth(bool bytes, int firstRoot, int lastRoot = INT_MAX) const;
     static bool cacheServes(const Layer& layer);
     bool nextLayerFromCache() const;
     void finishRun();

@@ -605,6 +605,58 @@ TEST_F(LayerProcessorTest, DepthIsReadOnlyForStacksThatUseIt)
     EXPECT_FALSE(depth->m_sawDepth);
 }
 
+// Depth is read when the first layer that takes it is about to run: a run
+// that asks the host for a style first reads none before the host answers,
+// and one that resumes after the answer reads it again only when a layer
+// still to run takes it (the style may change what the view shows, so those
+// layers get the new depth).
+TEST_F(LayerProcessorTest, DepthIsReadWhenALayerToRunTakesIt)
+{
+    auto before = std::make_shared<DepthReadingLayer>(0, false);
+    add(before);
+    add(std::make_shared<StyleLikeLayer>(1));
+    auto after = std::make_shared<AddLayer>(2, 1);
+    add(after);
+    auto resume = [&](int readsBeforeTheHost) {
+        m_view->m_depthReads = 0;
+        startInteractive();
+        EXPECT_EQ(draw(), WaitingForHost);
+        EXPECT_EQ(m_view->m_depthReads, readsBeforeTheHost);
+        m_processor.styleChanged();
+        while (true) {
+            const int state = draw();
+            if (state != WaitingForHost) {
+                EXPECT_TRUE(state == Finished || state == Restoring) << state;
+                if (state == Restoring) {
+                    EXPECT_EQ(draw(), Finished);
+                }
+                break;
+            }
+            m_processor.styleChanged();
+        }
+        EXPECT_FALSE(m_processor.runFailed()) << m_processor.failureText();
+    };
+    resume(1);
+    EXPECT_EQ(m_view->m_depthReads, 1);  // nothing after the style takes depth
+    EXPECT_TRUE(before->m_sawFloats);
+
+    // A depth layer after the style: read again for it, and it gets floats.
+    m_stack->clearCache();
+    auto later = std::make_shared<DepthReadingLayer>(3, false);
+    add(later);
+    resume(1);
+    EXPECT_EQ(m_view->m_depthReads, 2);
+    EXPECT_TRUE(later->m_sawFloats);
+
+    // Only after the style: nothing is read before the host answers.
+    m_stack->clearCache();
+    before->m_parameters["visible"] = false;
+    later->m_sawFloats = false;
+    resume(0);
+    EXPECT_EQ(m_view->m_depthReads, 1);
+    EXPECT_TRUE(later->m_sawFloats);
+}
+
 // Works on a pooled copy of the picture, as the neighbourhood effects do,
 // and hands the copy on.
 class CopyingLayer : public AddLayer {
