@@ -190,8 +190,12 @@ Dir.mktmpdir('inkwave-host-e2e') do |tmp|
     end
     check(seen.include?('modal dialog'), "the attended run shows its dialog (#{signal})")
     Process.kill(signal, pid)
+    # Ending, not ending quickly, is checked: an interpreter that takes the
+    # signal first exits the ordinary way, which under the sanitizers runs
+    # the leak check and can take seconds on a loaded machine.
     ended = nil
-    50.times do
+    deadline = Process.clock_gettime(Process::CLOCK_MONOTONIC) + 60
+    while Process.clock_gettime(Process::CLOCK_MONOTONIC) < deadline
       ended = Process.wait(pid, Process::WNOHANG)
       break if ended
       sleep 0.1
@@ -200,7 +204,9 @@ Dir.mktmpdir('inkwave-host-e2e') do |tmp|
       Process.kill(:KILL, pid)
       Process.wait(pid)
     end
-    check(ended, "SIG#{signal} ends the host inside a modal dialog")
+    rest = r.read_nonblock(65_536, exception: false)
+    rest = '' unless rest.is_a?(String)
+    check(ended, "SIG#{signal} ends the host inside a modal dialog#{ended ? '' : " (its last words: #{rest.lines.last(5).join.strip})"}")
     r.close
   end
 end
