@@ -92,9 +92,12 @@ bool decodeProjectData(StoredProject& stored, std::vector<char>& bytes, std::str
 
     // Where each chunk lands; a missing chunk leaves the offset where it was.
     // Only what the chunks can fill is allocated: a size larger than the
-    // data costs nothing.
+    // data costs nothing. A chunk holding less than its share (damaged data)
+    // leaves a hole the stream cannot cross: the chunks after it are not
+    // laid out, so the hole never counts as data that could decompress.
     std::vector<size_t> offsets(chunks, SIZE_MAX);
     size_t offset = 0, needed = 0;
+    bool hole = false;
     for (unsigned long k = 0; k < chunks; ++k) {
         size_t elements = 0;
         const StoredProject::Kind kind = stored.chunk(k, elements);
@@ -104,10 +107,15 @@ bool decodeProjectData(StoredProject& stored, std::vector<char>& bytes, std::str
             error = "chunk " + std::to_string(k) + " is not an Array";
             return false;
         }
+        if (hole)
+            continue;
         offsets[k] = offset;
         const size_t groups = elements > 1 ? elements - 1 : 0;
-        needed = std::max(needed, std::min(offset + 3 * groups, total));
-        offset = k + 1 < chunks ? std::min(offset + chunk_size, total) : total;
+        const size_t share = (k + 1 < chunks ? std::min(offset + chunk_size, total) : total) - offset;
+        const size_t held = std::min(3 * groups, share);
+        needed = std::max(needed, offset + held);
+        hole = held < share;
+        offset += share;
     }
     // zlib never makes more than this of the bytes that are there.
     if (static_cast<unsigned long long>(buffer_size) > static_cast<unsigned long long>(needed) * kZlibMaxRatio + 64) {

@@ -185,6 +185,10 @@ TEST_F(ModelDataTest, DamagedDataIsRefusedBeforeAnyAllocation)
         "['buffer_size'] = 4999",
         // the last group of the stream gone
         "['0'] = " + std::string("$m.attribute_dictionary('Inkwave')['0'][0..-2]"),
+        // a short first chunk and a second one: the hole between them is
+        // no data, so a gigabyte is not something they could decompress to
+        "['compressed_size'] = 10_000_005; " + dict + "['1'] = [3, 1, 2]; " + dict +
+            "['buffer_size'] = 1_000_000_000",
     };
     for (const std::string& change : changes) {
         ASSERT_TRUE(writeProjectData(m_model, "Inkwave", bytes, error));
