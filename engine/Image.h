@@ -39,7 +39,7 @@ public:
     Image(const Image& whole, int width, int height, bool crop);
     // A picture file at its own size, bottom row first: RGB, RGBA with the
     // file's alpha, or one grey byte a pixel for a plain grey PNG (which the
-    // constructor above makes RGB). Null when the file cannot be read.
+    // file constructor makes RGB). Null when the file cannot be read.
     static std::shared_ptr<Image> decodeFile(const wxString& file);
     Image& operator=(const Image& other);
     ~Image();
