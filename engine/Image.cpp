@@ -39,6 +39,19 @@ unsigned char* rgbaFrom(size_t pixels, const unsigned char* rgb, AlphaOf alphaOf
     return data;
 }
 
+// A new RGB buffer of a grey picture's `pixels` (each byte for red, green
+// and blue), RGBA with alpha[i] as alpha when alpha is given.
+unsigned char* fromGrey(size_t pixels, const unsigned char* grey, const unsigned char* alpha) {
+    const int channels = alpha ? 4 : 3;
+    unsigned char* data = new unsigned char[pixels * channels];
+    unsigned char* p = data;
+    for (size_t i = 0; i < pixels; ++i, p += channels) {
+        p[0] = p[1] = p[2] = grey[i];
+        if (alpha) p[3] = alpha[i];
+    }
+    return data;
+}
+
 }  // namespace
 
 Image::Image() : m_iWidth(0), m_iHeight(0), m_iChannels(0), m_pData(nullptr) {}
@@ -215,9 +228,7 @@ void Image::fromWhole(const Image& whole, int width, int height, bool crop, unsi
         }
     }
     if (outChannels != channels) {
-        const size_t n = bufferSize(w, h, 1);
-        m_pData = new unsigned char[n * 3];
-        for (size_t i = 0; i < n; ++i) m_pData[3 * i] = m_pData[3 * i + 1] = m_pData[3 * i + 2] = pixels[i];
+        m_pData = fromGrey(bufferSize(w, h, 1), pixels, nullptr);
     } else if (cut) {
         m_pData = cut.release();
     } else if (owned) {
@@ -237,16 +248,8 @@ Image::Image(const Image& picture, const unsigned char* alpha)
       m_pData(nullptr) {
     if (!picture.m_pData) return;
     if (picture.m_iChannels == 1) {
-        // A grey picture: its byte for red, green and blue.
-        const size_t n = bufferSize(m_iWidth, m_iHeight, 1);
-        const unsigned char* grey = picture.m_pData;
+        m_pData = fromGrey(bufferSize(m_iWidth, m_iHeight, 1), picture.m_pData, alpha);
         m_iChannels = alpha ? 4 : 3;
-        m_pData = new unsigned char[n * m_iChannels];
-        unsigned char* p = m_pData;
-        for (size_t i = 0; i < n; ++i, p += m_iChannels) {
-            p[0] = p[1] = p[2] = grey[i];
-            if (alpha) p[3] = alpha[i];
-        }
         return;
     }
     if (alpha && picture.m_iChannels == 3) {

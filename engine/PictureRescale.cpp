@@ -421,13 +421,8 @@ INKWAVE_RESCALE_VBMI inline void gatherGreyBlock(const unsigned char* source, in
 // truncates), each byte written as red, green and blue.
 INKWAVE_RESCALE_VBMI void finishGreyRunVbmi(int n, const double* sums, unsigned char* rgb)
 {
-    alignas(64) unsigned char grey[64];
-    const __m512d half = _mm512_set1_pd(0.5);
-    for (int j = 0; j < n; j += 8) {
-        const __mmask8 lanes = n - j >= 8 ? __mmask8(0xFF) : static_cast<__mmask8>((1u << (n - j)) - 1);
-        const __m512d v = _mm512_add_pd(_mm512_maskz_loadu_pd(lanes, sums + j), half);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(grey + j), _mm256_cvtepi32_epi8(_mm512_cvttpd_epi32(v)));
-    }
+    alignas(64) unsigned char grey[64] = {};
+    for (int j = finishGreyRunAvx512(n, sums, grey); j < n; ++j) grey[j] = static_cast<unsigned char>(sums[j] + 0.5);
     static const __m512i spread[3] = {thirds(0), thirds(64), thirds(128)};
     const __m512i g = _mm512_load_si512(grey);
     for (int k = 0; k < 3; ++k) {
