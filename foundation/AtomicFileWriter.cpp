@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,6 +37,12 @@ int closeFile(int fd) { return _close(fd); }
 // Windows keeps a file's attributes with its name's entry; nothing to copy.
 void takeMode(const fs::path&, int) {}
 void syncFolder(const fs::path&) {}
+// Replaces an existing target too, and returns only once the move is on disk.
+int moveOver(const fs::path& from, const fs::path& to)
+{
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+    return GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+}
 #else
 int createNew(const fs::path& file)
 {
@@ -61,6 +68,7 @@ void syncFolder(const fs::path& folder)
     (void)::fsync(fd);
     ::close(fd);
 }
+int moveOver(const fs::path& from, const fs::path& to) { return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno; }
 #endif
 
 std::string reasonOf(int code) { return std::generic_category().message(code); }
@@ -193,11 +201,9 @@ bool AtomicFileWriter::commit()
         m_descriptor = -1;
         if (closeFile(fd) != 0) fail("cannot write " + m_target.u8string() + ": ", errno);
     }
-    std::error_code ec;
-    if (!m_failed) {
-        fs::rename(m_temporary, m_target, ec);
-        if (ec) fail("cannot replace " + m_target.u8string() + ": ", ec.value());
-    }
+    if (!m_failed)
+        if (const int code = moveOver(m_temporary, m_target); code != 0)
+            fail("cannot replace " + m_target.u8string() + ": ", code);
     if (m_failed) {
         discard();
         return false;
