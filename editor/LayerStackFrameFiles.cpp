@@ -19,6 +19,7 @@
 #include "engine/LayerProcessor.h"
 #include "engine/LayerStack.h"
 #include "engine/PngWriter.h"
+#include "foundation/AtomicFileWriter.h"
 #include "foundation/TextConversion.h"
 
 namespace fs = std::filesystem;
@@ -189,20 +190,20 @@ void LayerStackFrame::OnSaveProject(wxCommandEvent& event)
     guarded("save project", [&] {
         wxString path;
         if (!chooseFile("project", kProjectWildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT, -1, path)) return;
-        bool saved = false;
-        if (m_layerStack) {
-            std::ofstream out(pathOf(path), std::ios::binary | std::ios::trunc);
-            if (out) {
-                m_layerStack->save(out);
-                out.close();
-                saved = !out.fail();
-            }
-        }
+        // The chosen file is replaced only by a whole project: a full disk
+        // or a crash midway leaves the one that was there.
+        std::string reason;
+        const bool saved = m_layerStack && nk::writeFileAtomically(pathOf(path), [&](std::ostream& out) {
+            m_layerStack->save(out);
+            return static_cast<bool>(out);
+        }, reason);
         // A project that cannot be written is never lost silently.
-        if (saved)
+        if (saved) {
             webLog("project_save", fileNameOf(path));
-        else
+        } else {
+            if (!reason.empty()) hostApp().log("Project not saved: " + reason);
             showErrorBox(_("Unable to save project."));
+        }
         setDefaultFolder("project", folderOf(path));
     });
 }

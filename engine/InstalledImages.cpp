@@ -11,6 +11,7 @@
 #include "engine/HostView.h"
 #include "engine/PictureFile.h"
 #include "engine/PictureRescale.h"
+#include "engine/PngWriter.h"
 
 namespace fs = std::filesystem;
 
@@ -58,7 +59,9 @@ bool cachedThumbnail(const fs::path& picture, const std::string& folderName, con
         wxImage source;
         if (!loadPictureFile(picture.u8string(), source)) return false;
         rescalePicture(source, width, height);
-        if (!source.SaveFile(toWx(cached))) return false;
+        // Checked and whole, or not there: a cut copy would be used for good.
+        std::string reason;
+        if (!savePictureFile(source, cached.u8string(), reason)) return false;
     }
     wxImage image;
     if (!image.LoadFile(toWx(cached), wxBITMAP_TYPE_ANY)) return false;

@@ -1,7 +1,8 @@
 #include "engine/PngWriter.h"
 
-#include <cerrno>
-#include <cstring>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
 
 #include <png.h>
 
@@ -9,7 +10,9 @@
 #include <wx/image.h>
 #include <wx/imagpng.h>
 #include <wx/log.h>
-#include <wx/wfstream.h>
+#include <wx/stream.h>
+
+#include "foundation/AtomicFileWriter.h"
 
 namespace inkwave {
 
@@ -21,23 +24,52 @@ void setFastPngOptions(wxImage& picture)
 
 namespace {
 
+// The handlers write to a wxOutputStream: this one hands every byte to the
+// replacement file, which checks each write (the handlers ignore failures).
+class ReplacementStream : public wxOutputStream
+{
+public:
+    explicit ReplacementStream(nk::AtomicFileWriter& file) : m_file(file) {}
+
+protected:
+    size_t OnSysWrite(const void* buffer, size_t size) override
+    {
+        if (m_file.write(buffer, size)) return size;
+        m_lasterror = wxSTREAM_WRITE_ERROR;
+        return 0;
+    }
+    // TIFF goes back to fill in its directory offsets.
+    wxFileOffset OnSysSeek(wxFileOffset offset, wxSeekMode mode) override
+    {
+        const int whence = mode == wxFromStart ? SEEK_SET : mode == wxFromCurrent ? SEEK_CUR : SEEK_END;
+        const std::int64_t at = m_file.seek(offset, whence);
+        return at < 0 ? wxInvalidOffset : static_cast<wxFileOffset>(at);
+    }
+    wxFileOffset OnSysTell() const override
+    {
+        const std::int64_t at = m_file.seek(0, SEEK_CUR);
+        return at < 0 ? wxInvalidOffset : static_cast<wxFileOffset>(at);
+    }
+
+private:
+    nk::AtomicFileWriter& m_file;
+};
+
+// A picture that cannot be written whole leaves the file as it was, and no
+// file where there was none.
 bool saveChecked(const wxImage& picture, const std::string& file, wxBitmapType type, std::string& reason)
 {
     wxLogNull quiet;
-    errno = 0;
-    wxFileOutputStream out(wxString::FromUTF8(file.c_str()));
-    if (!out.IsOk()) {
-        reason = "cannot create " + file + (errno ? std::string(": ") + std::strerror(errno) : std::string());
-        return false;
+    nk::AtomicFileWriter out(std::filesystem::u8path(file));
+    if (out.isOpen()) {
+        ReplacementStream stream(out);
+        if (!picture.SaveFile(stream, type)) {
+            reason = out.error().empty() ? "cannot write " + file : out.error();
+            return false;
+        }
+        if (out.commit()) return true;
     }
-    // The handlers ignore failed writes: the stream keeps the error.
-    errno = 0;
-    const bool saved = picture.SaveFile(out, type);
-    const int writeError = errno;
-    const bool written = saved && out.GetLastError() == wxSTREAM_NO_ERROR;
-    const bool closed = out.Close();
-    if (written && closed) return true;
-    reason = "cannot write " + file + (writeError ? std::string(": ") + std::strerror(writeError) : std::string());
+    reason = out.error();
     return false;
 }
 

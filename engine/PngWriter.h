@@ -12,7 +12,9 @@ namespace inkwave {
 void setFastPngOptions(wxImage& picture);
 
 // Saves the picture as a PNG file (UTF-8 name) and checks every write, which
-// wxImage::SaveFile does not: a full disk gives false and the reason.
+// wxImage::SaveFile does not: a full disk gives false and the reason. The
+// file is replaced only by a whole picture: a failure leaves the old one, or
+// no file where there was none.
 bool savePngFile(const wxImage& picture, const std::string& file, std::string& reason);
 
 // The same for any format wx writes, chosen by the file's extension (BMP,

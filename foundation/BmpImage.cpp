@@ -1,5 +1,7 @@
 #include "foundation/BmpImage.h"
 
+#include "foundation/AtomicFileWriter.h"
+
 #include <png.h>
 #include <zlib.h>
 
@@ -339,10 +341,18 @@ struct PngWriteState {
     std::vector<png_bytep> rows;
 };
 
-bool writePngFile(FILE* f, const bmp_image& image, PngWriteState& st) {
+// libpng's own writer ignores failed writes: every byte goes through the
+// replacement file, and the first failure ends the write.
+void pngWrite(png_structp png, png_bytep data, png_size_t size) {
+    if (!static_cast<AtomicFileWriter*>(png_get_io_ptr(png))->write(data, size)) png_error(png, "write failed");
+}
+
+void pngFlush(png_structp) {}
+
+bool writePngFile(AtomicFileWriter& file, const bmp_image& image, PngWriteState& st) {
     if (setjmp(png_jmpbuf(st.png))) return false;
 
-    png_init_io(st.png, f);
+    png_set_write_fn(st.png, &file, pngWrite, pngFlush);
     const int colorType = image.m_format == bmp_image::FormatRGB    ? PNG_COLOR_TYPE_RGB
                           : image.m_format == bmp_image::FormatRGBA ? PNG_COLOR_TYPE_RGB_ALPHA
                                                                     : PNG_COLOR_TYPE_GRAY;
@@ -395,20 +405,21 @@ bool bmp_image::savePNG(const std::wstring& path) const {
         m_pixels.size() < static_cast<size_t>(m_iWidth) * m_iHeight * format_to_num_components(m_format))
         return false;
 
-    FileCloser file{openFile(path, "wb")};
-    if (!file.file) return false;
+    // The file is replaced only by a whole picture.
+    std::string utf8;
+    stdString_to_UTF8(path, utf8);
+    AtomicFileWriter file(std::filesystem::u8path(utf8));
+    if (!file.isOpen()) return false;
 
     PngWriteState st;
     st.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
     if (!st.png) return false;
     st.info = png_create_info_struct(st.png);
-    bool ok = st.info != nullptr && writePngFile(file.file, *this, st);
+    const bool ok = st.info != nullptr && writePngFile(file, *this, st);
     for (png_bytep row : st.rows)
         if (row) png_free(st.png, row);
     png_destroy_write_struct(&st.png, st.info ? &st.info : nullptr);
-    if (fclose(file.file) != 0) ok = false;
-    file.file = nullptr;
-    return ok;
+    return ok && file.commit();
 }
 
 void bmp_image::setTransparentRGB(int red, int green, int blue) {

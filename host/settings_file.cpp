@@ -1,5 +1,6 @@
 #include "host/settings_file.h"
 
+#include "foundation/AtomicFileWriter.h"
 #include "foundation/iface.h"
 
 #include <filesystem>
@@ -28,10 +29,13 @@ bool readSettingsFile(const std::string& path, ParameterMap& settings, std::stri
 
 bool writeSettingsFile(const std::string& path, const ParameterMap& settings)
 {
-    std::ofstream out(std::filesystem::u8path(path), std::ios::out | std::ios::binary | std::ios::trunc);
-    iface::write(out, settings);
-    out.close();
-    return static_cast<bool>(out);
+    // The old file stays whole until the new one is: a full disk at quit
+    // must not cost the user every setting.
+    std::string error;
+    return nk::writeFileAtomically(std::filesystem::u8path(path), [&](std::ostream& out) {
+        iface::write(out, settings);
+        return static_cast<bool>(out);
+    }, error);
 }
 
 ParameterMap unreservedSettings(const ParameterMap& settings, const std::set<std::string>& reserved)

@@ -29,6 +29,7 @@
 #include "engine/LayerStack.h"
 #include "host/ExtensionModel.h"
 #include "host/SketchUpExtension.h"
+#include "support/FileSizeLimit.h"
 #include "support/WxTestSupport.h"
 
 using namespace editor_host;
@@ -308,13 +309,50 @@ TEST_F(EditorHostTest, ResolutionIsCheckedAndThePictureSavedInTheFourFormats)
         EXPECT_EQ(image.GetWidth(), w) << ext;
         EXPECT_EQ(image.GetHeight(), h) << ext;
     }
-    // A picture that cannot be written is reported: an unknown format, a full disk.
+    // A picture that cannot be written is reported: a device in place of a
+    // file (a full disk: below), an unknown format.
     const fs::path full = home() / "full.png";
     fs::create_symlink("/dev/full", full);
     wxTEST_DIALOG(command(inkwave::ID_SAVE_IMAGE), wxExpectModal<wxFileDialog>(full.string()),
                   wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Unable to save image."));
     wxTEST_DIALOG(command(inkwave::ID_SAVE_IMAGE), wxExpectModal<wxFileDialog>((home() / "x.unknown").string()),
                   wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Unable to save image."));
+}
+
+TEST_F(EditorHostTest, AProjectOrPictureThatCannotBeWrittenWholeLeavesTheOldFile)
+{
+    startEffect();
+    waitForPicture();
+    const fs::path folder = home() / "full disk";
+    fs::create_directories(folder);
+    const fs::path project = folder / "proj.ikw", picture = folder / "picture.png";
+    const std::string old(1501, 'o');
+    std::ofstream(project, std::ios::binary) << old;
+    std::ofstream(picture, std::ios::binary) << old;
+    auto content = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    constexpr size_t kRoom = 1024;
+    ASSERT_GT(projectBytes().size(), kRoom);
+    {
+        // No file may grow past 1 kB: the disk fills in the middle of each save.
+        test_support::FileSizeLimit full(kRoom);
+        wxTEST_DIALOG(command(inkwave::ID_SAVE_PROJECT), wxExpectModal<wxFileDialog>(project.string()),
+                      wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Unable to save project."));
+        wxTEST_DIALOG(command(inkwave::ID_SAVE_IMAGE), wxExpectModal<wxFileDialog>(picture.string()),
+                      wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Unable to save image."));
+    }
+    EXPECT_EQ(content(project), old);
+    EXPECT_EQ(content(picture), old);
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(folder), {}).size(), 2u) << "no temporary left";
+
+    // With room again, both are replaced.
+    wxTEST_DIALOG(command(inkwave::ID_SAVE_PROJECT), wxExpectModal<wxFileDialog>(project.string()));
+    EXPECT_EQ(content(project), projectBytes());
+    wxTEST_DIALOG(command(inkwave::ID_SAVE_IMAGE), wxExpectModal<wxFileDialog>(picture.string()));
+    wxImage image;
+    EXPECT_TRUE(image.LoadFile(picture.string(), wxBITMAP_TYPE_PNG));
 }
 
 TEST_F(EditorHostTest, AFileNamedByTheAddedExtensionIsReplacedOnlyAfterYes)

@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +15,7 @@
 #include <wx/image.h>
 
 #include "FakeHostView.h"
+#include "support/FileSizeLimit.h"
 #include "support/PeakResident.h"
 #include "engine/Image.h"
 #include "engine/ImageBufferPool.h"
@@ -448,22 +452,43 @@ TEST_F(LayerProcessorTest, BatchRunCapturesAtTheAskedSize)
     EXPECT_EQ(out.GetHeight(), 62);
 }
 
+// Takes the view and covers it with noise, which no picture format shrinks.
+class NoiseLayer : public AddLayer {
+public:
+    explicit NoiseLayer(int id) : AddLayer(id, 0) {}
+    ProcessResult process(std::shared_ptr<Image>& image, int step) override
+    {
+        const ProcessResult result = AddLayer::process(image, step);
+        std::mt19937 random(1);
+        if (result == ProcessDone)
+            for (int i = 0; i < image->m_iWidth * image->m_iHeight * image->m_iChannels; ++i)
+                image->m_pData[i] = static_cast<unsigned char>(random());
+        return result;
+    }
+};
+
 // A batch picture that cannot be written (a full disk) fails the run, in
-// every format the batch writes; before, wx's handlers reported success.
+// every format the batch writes; before, wx's handlers reported success. The
+// picture that was there stays as it was.
 TEST_F(LayerProcessorTest, BatchRunOnAFullDiskFails)
 {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     for (const char* extension : {".png", ".bmp", ".jpg", ".tif"}) {
         const std::string file = outputFile((std::string("inkwave-processor-full") + extension).c_str());
-        std::filesystem::create_symlink("/dev/full", file);
+        std::ofstream(file, std::ios::binary) << "the last run's picture";
         m_stack->m_layers.clear();
         m_stack->m_layersByID.clear();
-        add(std::make_shared<AddLayer>(0, 1));
+        add(std::make_shared<NoiseLayer>(0));
         startBatch(file, 100);
-        EXPECT_EQ(draw(), Finished) << extension;
+        {
+            // Room for the view's plain picture, not for the noise.
+            test_support::FileSizeLimit full(4096);
+            EXPECT_EQ(draw(), Finished) << extension;
+        }
         EXPECT_TRUE(m_processor.runFailed()) << extension;
         EXPECT_EQ(m_processor.failureText().rfind("Unable to write the picture file", 0), 0u)
             << extension << ": " << m_processor.failureText();
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the last run's picture") << extension;
     }
 }
 

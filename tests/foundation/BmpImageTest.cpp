@@ -10,10 +10,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "foundation/BmpImage.h"
+#include "support/FileSizeLimit.h"
 
 namespace fs = std::filesystem;
 using nk::image::bmp_image;
@@ -456,6 +458,20 @@ TEST_F(BmpImageTest, LoadAndSaveChooseByExtension) {
 
     bmp_image empty;
     EXPECT_FALSE(empty.save(path("e.png")));
+}
+
+TEST_F(BmpImageTest, APngThatCannotBeWrittenWholeLeavesTheOldFile) {
+    const bmp_image img = makeImage(1, 200, 200);
+    std::ofstream(m_dir / "pic.png", std::ios::binary) << "old";
+    bool saved = true;
+    {
+        test_support::FileSizeLimit full(64);
+        saved = img.savePNG(path("pic.png"));
+    }
+    EXPECT_FALSE(saved);
+    std::ifstream in(m_dir / "pic.png", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), {}), 1);
 }
 
 TEST_F(BmpImageTest, LoadSearchesTheLoadPaths) {

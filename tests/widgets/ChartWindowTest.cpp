@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <wx/dcclient.h>
 #include <wx/filedlg.h>
 #include <wx/testing.h>
 
 #include "ParamsPanelSupport.h"
+#include "support/FileSizeLimit.h"
 #include "support/WxTestSupport.h"
 #include "tests/widgets/ChartTestData.h"
 #include "widgets/controls/PlotDescriptorGUIControl.h"
@@ -150,6 +152,28 @@ TEST_F(ChartWindow, ExportButtonWritesTheCurvesAsCsv)
     PlotDescriptorGUIControl::writeCSV(expected, *m_input);
     EXPECT_EQ(written.str(), expected.str());
     EXPECT_EQ(written.str().substr(0, 35), "\"wave X\",\"wave Y\",\"line X\",\"line Y\"");
+}
+
+TEST_F(ChartWindow, AnExportThatCannotBeWrittenWholeLeavesTheOldFile)
+{
+    const std::filesystem::path folder = inkwave_test::screenshotFolder() + "/chart_full_disk";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path path = folder / "chart.csv";
+    std::ofstream(path, std::ios::binary) << "old";
+    std::ostringstream expected;
+    PlotDescriptorGUIControl::writeCSV(expected, *m_input);
+    ASSERT_GT(expected.str().size(), 16u);
+    {
+        test_support::FileSizeLimit full(16);
+        m_chart->saveToCSV(wxString::FromUTF8(path.string()));
+    }
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream written;
+    written << file.rdbuf();
+    EXPECT_EQ(written.str(), "old");
+    EXPECT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(folder), {}).size(), 1u);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(ChartWindow, ExpandGlyphOpensTheLargerCopy)

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <locale>
 #include <sstream>
 
@@ -13,6 +12,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include "foundation/AtomicFileWriter.h"
 #include "foundation/UnitsManager.h"
 #include "widgets/controls/PlotDescriptorGUIExpandedDlg.h"
 
@@ -338,9 +338,12 @@ void PlotDescriptorGUIControl::writeCSV(std::ostream& out, const PlotDescriptorG
 void PlotDescriptorGUIControl::saveToCSV(const wxString& path) const
 {
     if (!m_input) return;
-    std::ofstream out(std::filesystem::path(path.ToStdWstring()), std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    writeCSV(out, *m_input);
+    // A chart export that cannot finish leaves the old file as it was.
+    std::string error;
+    nk::writeFileAtomically(std::filesystem::path(path.ToStdWstring()), [&](std::ostream& out) {
+        writeCSV(out, *m_input);
+        return static_cast<bool>(out);
+    }, error);
 }
 
 }  // namespace VornholtWidgets

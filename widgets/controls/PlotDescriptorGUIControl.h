@@ -69,7 +69,8 @@ public:
     void getExportButtonInfo(wxDC* dc, const wxRect& rect, int, int, int, wxString& text, wxPoint& position,
                              wxSize& size, int& margin) const;
 
-    // Writes the curves as CSV; a file that cannot be created is ignored.
+    // Writes the curves as CSV, replacing the file only by a whole one; a file
+    // that cannot be written is ignored.
     void saveToCSV(const wxString& path) const;
     static void writeCSV(std::ostream& out, const PlotDescriptorGUIControlInput& input);
 

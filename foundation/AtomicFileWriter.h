@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace nk {
+
+// Replaces a file so that no failure, a full disk or a process killed midway,
+// ever leaves less than the old file: the new content goes to a temporary file
+// of a fresh name in the target's folder, and only when every write, the flush
+// to disk and the close went well is it renamed over the target. Anything else
+// removes the temporary and leaves the target as it was.
+//
+// A target that is a symbolic link is saved through it: the file it leads to
+// is replaced and the link stays. A replaced file keeps its permissions; a new
+// one gets the usual ones of the process's umask.
+class AtomicFileWriter
+{
+public:
+    explicit AtomicFileWriter(const std::filesystem::path& target);
+    // An uncommitted temporary is removed.
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // False when the temporary could not be made; error() says why.
+    bool isOpen() const;
+
+    // Writes through to the temporary; false (and error()) after any failure,
+    // which also fails every later write and the commit.
+    bool write(const void* data, std::size_t size);
+    // Moves the write position like lseek; -1 on failure.
+    std::int64_t seek(std::int64_t offset, int whence);
+    // A buffered stream over write(); use either the stream or write/seek.
+    std::ostream& stream();
+
+    // Puts the written content in the target's place; true when it is there.
+    bool commit();
+
+    const std::string& error() const { return m_error; }
+
+private:
+    class Buffer;
+
+    bool fail(const std::string& what, int code);
+    void discard();
+
+    std::filesystem::path m_target;     // the file replaced (a link resolved)
+    std::filesystem::path m_temporary;  // empty when none was made
+    int m_descriptor = -1;
+    bool m_failed = false;
+    std::string m_error;
+    std::unique_ptr<Buffer> m_buffer;
+    std::unique_ptr<std::ostream> m_stream;
+};
+
+// Replaces `target` with what `write` puts in the stream. False, with the
+// reason, when the stream failed, `write` returned false or the file could
+// not take the content's place; the old file is then unchanged.
+bool writeFileAtomically(const std::filesystem::path& target, const std::function<bool(std::ostream&)>& write,
+                         std::string& error);
+
+}  // namespace nk
