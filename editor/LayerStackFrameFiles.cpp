@@ -102,11 +102,17 @@ void LayerStackFrame::setDefaultFolder(const std::string& kind, const wxString& 
 bool LayerStackFrame::load(const fs::path& file)
 {
     setPresetLabel(wxEmptyString);
+    // The log says which file and why: the message box says neither.
+    const auto logFailure = [&file](const std::string& why) {
+        hostApp().log("Inkwave: unable to load preset " + file.u8string() + ": " + why);
+    };
     std::ifstream in(file, std::ios::binary);
+    if (!in) logFailure("cannot open");
     if (!in || !m_layerStack) return false;
     if (m_layerProcessor) m_layerProcessor->makeDirty();
-    if (!m_layerStack->load(in)) {
-        hostApp().log("Inkwave: unable to load preset " + file.u8string());
+    std::string why;
+    if (!m_layerStack->load(in, &why)) {
+        logFailure(why);
         showErrorBox(_("Inkwave: unable to load preset."));
     }
     m_selectedIds.clear();

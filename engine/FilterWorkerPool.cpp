@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <system_error>
+#include <utility>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -73,6 +74,14 @@ void wakeAll(std::atomic<uint32_t>& word) {
 
 void runSerially(int bands, FilterWorkerPool::BandTask task, void* context) {
     for (int b = 0; b < bands; ++b) task(context, b);
+}
+
+// Called in a band's catch: keeps the exception being handled unless another
+// band's came first. A worker must not let it escape (std::terminate ends
+// the host); the calling thread rethrows it once every band has finished.
+void keepFirstError(std::mutex& mutex, std::exception_ptr& first) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!first) first = std::current_exception();
 }
 
 }  // namespace
@@ -238,18 +247,15 @@ bool FilterWorkerPool::tryRun(int bands, BandTask task, void* context) {
             m_done.wait(lk, finished);
         }
     };
-    try {
-        runClaimedBands(generation, task, context, bands);
-    } catch (...) {
-        // The workers still use the caller's arrays: let them finish first.
-        const uint64_t word =
-            m_claim.exchange(static_cast<uint64_t>(generation) << 32 | static_cast<uint32_t>(bands));
-        const uint32_t claimed = std::min(static_cast<uint32_t>(word), static_cast<uint32_t>(bands));
-        m_pending.fetch_sub(static_cast<int>(static_cast<uint32_t>(bands) - claimed));
-        waitForWorkers();
-        throw;
-    }
+    runClaimedBands(generation, task, context, bands);
+    // The workers still use the caller's arrays, even after a band failed.
     waitForWorkers();
+    std::exception_ptr error;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        error = std::exchange(m_firstError, nullptr);
+    }
+    if (error) std::rethrow_exception(error);
     return true;
 }
 
@@ -266,11 +272,19 @@ void FilterWorkerPool::runClaimedBands(uint32_t generation, BandTask task, void*
         try {
             task(context, static_cast<int>(band));
         } catch (...) {
-            finishBand();
-            throw;
+            keepFirstError(m_mutex, m_firstError);
+            // Before this band counts as finished, so the pass is still this one.
+            stopHandingOut(generation, bands);
         }
         finishBand();
     }
+}
+
+// No band of the pass is taken any more; those never taken count as finished.
+void FilterWorkerPool::stopHandingOut(uint32_t generation, int bands) {
+    const uint64_t word = m_claim.exchange(static_cast<uint64_t>(generation) << 32 | static_cast<uint32_t>(bands));
+    const uint32_t claimed = std::min(static_cast<uint32_t>(word), static_cast<uint32_t>(bands));
+    m_pending.fetch_sub(static_cast<int>(static_cast<uint32_t>(bands) - claimed));
 }
 
 void FilterWorkerPool::finishBand() {
@@ -282,15 +296,28 @@ void FilterWorkerPool::finishBand() {
 
 void runBandsOnOwnThreads(int bands, FilterWorkerPool::BandTask task, void* context) {
     const int limit = FilterWorkerPool::maxWorkerThreads();
+    std::mutex errorMutex;
+    std::exception_ptr firstError;
+    std::atomic<bool> failed{false};
+    // A band that starts after another has failed is skipped.
+    const auto runBand = [&](int band) {
+        if (failed.load()) return;
+        try {
+            task(context, band);
+        } catch (...) {
+            keepFirstError(errorMutex, firstError);
+            failed.store(true);
+        }
+    };
     std::vector<std::thread> threads;
     threads.reserve(bands > 0 ? static_cast<size_t>(bands) : 0);
     int band = 0;
     for (; band < bands; ++band) {
         if (limit >= 0 && static_cast<int>(threads.size()) >= limit) break;
         try {
-            threads.emplace_back([task, context, band] {
+            threads.emplace_back([&runBand, band] {
                 t_bInBand = true;
-                task(context, band);
+                runBand(band);
             });
         } catch (const std::system_error&) {
             break;
@@ -298,14 +325,12 @@ void runBandsOnOwnThreads(int bands, FilterWorkerPool::BandTask task, void* cont
     }
     // Bands no thread could take run here; every started thread is joined
     // before the pass returns, so none outlives the arrays it works on.
-    InBand inBand;
-    try {
-        for (; band < bands; ++band) task(context, band);
-    } catch (...) {
-        for (std::thread& t : threads) t.join();
-        throw;
+    {
+        InBand inBand;
+        for (; band < bands; ++band) runBand(band);
     }
     for (std::thread& t : threads) t.join();
+    if (firstError) std::rethrow_exception(firstError);
 }
 
 }  // namespace inkwave

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -13,7 +14,9 @@ namespace inkwave {
 // waiting between passes, because starting and joining them costs as much as a
 // whole pass over a full-HD picture. A pass hands out its bands; the calling
 // thread takes bands too and returns only when every band has finished, so no
-// band outlives the pass.
+// band outlives the pass. A band that throws, on whichever thread, ends the
+// handing out; the bands already taken finish, and the pass rethrows the
+// first exception in the calling thread.
 class FilterWorkerPool {
 public:
     using BandTask = void (*)(void* context, int band);
@@ -40,7 +43,9 @@ public:
 
     // Runs task(context, b) for every b in [0, bands) and returns when all have
     // finished. Never throws for want of threads: bands no worker can take run
-    // on the calling thread.
+    // on the calling thread. When a band throws, the bands not yet started are
+    // skipped and the first exception is rethrown once the others have
+    // finished.
     static void runBands(int bands, BandTask task, void* context);
 
     // Worker threads currently kept by the pool.
@@ -56,6 +61,7 @@ private:
     void workerLoop(uint32_t seenGeneration);
     void runClaimedBands(uint32_t generation, BandTask task, void* context, int bands);
     void finishBand();
+    void stopHandingOut(uint32_t generation, int bands);
 
     std::mutex m_runMutex;  // one pass at a time through the pool
     std::mutex m_mutex;
@@ -71,6 +77,7 @@ private:
     std::atomic<uint32_t> m_generation{0};
     std::atomic<int> m_pending{0};
     std::atomic<int> m_sleepers{0};
+    std::exception_ptr m_firstError;  // of the current pass; under m_mutex
     BandTask m_task = nullptr;
     void* m_context = nullptr;
     int m_iBands = 0;
@@ -78,7 +85,8 @@ private:
 
 // Starts and joins one thread per band for a single pass. A thread that cannot
 // be started ends the starting: the threads already running are joined and
-// the remaining bands run on the calling thread.
+// the remaining bands run on the calling thread. A band that throws skips the
+// bands not yet started; the first exception is rethrown after the joins.
 void runBandsOnOwnThreads(int bands, FilterWorkerPool::BandTask task, void* context);
 
 }  // namespace inkwave

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <istream>
 #include <limits>
+#include <new>
 #include <ostream>
 
 #include <wx/string.h>
@@ -153,22 +154,35 @@ bool Layer::onlyUnreadParametersChange(const ParameterMap& newParameters) {
 
 ProcessResult Layer::processCached(std::shared_ptr<Image>& image, int step, int& stepsDone, bool keepResult) {
     if (isMask() && m_parent.expired()) return ProcessDone;
-    if (m_cache) {
-        // The working picture's buffer may serve again for the copy.
-        image.reset();
-        image = ImageBufferPool::copy(*m_cache);
-        if (!m_bBlendOnly) {
-            stepsDone = getRequiredSteps();
-            return ProcessDone;
+    // A pass that throws (a picture too large for the memory, on whichever
+    // band thread) fails the layer with its message, like its own errors.
+    try {
+        if (m_cache) {
+            // The working picture's buffer may serve again for the copy.
+            image.reset();
+            image = ImageBufferPool::copy(*m_cache);
+            if (!m_bBlendOnly) {
+                stepsDone = getRequiredSteps();
+                return ProcessDone;
+            }
         }
+        const ProcessResult result = process(image, step, stepsDone);
+        m_bBlendOnly = false;
+        if (result == ProcessDone && keepResult && image && image->isOk()) {
+            if (!m_cache) m_cache = std::move(m_spareCache);
+            copyImage(m_cache, *image);
+        }
+        return result;
+    } catch (const std::bad_alloc&) {
+        m_error = translated("The picture is too large for the available memory");
+    } catch (const std::exception& e) {
+        m_error = translated("Unexpected failure") + ": " + nk::textExcerpt(e.what());
+    } catch (...) {
+        m_error = translated("Unexpected failure");
     }
-    const ProcessResult result = process(image, step, stepsDone);
-    m_bBlendOnly = false;
-    if (result == ProcessDone && keepResult && image && image->isOk()) {
-        if (!m_cache) m_cache = std::move(m_spareCache);
-        copyImage(m_cache, *image);
-    }
-    return result;
+    // A result copied in part must not serve as the layer's.
+    clearCache();
+    return ProcessError;
 }
 
 bool Layer::getCache(std::shared_ptr<Image>& image) const {

@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/Layer.h"
@@ -70,8 +71,9 @@ public:
     // The project stream (".ikw" files, presets, project data in the model).
     void save(std::ostream& out) const;
     // False, with the stack as it was (only the cached results dropped), for
-    // a newer version and for data that is cut off or inconsistent.
-    bool load(std::istream& in);
+    // a newer version and for data that is cut off or inconsistent; `why`,
+    // when given, then tells which.
+    bool load(std::istream& in, std::string* why = nullptr);
 
     ParameterMap m_parameters;
     std::vector<std::shared_ptr<Layer>> m_layers;

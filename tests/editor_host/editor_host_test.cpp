@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string>
+#include <system_error>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -266,6 +268,35 @@ TEST_F(EditorHostTest, PresetFromTheBrowserReplacesTheStackAndBecomesTheDefault)
     nk::get_param("default_preset_name", SketchUpExtension::m_instance->m_settings, name);
     EXPECT_EQ(name, "Watercolor");
     waitForPicture();
+}
+
+TEST_F(EditorHostTest, ADamagedRememberedPresetIsReportedAndLoggedWithItsFileAndWhy)
+{
+    ParameterMap& settings = SketchUpExtension::m_instance->m_settings;
+    const ParameterMap before = settings;
+    // Version 1, then the project's parameters: five entries announced, none there.
+    const fs::path damaged = home() / "damaged preset.ikw";
+    std::ofstream(damaged, std::ios::binary) << std::string("\x01\0\0\0\x05\0\0\0", 8);
+    settings["default_preset"] = damaged.string();
+    const fs::path logFile = fs::u8path(SketchUpExtension::m_instance->m_log_file);
+    std::error_code ec;
+    fs::remove(logFile, ec);
+
+    // A new model's window loads the remembered preset when the effect starts.
+    ruby("StandinHost.new_model");
+    pumpFor(0.1);
+    wxTEST_DIALOG(EXPECT_TRUE(rubyTrue("InkwaveEx.applyEffect")),
+                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Inkwave: unable to load preset."));
+    pumpFor(0.1);
+    std::ifstream in(logFile, std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("Inkwave: unable to load preset " + damaged.string() + ": any_map data announces more than it holds\n"),
+              std::string::npos)
+        << log;
+
+    ruby("InkwaveEx.applyEffect; StandinHost.close_model(Sketchup.active_model)");
+    pumpFor(0.1);
+    settings = before;
 }
 
 TEST_F(EditorHostTest, ResolutionIsCheckedAndThePictureSavedInTheFourFormats)

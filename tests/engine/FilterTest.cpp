@@ -3,15 +3,20 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <functional>
+#include <new>
 #if defined(__linux__)
 #include <sched.h>
 #endif
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "engine/Filter.h"
 #include "engine/FilterWorkerPool.h"
+#include "ThrowingBands.h"
 
 using namespace inkwave;
 
@@ -215,6 +220,34 @@ TEST_P(FilterThreads, APassStartedInsideABandRunsToCompletion) {
     Filter<Outer> filter(2, 40, outer);
     filter.doWork(4);
     EXPECT_EQ(inner.load(), 80);
+}
+
+TEST_P(FilterThreads, ABandThrowingOnAWorkerFailsThePassInTheCallerAndTheNextPassRuns) {
+    const struct {
+        const char* what;
+        std::function<void()> raise;
+    } cases[] = {
+        {"std::bad_alloc", [] { throw std::bad_alloc(); }},
+        {"scratch plane", [] { throw std::runtime_error("scratch plane"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::BandFault fault;
+        fault.raise = c.raise;
+        std::string caught;
+        try {
+            test::runPassThatThrowsOnWorkers(fault);
+        } catch (const std::exception& e) {
+            caught = e.what();
+        }
+        EXPECT_TRUE(fault.raised.load()) << "no band ran on a worker";
+        EXPECT_EQ(caught, c.what);
+
+        // The workers are free again and the next pass covers every pixel.
+        const Pass pass = runRecording(7, 100, 3);
+        expectCoverage(pass, 7, 100, 0, 0, 0, 0);
+        EXPECT_EQ(pass.order, (std::vector<int>{0, 1, 2}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(PoolAndOwnThreads, FilterThreads, ::testing::Values(true, false),

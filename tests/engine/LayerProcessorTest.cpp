@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +18,7 @@
 #include <wx/image.h>
 
 #include "FakeHostView.h"
+#include "ThrowingBands.h"
 #include "support/FileSizeLimit.h"
 #include "support/PeakResident.h"
 #include "engine/Image.h"
@@ -104,6 +108,24 @@ public:
         m_error = "out of paint";
         return ProcessError;
     }
+};
+
+// Runs a pass whose bands throw on the worker threads.
+class FailingBandsLayer : public Layer {
+public:
+    FailingBandsLayer(int id, std::function<void()> raise) : Layer(id)
+    {
+        m_iType = 5;
+        m_parameters["name"] = std::string("Glow");
+        m_fault.raise = std::move(raise);
+    }
+    ProcessResult process(std::shared_ptr<Image>& image, int) override
+    {
+        if (!image || !image->isOk()) initImageFromViewport(image, false, false, false);
+        test::runPassThatThrowsOnWorkers(m_fault);
+        return ProcessDone;
+    }
+    test::BandFault m_fault;
 };
 
 // Replaces the picture by one of its own size, bottom row marked red.
@@ -386,6 +408,40 @@ TEST_F(LayerProcessorTest, LayerErrorStopsTheRunAndWritesNoOutput)
     EXPECT_TRUE(m_processor.runFailed());
     // No progress text after the error.
     EXPECT_EQ(m_status.back().first, 0);
+}
+
+TEST_F(LayerProcessorTest, ABandThrowingOnAWorkerFailsTheRunWithTheLayersMessage)
+{
+    const struct {
+        std::function<void()> raise;
+        const char* message;
+    } cases[] = {
+        {[] { throw std::bad_alloc(); }, "Error on Glow: The picture is too large for the available memory"},
+        {[] { throw std::runtime_error("scratch plane"); }, "Error on Glow: Unexpected failure: scratch plane"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        m_stack = std::make_shared<LayerStack>();
+        add(std::make_shared<AddLayer>(0, 1));
+        auto failing = add(std::make_shared<FailingBandsLayer>(1, c.raise));
+        startInteractive();
+        EXPECT_EQ(draw(), Restoring);
+        EXPECT_TRUE(failing->m_fault.raised.load()) << "no band ran on a worker";
+        EXPECT_TRUE(m_processor.runFailed());
+        EXPECT_EQ(m_processor.m_errorText, c.message);
+        ASSERT_FALSE(m_status.empty());
+        EXPECT_EQ(m_status.back(), std::make_pair(0, std::string(c.message)));
+        EXPECT_EQ(draw(), Finished);
+        EXPECT_TRUE(m_processor.runFailed());
+
+        // Without the failing layer the next run makes its picture.
+        m_stack->m_layers.pop_back();
+        m_stack->m_layersByID.erase(1);
+        startInteractive();
+        EXPECT_EQ(draw(), Finished);
+        ASSERT_TRUE(m_processor.getImage() && m_processor.getImage()->isOk());
+        EXPECT_FALSE(m_processor.runFailed());
+    }
 }
 
 TEST_F(LayerProcessorTest, BatchRunWritesAnEvenSizedUprightPicture)

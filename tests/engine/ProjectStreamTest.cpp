@@ -58,9 +58,9 @@ std::string saved(const LayerStack& stack) {
     return out.str();
 }
 
-bool loadBytes(LayerStack& stack, const std::string& bytes) {
+bool loadBytes(LayerStack& stack, const std::string& bytes, std::string* why = nullptr) {
     std::istringstream in(bytes);
-    return stack.load(in);
+    return stack.load(in, why);
 }
 
 // Processing order as "id:type", children marked with a leading '+'.
@@ -214,36 +214,55 @@ TEST_F(ProjectStream, MalformedStreamsAreRefusedAndLeaveTheStackAsItWas) {
         writeInt32(m, 0);
         corruptMap = m.str();
     }
+    // Each refusal says why (the editor logs it with the file's name).
+    const char* const cutOff = "the data is cut off";
     struct Case {
         const char* name;
         std::string bytes;
+        const char* why;
     };
     const Case cases[] = {
-        {"type code 0", StreamBuilder().header({}, 1).entry(0, 0, {}).str()},
-        {"type code 22", StreamBuilder().header({}, 1).entry(0, 22, {}).str()},
-        {"record id differs", StreamBuilder().header({}, 1).entry(0, kFilter, {}, {}, 5).str()},
-        {"record type differs", StreamBuilder().header({}, 1).entry(0, kFilter, {}, {}, INT32_MIN, 2).str()},
-        {"negative layer count", StreamBuilder().header({}, -1).str()},
-        {"count larger than the data", StreamBuilder().header({}, 5).entry(0, kFilter, {}).str()},
-        {"huge layer count", StreamBuilder().header({}, 0x7fffffff).str()},
+        {"type code 0", StreamBuilder().header({}, 1).entry(0, 0, {}).str(),
+         "layer 1 (id 0, type 0): no such layer type"},
+        {"type code 22", StreamBuilder().header({}, 1).entry(0, 22, {}).str(),
+         "layer 1 (id 0, type 22): no such layer type"},
+        {"record id differs", StreamBuilder().header({}, 1).entry(0, kFilter, {}, {}, 5).str(),
+         "layer 1 (id 0, type 1): its settings name another layer"},
+        {"record type differs", StreamBuilder().header({}, 1).entry(0, kFilter, {}, {}, INT32_MIN, 2).str(),
+         "layer 1 (id 0, type 1): its settings name another layer"},
+        {"negative layer count", StreamBuilder().header({}, -1).str(), "a negative layer count"},
+        {"count larger than the data", StreamBuilder().header({}, 5).entry(0, kFilter, {}).str(), cutOff},
+        {"huge layer count", StreamBuilder().header({}, 0x7fffffff).str(), cutOff},
         {"negative child count", StreamBuilder().header({}, 1).i32(0).i32(kImage).i32(0).i32(0).i32(kImage)
-                                     .map({}).i32(-3).str()},
+                                     .map({}).i32(-3).str(),
+         "layer 1 (id 0, type 15): a negative child count"},
         {"huge child count", StreamBuilder().header({}, 1).i32(0).i32(kImage).i32(0).i32(0).i32(kImage)
-                                 .map({}).i32(0x7fffffff).i32(0).str()},
-        {"child id names no layer", StreamBuilder().header({}, 1).entry(0, kImage, {9}).str()},
-        {"layer is its own child", StreamBuilder().header({}, 1).entry(0, kImage, {0}).str()},
-        {"cycle", StreamBuilder().header({}, 2).entry(0, kImage, {1}).entry(1, kImage, {0}).str()},
+                                 .map({}).i32(0x7fffffff).i32(0).str(),
+         cutOff},
+        {"child id names no layer", StreamBuilder().header({}, 1).entry(0, kImage, {9}).str(),
+         "a layer lists a missing child or itself"},
+        {"layer is its own child", StreamBuilder().header({}, 1).entry(0, kImage, {0}).str(),
+         "a layer lists a missing child or itself"},
+        {"cycle", StreamBuilder().header({}, 2).entry(0, kImage, {1}).entry(1, kImage, {0}).str(),
+         "a child with children"},
         {"grandchild", StreamBuilder().header({}, 3).entry(0, kImage, {1}).entry(1, kImage, {2})
-                           .entry(2, kMask, {}).str()},
+                           .entry(2, kMask, {}).str(),
+         "a child with children"},
         {"child under two parents", StreamBuilder().header({}, 3).entry(0, kImage, {2}).entry(1, kImage, {2})
-                                        .entry(2, kMask, {}).str()},
-        {"child listed twice", StreamBuilder().header({}, 2).entry(0, kImage, {1, 1}).entry(1, kMask, {}).str()},
-        {"duplicate ids", StreamBuilder().header({}, 2).entry(3, kFilter, {}).entry(3, kImage, {}).str()},
-        {"corrupt stack parameters", StreamBuilder().i32(1).raw(corruptMap).i32(0).str()},
+                                        .entry(2, kMask, {}).str(),
+         "a layer that is a child twice"},
+        {"child listed twice", StreamBuilder().header({}, 2).entry(0, kImage, {1, 1}).entry(1, kMask, {}).str(),
+         "a layer that is a child twice"},
+        {"duplicate ids", StreamBuilder().header({}, 2).entry(3, kFilter, {}).entry(3, kImage, {}).str(),
+         "layer 2 (id 3, type 15): its id is taken"},
+        {"corrupt stack parameters", StreamBuilder().i32(1).raw(corruptMap).i32(0).str(),
+         "unknown type in the any_map"},
         {"corrupt layer parameters", StreamBuilder().header({}, 1).i32(0).i32(kFilter).i32(0).i32(0)
-                                         .i32(kFilter).raw(corruptMap).i32(0).str()},
-        {"version only", StreamBuilder().i32(1).str()},
-        {"two bytes", std::string("\x01\x00", 2)},
+                                         .i32(kFilter).raw(corruptMap).i32(0).str(),
+         "unknown type in the any_map"},
+        {"version only", StreamBuilder().i32(1).str(), "any_map data is cut off"},
+        {"two bytes", std::string("\x01\x00", 2), cutOff},
+        {"newer version", StreamBuilder().header({}, 0, 2).str(), "version 2 is newer than this one"},
     };
 
     LayerStack stack;
@@ -255,7 +274,9 @@ TEST_F(ProjectStream, MalformedStreamsAreRefusedAndLeaveTheStackAsItWas) {
     const std::string shape = layout(stack);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(loadBytes(stack, c.bytes));
+        std::string why;
+        EXPECT_FALSE(loadBytes(stack, c.bytes, &why));
+        EXPECT_EQ(why, c.why);
         EXPECT_EQ(layout(stack), shape);
         EXPECT_EQ(saved(stack), before);
     }
