@@ -23,10 +23,15 @@ AnimationProgressFrame::AnimationProgressFrame(wxWindow* parent, std::function<v
     m_gauge->SetBackgroundColour(GetBackgroundColour().ChangeLightness(50));
     m_gauge->setGaugeColor(wxColour(60, 170, 60));
     m_gauge->showPercentage(true);
+    Bind(wxEVT_CHAR_HOOK, &AnimationProgressFrame::onCharHook, this);
     Hide();
 }
 
-AnimationProgressFrame::~AnimationProgressFrame() { m_stop = nullptr; }
+AnimationProgressFrame::~AnimationProgressFrame()
+{
+    Unbind(wxEVT_CHAR_HOOK, &AnimationProgressFrame::onCharHook, this);
+    m_stop = nullptr;
+}
 
 void AnimationProgressFrame::updateProgress(float percent, const wxString& text)
 {
@@ -64,14 +69,30 @@ wxSize AnimationProgressFrame::previewSize() const { return m_preview->GetSize()
 
 void AnimationProgressFrame::OnClose(wxCloseEvent&)
 {
-    // Not destroyed: the export goes on and the next run shows it again.
+    // The close box is Cancel: a hidden export could be neither seen nor
+    // stopped. The window is kept for the next run.
     Hide();
+    cancel();
 }
 
 void AnimationProgressFrame::OnStop(wxCommandEvent& event)
 {
+    cancel();
+    event.Skip();
+}
+
+void AnimationProgressFrame::onCharHook(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() != WXK_ESCAPE) {
+        event.Skip();
+        return;
+    }
+    cancel();
+}
+
+void AnimationProgressFrame::cancel()
+{
     inkwave::guarded("animation progress: cancel", [this] {
         if (m_stop) m_stop();
     });
-    event.Skip();
 }

@@ -1,5 +1,5 @@
-// The floating window that shows an animation export while it runs. Closing
-// it only hides it; Cancel asks the renderer to stop through the callback.
+// The floating window that shows an animation export while it runs. Cancel,
+// Escape and the close box ask the renderer to stop through the callback.
 #pragma once
 
 #include <functional>
@@ -30,5 +30,8 @@ protected:
     void OnStop(wxCommandEvent& event) override;
 
 private:
+    void onCharHook(wxKeyEvent& event);
+    void cancel();
+
     std::function<void()> m_stop;
 };

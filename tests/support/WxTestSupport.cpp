@@ -413,6 +413,25 @@ bool focusTopLevel(wxWindow* window)
     return focusXWindow(xWindowId(window));
 }
 
+bool clickCloseBox(wxWindow* window)
+{
+    wxWindow* top = window ? wxGetTopLevelParent(window) : nullptr;
+    const unsigned long id = xWindowId(top);
+    Display* display = ownDisplay();
+    if (!id || !display) return false;
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = id;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(display, id, False, NoEventMask, &event) != 0;
+    XFlush(display);
+    pumpFor(50);
+    return sent;
+}
+
 bool clickAt(wxWindow* window, wxPoint point, int button)
 {
     if (!window) return false;

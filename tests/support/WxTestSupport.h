@@ -84,6 +84,11 @@ bool focusXWindow(unsigned long id);
 // The smallest size the window's top-level asks a window manager for
 // (WM_NORMAL_HINTS); 0 x 0 when it asks for none.
 wxSize windowManagerMinimumSize(wxWindow* window);
+// Clicks the close box of the window's top-level as a window manager does
+// (there is none under Xvfb): the WM_DELETE_WINDOW message of the
+// WM_PROTOCOLS the window takes part in, which GTK turns into its delete
+// event and wx into a close event.
+bool clickCloseBox(wxWindow* window);
 // Moves the real pointer to a point of the window (client coordinates; the
 // centre by default) and clicks the button (1 left, 3 right).
 bool clickAt(wxWindow* window, wxPoint point = wxDefaultPosition, int button = 1);
