@@ -8,9 +8,23 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/translation.h>
 
 #include "editor/ModalDialog.h"
 #include "widgets/controls/VornGauge.h"
+
+namespace {
+
+// "12.3%" with the decimal separator of the catalogue's language ("12,3%" in
+// German): the process's own number locale is the C one in the host.
+wxString percentText(float percent)
+{
+    wxString text = wxString::Format("%.1f", percent);
+    text.Replace(".", wxGETTEXT_IN_CONTEXT("decimal separator", "."));
+    return text + "%";
+}
+
+}  // namespace
 
 AnimationProgressFrame::AnimationProgressFrame(wxWindow* parent, std::function<void()> stop)
     : AnimationProgressFrameGUI(parent, wxID_ANY, "Animation Progress"), m_stop(std::move(stop))
@@ -37,7 +51,7 @@ void AnimationProgressFrame::updateProgress(float percent, const wxString& text)
 {
     const int value = static_cast<int>(std::min(std::max(percent, 0.0f), 100.0f) * 10.0f);
     m_gauge->setValue(value);
-    const wxString shown = wxString::Format("%.1f%%", percent);
+    const wxString shown = percentText(percent);
     m_status->SetLabel(text.empty() ? shown : text + ": " + shown);
 }
 

@@ -12,7 +12,8 @@ public:
     ~AnimationProgressFrame() override;
 
     // Gauge at tenths of a percent; the text and the percentage in the
-    // status line ("Generating animation: 12.3%").
+    // status line ("Generating animation: 12.3%", with the decimal separator
+    // of the language the texts are shown in).
     void updateProgress(float percent, const wxString& text);
     // An empty preview of this size (the run's frame aspect).
     void updatePreview(int width, int height);

@@ -7,6 +7,7 @@
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/image.h>
+#include <wx/intl.h>
 
 #include "animation/AnimationProgressFrame.h"
 #include "support/WxTestSupport.h"
@@ -107,6 +108,31 @@ TEST_F(AnimationProgress, EscapeAndTheCloseBoxCancelTheRun)
         EXPECT_FALSE(frame->IsShown());
         EXPECT_FALSE(frame->IsBeingDeleted());
     }
+    frame->Destroy();
+    inkwave_test::pumpEvents();
+}
+
+// With the texts in German the percentage has a decimal comma, as the
+// language writes it.
+TEST_F(AnimationProgress, GermanPercentagesHaveADecimalComma)
+{
+    const inkwave_test::TextsInLanguage german("de");
+    ASSERT_TRUE(german.loaded()) << "the German catalogue of the build";
+
+    AnimationProgressFrame* frame = new AnimationProgressFrame(nullptr, [] {});
+    frame->updatePreview(int(1280 * 256.0f / 720), 256);
+    wxImage picture(455, 256);
+    picture.SetRGB(wxRect(0, 0, 455, 256), 150, 190, 230);
+    frame->updatePreview(wxBitmap(picture));
+    frame->updateProgress(12.34f, wxGetTranslation("Generating animation"));
+    EXPECT_EQ(frame->statusText(), wxString::FromUTF8("Animation wird erzeugt: 12,3%"));
+    frame->updateProgress(100.0f, wxString());
+    EXPECT_EQ(frame->statusText(), "100,0%");
+    frame->updateProgress(47.5f, wxGetTranslation("Generating animation"));
+    frame->SetPosition(wxPoint(0, 0));
+    frame->Show();
+    ASSERT_TRUE(inkwave_test::waitMapped(frame));
+    EXPECT_FALSE(inkwave_test::screenshot(frame, "animation_progress_german").empty());
     frame->Destroy();
     inkwave_test::pumpEvents();
 }

@@ -23,6 +23,7 @@
 #include <wx/log.h>
 #include <wx/toolbar.h>
 #include <wx/toplevel.h>
+#include <wx/translation.h>
 #include <wx/window.h>
 
 #ifndef INKWAVE_BINARY_DIR
@@ -412,6 +413,17 @@ bool focusTopLevel(wxWindow* window)
     waitMapped(window);
     return focusXWindow(xWindowId(window));
 }
+
+TextsInLanguage::TextsInLanguage(const char* language)
+{
+    wxTranslations* translations = new wxTranslations;
+    translations->SetLanguage(language);
+    wxTranslations::Set(translations);
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix("Resources");
+    m_loaded = translations->AddCatalog("Inkwave");
+}
+
+TextsInLanguage::~TextsInLanguage() { wxTranslations::Set(nullptr); }
 
 bool clickCloseBox(wxWindow* window)
 {

@@ -100,6 +100,22 @@ bool clickTool(wxToolBar* toolBar, int id);
 bool typeText(const std::string& text);
 bool pressKeys(const std::string& keys);
 
+// The product's texts in another language for its lifetime: the catalogue
+// of the build's extension folder (the current folder of the programs run
+// there); back to the untranslated texts after.
+class TextsInLanguage {
+public:
+    explicit TextsInLanguage(const char* language);
+    ~TextsInLanguage();
+    TextsInLanguage(const TextsInLanguage&) = delete;
+    TextsInLanguage& operator=(const TextsInLanguage&) = delete;
+    // False when the catalogue could not be loaded.
+    bool loaded() const { return m_loaded; }
+
+private:
+    bool m_loaded = false;
+};
+
 // A test with a top-level frame placed at the screen's top left (there is no
 // window manager to place it). Skips itself without a display. The frame is
 // destroyed after the test.
