@@ -112,6 +112,8 @@ AnimationDialogGUI::AnimationDialogGUI(wxWindow* parent, wxWindowID id, const wx
     m_cancelButton = new wxButton(this, wxID_CANCEL, "Cancel");
     buttons->Add(m_cancelButton, 0, wxALL, 5);
     m_startButton = new wxButton(this, wxID_OK, "Start");
+    // Enter presses Start.
+    m_startButton->SetDefault();
     buttons->Add(m_startButton, 0, wxALL, 5);
     column->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, 5);
 

@@ -8,9 +8,23 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/translation.h>
 
 #include "editor/ModalDialog.h"
 #include "widgets/controls/VornGauge.h"
+
+namespace {
+
+// "12.3%" with the decimal separator of the catalogue's language ("12,3%" in
+// German): the process's own number locale is the C one in the host.
+wxString percentText(float percent)
+{
+    wxString text = wxString::Format("%.1f", percent);
+    text.Replace(".", wxGETTEXT_IN_CONTEXT("decimal separator", "."));
+    return text + "%";
+}
+
+}  // namespace
 
 AnimationProgressFrame::AnimationProgressFrame(wxWindow* parent, std::function<void()> stop)
     : AnimationProgressFrameGUI(parent, wxID_ANY, "Animation Progress"), m_stop(std::move(stop))
@@ -23,16 +37,21 @@ AnimationProgressFrame::AnimationProgressFrame(wxWindow* parent, std::function<v
     m_gauge->SetBackgroundColour(GetBackgroundColour().ChangeLightness(50));
     m_gauge->setGaugeColor(wxColour(60, 170, 60));
     m_gauge->showPercentage(true);
+    Bind(wxEVT_CHAR_HOOK, &AnimationProgressFrame::onCharHook, this);
     Hide();
 }
 
-AnimationProgressFrame::~AnimationProgressFrame() { m_stop = nullptr; }
+AnimationProgressFrame::~AnimationProgressFrame()
+{
+    Unbind(wxEVT_CHAR_HOOK, &AnimationProgressFrame::onCharHook, this);
+    m_stop = nullptr;
+}
 
 void AnimationProgressFrame::updateProgress(float percent, const wxString& text)
 {
     const int value = static_cast<int>(std::min(std::max(percent, 0.0f), 100.0f) * 10.0f);
     m_gauge->setValue(value);
-    const wxString shown = wxString::Format("%.1f%%", percent);
+    const wxString shown = percentText(percent);
     m_status->SetLabel(text.empty() ? shown : text + ": " + shown);
 }
 
@@ -64,14 +83,30 @@ wxSize AnimationProgressFrame::previewSize() const { return m_preview->GetSize()
 
 void AnimationProgressFrame::OnClose(wxCloseEvent&)
 {
-    // Not destroyed: the export goes on and the next run shows it again.
+    // The close box is Cancel: a hidden export could be neither seen nor
+    // stopped. The window is kept for the next run.
     Hide();
+    cancel();
 }
 
 void AnimationProgressFrame::OnStop(wxCommandEvent& event)
 {
+    cancel();
+    event.Skip();
+}
+
+void AnimationProgressFrame::onCharHook(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() != WXK_ESCAPE) {
+        event.Skip();
+        return;
+    }
+    cancel();
+}
+
+void AnimationProgressFrame::cancel()
+{
     inkwave::guarded("animation progress: cancel", [this] {
         if (m_stop) m_stop();
     });
-    event.Skip();
 }

@@ -1,5 +1,5 @@
-// The floating window that shows an animation export while it runs. Closing
-// it only hides it; Cancel asks the renderer to stop through the callback.
+// The floating window that shows an animation export while it runs. Cancel,
+// Escape and the close box ask the renderer to stop through the callback.
 #pragma once
 
 #include <functional>
@@ -12,7 +12,8 @@ public:
     ~AnimationProgressFrame() override;
 
     // Gauge at tenths of a percent; the text and the percentage in the
-    // status line ("Generating animation: 12.3%").
+    // status line ("Generating animation: 12.3%", with the decimal separator
+    // of the language the texts are shown in).
     void updateProgress(float percent, const wxString& text);
     // An empty preview of this size (the run's frame aspect).
     void updatePreview(int width, int height);
@@ -30,5 +31,8 @@ protected:
     void OnStop(wxCommandEvent& event) override;
 
 private:
+    void onCharHook(wxKeyEvent& event);
+    void cancel();
+
     std::function<void()> m_stop;
 };

@@ -163,8 +163,25 @@ int animation_renderer_t::bitrateFor(const ParameterMap& params)
     return kBitrates[index].bitsPerSecond;
 }
 
+bool animation_renderer_t::running() const { return m_state >= StateShowFrame && m_state <= StateFrameReady; }
+
+bool animation_renderer_t::refuseWhileRunning()
+{
+    if (!running()) return false;
+    if (m_progressFrame) {
+        m_progressFrame->Show(true);
+        m_progressFrame->Raise();
+    }
+    message(wxTRANSLATE("An animation is already being exported. Cancel it in its progress window before "
+                        "starting another one."),
+            wxTRANSLATE("Warning"));
+    return true;
+}
+
 void animation_renderer_t::render(const ParameterMap& params, int width, int height)
 {
+    // Starting over a run would cut its output short without a word.
+    if (refuseWhileRunning()) return;
     const int pageCount = hostApp().sceneCount();
     const double slideshowTime = hostApp().slideshowTime();
     if (!(slideshowTime > 0.0)) {

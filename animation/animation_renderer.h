@@ -40,8 +40,14 @@ public:
     animation_renderer_t& operator=(const animation_renderer_t&) = delete;
 
     // Checks the scenes and the parameters and starts a run (messages for
-    // what is wrong). Sizes are made even.
+    // what is wrong). Sizes are made even. A run that is going on is never
+    // replaced: see refuseWhileRunning.
     void render(const ParameterMap& params, int width, int height);
+    // True while a run produces frames (a run being stopped no longer does).
+    bool running() const;
+    // While a run goes on: brings its progress window forward, says why
+    // nothing new starts, and answers true.
+    bool refuseWhileRunning();
     // Opens the output and enters state 1.
     void start(int width, int height);
     // One step of the state machine; never throws.

@@ -376,7 +376,9 @@ void LayerStackFrame::updateSelectedLayerControls()
     m_effectsList->GetViewStart(&startX, &startY);
     if (layer) {
         m_paramsPanel->setDescriptors(layer->getParameterDescriptors(), layer->getParameters());
-        m_propertiesHeaderText->SetLabel(fromUtf8(LayerInfo::get(layer->m_iType).m_name) + " " + _("properties"));
+        // One translated phrase: languages place the name where their grammar wants it.
+        m_propertiesHeaderText->SetLabel(
+            wxString::Format(_("%s properties"), fromUtf8(LayerInfo::get(layer->m_iType).m_name)));
     } else {
         m_paramsPanel->setDescriptors(std::vector<ParameterMap>(), ParameterMap());
         m_propertiesHeaderText->SetLabel(wxEmptyString);

@@ -215,6 +215,10 @@ void LayerStackFrame::OnAnimation(wxCommandEvent& event)
     guarded("animation", [&] {
         if (!m_layerStack) return;
         HostWindowsBracket bracket;
+        // A second export would end the running one: the dialog is not shown.
+        if (const std::shared_ptr<animation_renderer_t> running = m_animationRenderer.lock();
+            running && running->refuseWhileRunning())
+            return;
         if (!nk::has_param("animation_file_name", m_layerStack->getParameters())) {
             ParameterMap copy = m_layerStack->getParameters();
             const fs::path videos = fs::u8path(hostApp().videosFolder());

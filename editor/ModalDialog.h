@@ -56,11 +56,17 @@ public:
                 const wxSize& size, long style, const wxString& name = wxDialogNameStr);
 
     // Bracketed by the host's windows; ends with the id of what ended it.
+    // Opens with the focus on the default button, if there is one, so that
+    // Enter and Escape work before anything was clicked.
     int ShowModal() override;
 
 protected:
     // The standard OK and Cancel row, stock labels; OK is the default button.
     wxStdDialogButtonSizer* okCancelButtons();
+
+private:
+    // Escape is Cancel, also in a dialog that has no button for it.
+    void onCharHook(wxKeyEvent& event);
 };
 
 }  // namespace inkwave

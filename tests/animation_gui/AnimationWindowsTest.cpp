@@ -236,6 +236,29 @@ TEST_F(AnimationWindows, StartClickedWithTheMouseAnswersOk)
     EXPECT_EQ(std::any_cast<int>(dlg.m_params["animation_end_scene"]), 2);
 }
 
+// The keys of a GNOME dialog, pressed before anything was clicked: Enter
+// presses Start, Escape Cancel.
+TEST_F(AnimationWindows, EnterStartsAndEscapeCancels)
+{
+    const int kStillOpen = 4242;
+    const struct {
+        const char* keys;
+        int result;
+    } cases[] = {{"Return", wxID_OK}, {"Escape", wxID_CANCEL}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        DialogUnderTest dlg(exportParams(0, 2, 2, (m_out / "walk.mov").string()));
+        dlg.SetPosition(wxPoint(0, 0));
+        editor_test::whenModal([&] {
+            inkwave_test::focusTopLevel(&dlg);
+            inkwave_test::pressKeys(c.keys);
+            inkwave_test::pumpFor(200);
+            if (dlg.IsModal()) dlg.EndModal(kStillOpen);
+        });
+        EXPECT_EQ(dlg.ShowModal(), c.result);
+    }
+}
+
 TEST_F(AnimationWindows, DialogWithEveryRowAsTheUserSeesIt)
 {
     ParameterMap params = exportParams(0, 2, 2, "/home/user/Documents/InkwaveEx/videos/video.mov");

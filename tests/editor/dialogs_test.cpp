@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -375,6 +376,48 @@ TEST(PresetDlg, ClickOnATileChoosesItsPresetAlsoAfterBrowsing)
     });
     EXPECT_EQ(dlg.ShowModal(), wxID_OK);
     EXPECT_EQ(dlg.getPreset(), second.path() / "Two.ikw");
+}
+
+// The keys of a GNOME dialog, pressed before anything was clicked or
+// focused: Escape cancels (a page with only OK is dismissed with it), Enter
+// presses the default button.
+TEST_F(LayerSelectionDlgTest, EscapeCancelsAndEnterPressesTheDefaultButton)
+{
+    const int kStillOpen = 4242;
+    const TempFolder presets;
+    presets.picture("Soft.png");
+    presets.touch("Soft.ikw");
+    const auto view = [](int& w, int& h) { w = 640, h = 480; return true; };
+    const struct {
+        const char* what;
+        std::function<wxDialog*()> make;
+        const char* keys;
+        int result;
+    } cases[] = {
+        {"resolution", [&] { return new ResolutionDlg(nullptr, ParameterMap(), view); }, "Escape", wxID_CANCEL},
+        {"resolution", [&] { return new ResolutionDlg(nullptr, ParameterMap(), view); }, "Return", wxID_OK},
+        {"effect chooser", [] { return new LayerSelectionDlg(nullptr); }, "Escape", wxID_CANCEL},
+        {"effect chooser", [] { return new LayerSelectionDlg(nullptr); }, "Return", wxID_OK},
+        {"preset browser", [&] { return new PresetDlg(nullptr, presets.path()); }, "Escape", wxID_CANCEL},
+        {"item chooser", [] { return new ItemSelectionDlg(nullptr); }, "Escape", wxID_CANCEL},
+        {"welcome page", [] { return new HtmlDlg(nullptr, "Welcome", "<p>text</p>", true, wxDefaultPosition,
+                                                  wxSize(300, 200), wxDEFAULT_DIALOG_STYLE, "&OK", wxID_OK); },
+         "Escape", wxID_OK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + c.keys);
+        wxDialog* dlg = c.make();
+        dlg->SetPosition(wxPoint(0, 0));
+        editor_test::whenModal([&] {
+            inkwave_test::focusTopLevel(dlg);
+            inkwave_test::pressKeys(c.keys);
+            inkwave_test::pumpFor(200);
+            if (dlg->IsModal()) dlg->EndModal(kStillOpen);
+        });
+        EXPECT_EQ(dlg->ShowModal(), c.result);
+        dlg->Destroy();
+        inkwave_test::pumpEvents();
+    }
 }
 
 TEST_F(LayerSelectionDlgTest, DialogsAsTheUserSeesThem)

@@ -117,6 +117,27 @@ TEST(FramePaths, SavedNamesWithoutExtensionGetTheChosenFiltersOne)
         EXPECT_EQ(withFilterExtension(c.path, *c.wildcard, c.filter), c.result) << c.path << " " << c.filter;
 }
 
+// The header over the panel is one phrase of the language, not the name and
+// a translated word side by side ("Farbe Eigenschaften").
+TEST_F(FrameTest, GermanPropertiesHeaderIsOneGermanPhrase)
+{
+    {
+        const inkwave_test::TextsInLanguage german("de");
+        LayerInfo::init();  // the effects' names in German
+        EXPECT_TRUE(german.loaded());
+        const int colour = m_stack->appendLayer(15)->m_iID;
+        m_frame->setLayerStack(m_stack);
+        m_frame->SetPosition(wxPoint(0, 0));
+        m_frame->Show();
+        m_frame->selectLayer(colour);
+        EXPECT_EQ(m_frame->m_propertiesHeaderText->GetLabel(), "Eigenschaften von Farbe");
+        EXPECT_TRUE(inkwave_test::waitMapped(m_frame));
+        EXPECT_FALSE(inkwave_test::screenshot(m_frame, "editor_german_properties_header").empty());
+    }
+    LayerInfo::init();
+    EXPECT_EQ(LayerInfo::get(15).m_name, "Color") << "the English names for the tests that follow";
+}
+
 TEST_F(FrameTest, ListShowsEveryLayerOnceWithChildrenIndentedAfterTheirParent)
 {
     m_stack->appendLayer(1);

@@ -1,6 +1,7 @@
 // The window's animation command in the stand-in host: a model with fewer
 // than two scenes is refused with a message; with scenes, the dialog's answer
-// is stored in the stack and the model's renderer writes the frames.
+// is stored in the stack and the model's renderer writes the frames. A run
+// that goes on is neither hidden nor replaced by a second one.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
+#include <wx/toolbar.h>
 
 #include "../editor/EditorTestSupport.h"
 #include "EditorHost.h"
@@ -47,6 +49,19 @@ protected:
     }
 
     inkwave::LayerStack& stack() { return *activeRecord()->m_layerStack; }
+
+    // The dialog shows the stack's settings; OK keeps them. From the first
+    // scene to the second, as PNG pictures.
+    void storeSequenceExport(int frameRate, const std::string& output)
+    {
+        ParameterMap parameters = stack().getParameters();
+        parameters["animation_start_scene"] = 0;
+        parameters["animation_end_scene"] = 1;
+        parameters["animation_frame_rate"] = frameRate;
+        parameters["animation_bitrate"] = 5;
+        parameters["animation_file_name"] = output;
+        stack().setParameters(parameters);
+    }
 
     std::string stackText(const char* key)
     {
@@ -88,14 +103,7 @@ TEST_F(AnimationCommand, TwoScenesRenderedIntoAPictureSequence)
     // Short scenes keep the run to a few frames.
     ruby("Sketchup.active_model.pages.each { |p| p.delay_time = 0.125; p.transition_time = 0.25 }");
     const std::string output = (home() / "walk.png").string();
-    // The dialog shows the stack's settings; OK keeps them.
-    ParameterMap parameters = stack().getParameters();
-    parameters["animation_start_scene"] = 0;
-    parameters["animation_end_scene"] = 1;
-    parameters["animation_frame_rate"] = 10;
-    parameters["animation_bitrate"] = 5;
-    parameters["animation_file_name"] = output;
-    stack().setParameters(parameters);
+    storeSequenceExport(10, output);
     std::vector<wxString> bitrates;
     wxTEST_DIALOG(command(inkwave::ID_ANIMATION),
                   Answer<AnimationDialog>(wxID_OK, [&](AnimationDialog* d) {
@@ -121,4 +129,74 @@ TEST_F(AnimationCommand, TwoScenesRenderedIntoAPictureSequence)
     wxImage first;
     ASSERT_TRUE(first.LoadFile(inkwave::animation_renderer_t::sequenceFile(output, 0)));
     EXPECT_EQ(first.GetSize(), wxSize(640, 480));
+}
+
+namespace {
+
+int framesWritten(const std::string& output)
+{
+    int frames = 0;
+    while (fs::exists(inkwave::animation_renderer_t::sequenceFile(output, frames))) ++frames;
+    return frames;
+}
+
+}  // namespace
+
+TEST_F(AnimationCommand, ARunningExportIsNeitherReplacedNorHiddenByItsCloseBox)
+{
+    // The sample's scenes: 1 s delay and 2 s transition, about 75 frames at
+    // 25 a second from the first scene to the second.
+    ruby("Sketchup.active_model.pages.each { |p| p.delay_time = 1.0; p.transition_time = 2.0 }");
+    const std::string output = (home() / "long.png").string();
+    storeSequenceExport(25, output);
+    wxTEST_DIALOG(command(inkwave::ID_ANIMATION), Answer<AnimationDialog>(wxID_OK));
+    const std::shared_ptr<inkwave::animation_renderer_t> renderer = activeRecord()->m_animationRenderer;
+    ASSERT_NE(renderer->m_state, inkwave::animation_renderer_t::StateIdle);
+    AnimationProgressFrame* progress = renderer->progressFrame();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->IsShown());
+    for (int i = 0; i < 600 && framesWritten(output) < 2; ++i) pumpFor(0.05);
+    ASSERT_GE(framesWritten(output), 2);
+
+    // The animation tool clicked again: a message, no dialog, and the run
+    // goes on with its frames.
+    inkwave::LayerStackFrame* frame = editor();
+    frame->SetPosition(wxPoint(100, 100));
+    inkwave_test::focusTopLevel(frame);
+    wxString text, caption;
+    // A dialog that should not open is closed at once (else it would wait).
+    editor_test::WhenShown<AnimationDialog> stray([](AnimationDialog* d) { d->EndModal(wxID_CANCEL); });
+    wxTEST_DIALOG(
+        {
+            ASSERT_TRUE(inkwave_test::clickTool(frame->m_toolBar, inkwave::ID_ANIMATION));
+            pumpFor(0.3);
+        },
+        Answer<wxMessageDialog>(wxID_OK, [&](wxMessageDialog* d) {
+            text = d->GetMessage();
+            caption = d->GetTitle();
+        }));
+    EXPECT_EQ(text, "An animation is already being exported. Cancel it in its progress window before starting "
+                    "another one.");
+    EXPECT_EQ(caption, "Warning");
+    EXPECT_NE(renderer->m_state, inkwave::animation_renderer_t::StateIdle);
+    EXPECT_TRUE(progress->IsShown());
+    const int before = framesWritten(output);
+    for (int i = 0; i < 600 && framesWritten(output) < before + 2; ++i) pumpFor(0.05);
+    EXPECT_GE(framesWritten(output), before + 2) << "the run was cut short";
+    EXPECT_GE(renderer->frameIndex(), before) << "the run started over";
+
+    // The close box of the progress window cancels the run: the frames
+    // written stay, no more follow.
+    progress->SetPosition(wxPoint(700, 100));
+    ASSERT_TRUE(inkwave_test::waitMapped(progress));
+    EXPECT_FALSE(inkwave_test::screenshot(progress, "animation_progress_running").empty());
+    ASSERT_TRUE(inkwave_test::clickCloseBox(progress));
+    for (int i = 0; i < 100 && renderer->m_state != inkwave::animation_renderer_t::StateIdle; ++i) pumpFor(0.05);
+    EXPECT_EQ(renderer->m_state, inkwave::animation_renderer_t::StateIdle);
+    EXPECT_FALSE(progress->IsShown());
+    const int cancelled = framesWritten(output);
+    pumpFor(0.5);
+    EXPECT_EQ(framesWritten(output), cancelled) << "frames still written after the close box";
+    EXPECT_GT(cancelled, 0);
+    EXPECT_LT(cancelled, 70);
 }

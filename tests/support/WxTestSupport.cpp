@@ -23,6 +23,7 @@
 #include <wx/log.h>
 #include <wx/toolbar.h>
 #include <wx/toplevel.h>
+#include <wx/translation.h>
 #include <wx/window.h>
 
 #ifndef INKWAVE_BINARY_DIR
@@ -411,6 +412,36 @@ bool focusTopLevel(wxWindow* window)
     // X refuses the focus to a window that is not mapped yet.
     waitMapped(window);
     return focusXWindow(xWindowId(window));
+}
+
+TextsInLanguage::TextsInLanguage(const char* language)
+{
+    wxTranslations* translations = new wxTranslations;
+    translations->SetLanguage(language);
+    wxTranslations::Set(translations);
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix("Resources");
+    m_loaded = translations->AddCatalog("Inkwave");
+}
+
+TextsInLanguage::~TextsInLanguage() { wxTranslations::Set(nullptr); }
+
+bool clickCloseBox(wxWindow* window)
+{
+    wxWindow* top = window ? wxGetTopLevelParent(window) : nullptr;
+    const unsigned long id = xWindowId(top);
+    Display* display = ownDisplay();
+    if (!id || !display) return false;
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = id;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(display, id, False, NoEventMask, &event) != 0;
+    XFlush(display);
+    pumpFor(50);
+    return sent;
 }
 
 bool clickAt(wxWindow* window, wxPoint point, int button)

@@ -84,6 +84,11 @@ bool focusXWindow(unsigned long id);
 // The smallest size the window's top-level asks a window manager for
 // (WM_NORMAL_HINTS); 0 x 0 when it asks for none.
 wxSize windowManagerMinimumSize(wxWindow* window);
+// Clicks the close box of the window's top-level as a window manager does
+// (there is none under Xvfb): the WM_DELETE_WINDOW message of the
+// WM_PROTOCOLS the window takes part in, which GTK turns into its delete
+// event and wx into a close event.
+bool clickCloseBox(wxWindow* window);
 // Moves the real pointer to a point of the window (client coordinates; the
 // centre by default) and clicks the button (1 left, 3 right).
 bool clickAt(wxWindow* window, wxPoint point = wxDefaultPosition, int button = 1);
@@ -94,6 +99,22 @@ bool clickTool(wxToolBar* toolBar, int id);
 // into the window that has the X focus.
 bool typeText(const std::string& text);
 bool pressKeys(const std::string& keys);
+
+// The product's texts in another language for its lifetime: the catalogue
+// of the build's extension folder (the current folder of the programs run
+// there); back to the untranslated texts after.
+class TextsInLanguage {
+public:
+    explicit TextsInLanguage(const char* language);
+    ~TextsInLanguage();
+    TextsInLanguage(const TextsInLanguage&) = delete;
+    TextsInLanguage& operator=(const TextsInLanguage&) = delete;
+    // False when the catalogue could not be loaded.
+    bool loaded() const { return m_loaded; }
+
+private:
+    bool m_loaded = false;
+};
 
 // A test with a top-level frame placed at the screen's top left (there is no
 // window manager to place it). Skips itself without a display. The frame is
