@@ -136,16 +136,12 @@ bool gifSize(HeaderReader& r, std::uint64_t fileBytes, Size& s, std::uint64_t& f
     return true;
 }
 
+// As wx 3.2's bitmap reader reads every header, the old 12-byte one too:
+// two 32-bit fields after the header's size (a core header's 16-bit sizes
+// read that way make a width it refuses).
 bool bmpSize(HeaderReader& r, std::uint64_t at, Size& s)
 {
-    std::uint32_t header, w, h;
-    if (!r.u32(at, false, header)) return false;
-    if (header == 12) {
-        unsigned w16, h16;
-        if (!r.u16(at + 4, false, w16) || !r.u16(at + 6, false, h16)) return false;
-        s = {w16, h16};
-        return true;
-    }
+    std::uint32_t w, h;
     if (!r.u32(at + 4, false, w) || !r.u32(at + 8, false, h)) return false;
     s = {std::abs(static_cast<long long>(static_cast<std::int32_t>(w))),
          std::abs(static_cast<long long>(static_cast<std::int32_t>(h)))};

@@ -319,6 +319,10 @@ TEST_F(PictureFileTest, HostileFilesAreRefusedOrDecodedAtTheSizeTheCheckRead)
         {"twice.tif", tiffOf(1, 1, {{256, 4, 1, 9000}, {257, 4, 1, 9000}, {256, 3, 1, 1}, {257, 3, 1, 1}}), -1, -1, false},
         {"plain.tif", tiffOf(2, 2, {{256, 3, 1, 2}, {257, 4, 1, 2}}), 2, 2, true},
         {"gif-frames.gif", gifFrames({{30, 20}, {30, 20}, {30, 20}}), 30, 20, true},
+        // A 12-byte (core) bitmap header: wx 3.2 reads 32-bit sizes there too.
+        {"core.bmp", "BM" + le32(14 + 12 + 24) + le32(0) + le32(26) + le32(12) + le16(2) + le16(2000) + le16(1) +
+                         le16(24) + std::string(24, '\0'),
+         2 + (2000 << 16), 1 + (24 << 16), false},
         {"picture.xpm", xpm, 64, 48, true},
         {"open-comment.xpm", "/* XPM */\nstatic char* a[] = {\n\"1 1 1 1\",\n\". c #000000\",\n\".\"\n/* };", -1, -1, false},
         {"quote.xpm", "/* XPM */\nstatic char* a[] = {\n\"1 1 1 1\",\n'.' \". c #000000\",\n\".\"};\n", -1, -1, false},
