@@ -448,12 +448,76 @@ bool withinBound(const Size& s)
            s.width * s.height <= kMaxPicturePixels;
 }
 
+// The version of a file: its modification time and byte size; false when
+// they cannot be read.
+bool fileVersion(const std::string& file, fs::file_time_type& modified, std::uintmax_t& bytes)
+{
+    std::error_code timeError, sizeError;
+    try {  // a name that is no UTF-8 throws where paths are wide
+        const fs::path path = fs::u8path(file);
+        modified = fs::last_write_time(path, timeError);
+        bytes = fs::file_size(path, sizeError);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return !timeError && !sizeError;
+}
+
+using Version = std::tuple<std::string, fs::file_time_type::rep, std::uintmax_t>;
+
+bool versionOf(const std::string& file, Version& version)
+{
+    fs::file_time_type modified;
+    std::uintmax_t bytes = 0;
+    if (!fileVersion(file, modified, bytes)) return false;
+    version = Version(file, modified.time_since_epoch().count(), bytes);
+    return true;
+}
+
+// Versions of files, forgotten all at once beyond a bound.
+class VersionSet {
+public:
+    bool add(const Version& v)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_versions.size() >= kMaxKept) m_versions.clear();
+        return m_versions.insert(v).second;
+    }
+    bool has(const Version& v) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_versions.count(v) != 0;
+    }
+
+private:
+    static constexpr size_t kMaxKept = 1024;
+    mutable std::mutex m_mutex;
+    std::set<Version> m_versions;
+};
+
+// A refused picture is logged once for each version of the file (path,
+// modification time, byte size): a render asks for it several times.
+VersionSet g_refusalsLogged;
+// Versions the decoder failed on are not decoded again: wx 3.2's GIF reader
+// keeps the frame it was decoding when that frame's data is bad, so each
+// attempt would lose up to a picture's memory.
+VersionSet g_undecodable;
+
+bool firstRefusal(const std::string& file)
+{
+    Version version;
+    return !versionOf(file, version) || g_refusalsLogged.add(version);
+}
+
 // Decodes with exactly the handler the header was read for, never another
 // (wx's "any" tries the next handler that recognises the bytes when the
 // first fails, and some of those crash on what they were never meant to
 // read), and keeps the picture only at the size the header declared.
 bool decodeWithHeader(const std::string& file, const Header& header, wxImage& picture)
 {
+    Version version;
+    const bool versioned = versionOf(file, version);
+    if (versioned && g_undecodable.has(version)) return false;
     wxLogNull quiet;  // an unreadable file is a false result, not a message box
     wxImage decoded;
     const wxString name = wxString::FromUTF8(file.c_str());
@@ -476,41 +540,12 @@ bool decodeWithHeader(const std::string& file, const Header& header, wxImage& pi
     }
     default: ok = decoded.LoadFile(name, header.type); break;
     }
-    if (!ok || !decoded.IsOk() || decoded.GetWidth() != header.size.width || decoded.GetHeight() != header.size.height)
-        return false;
-    picture = decoded;
-    return true;
-}
-
-// A refused picture is logged once for each version of the file (path,
-// modification time, byte size): a render asks for it several times.
-constexpr size_t kMaxRefusalsKept = 1024;
-std::mutex g_refusalMutex;
-std::set<std::tuple<std::string, fs::file_time_type::rep, std::uintmax_t>> g_refusalsLogged;
-
-// The version of a file: its modification time and byte size; false when
-// they cannot be read.
-bool fileVersion(const std::string& file, fs::file_time_type& modified, std::uintmax_t& bytes)
-{
-    std::error_code timeError, sizeError;
-    try {  // a name that is no UTF-8 throws where paths are wide
-        const fs::path path = fs::u8path(file);
-        modified = fs::last_write_time(path, timeError);
-        bytes = fs::file_size(path, sizeError);
-    } catch (const std::exception&) {
+    if (!ok || !decoded.IsOk() || decoded.GetWidth() != header.size.width || decoded.GetHeight() != header.size.height) {
+        if (versioned) g_undecodable.add(version);
         return false;
     }
-    return !timeError && !sizeError;
-}
-
-bool firstRefusal(const std::string& file)
-{
-    fs::file_time_type modified;
-    std::uintmax_t bytes = 0;
-    if (!fileVersion(file, modified, bytes)) return true;
-    std::lock_guard<std::mutex> lock(g_refusalMutex);
-    if (g_refusalsLogged.size() >= kMaxRefusalsKept) g_refusalsLogged.clear();
-    return g_refusalsLogged.emplace(file, modified.time_since_epoch().count(), bytes).second;
+    picture = decoded;
+    return true;
 }
 
 void logLine(const std::string& line) { hostView().log(line); }

@@ -396,3 +396,25 @@ TEST_F(PictureFileTest, ARefusedPictureIsLoggedOncePerVersionOfItsFile)
     EXPECT_EQ(PictureCache::load(file, 320, 240, false), nullptr);
     EXPECT_EQ(m_view->m_log.size(), 2u) << "a changed file is logged again";
 }
+
+// A version of a file the decoder failed on is not decoded again (wx's GIF
+// reader keeps the frame of a failed decode): only a changed file is.
+TEST_F(PictureFileTest, AFileTheDecoderFailedOnIsNotDecodedAgainUntilItChanges)
+{
+    const std::string good = gifFrames({{30, 20}});
+    std::string bad = good;
+    ASSERT_EQ(bad[35], 2) << "the first picture's code size";
+    bad[35] = 0;
+    const std::string file = write("bad.gif", bad);
+    wxImage picture;
+    EXPECT_FALSE(loadPictureFile(file, picture));
+    // The same version (time and size) with other bytes: not read again.
+    const auto modified = fs::last_write_time(file);
+    write("bad.gif", good);
+    fs::last_write_time(file, modified);
+    EXPECT_FALSE(loadPictureFile(file, picture));
+    EXPECT_EQ(PictureCache::load(file, -1, -1, false), nullptr);
+    fs::last_write_time(file, modified + std::chrono::seconds(2));
+    ASSERT_TRUE(loadPictureFile(file, picture));
+    EXPECT_EQ(picture.GetSize(), wxSize(30, 20));
+}
