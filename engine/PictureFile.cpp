@@ -16,6 +16,7 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/string.h>
+#include <wx/xpmdecod.h>
 
 #include "engine/HostView.h"
 #include "engine/PictureRescale.h"
@@ -330,52 +331,62 @@ bool tgaSize(HeaderReader& r, Size& s)
     return true;
 }
 
-// wx's XPM reader takes the whole file into memory and then cuts comments
-// out of it, moving the rest of the file for each one.
+// wx's XPM reader takes the whole file into memory, cuts comments out of it
+// (moving the rest of the file for each one) and then the text between
+// strings (with overlapping copies): the strings are found here instead, by
+// its rules, and handed to its decoder as the lines it would have made.
 constexpr std::uint64_t kMaxXpmBytes = 128 << 20;
 constexpr int kMaxXpmCharsPerPixel = 16;
 
-// The values line of an XPM file (its first string once comments are cut
-// out, as wx's XPM reader finds it): width, height, colours and characters
-// a pixel. Only files it reads without doubt are taken: no NUL, quote
-// character or backslash (which the reader's versions treat differently),
-// every comment and string closed, no string or comment right after a
-// comment (the reader skips the byte there), comments that move at most a
-// few times the file, and lines enough for the colours and rows declared.
-bool xpmSize(HeaderReader& r, std::uint64_t fileBytes, Size& s)
+// The file's text, and in it its strings (each ended with a NUL), followed
+// by a null. Only files the reader takes without doubt: no NUL, quote
+// character or backslash (which its versions treat differently), every
+// comment and string closed, no line end inside a string, no string or
+// comment right after a comment (the reader skips the byte there).
+bool xpmLines(HeaderReader& r, std::uint64_t fileBytes, std::string& text, std::vector<const char*>& lines)
 {
     if (fileBytes > kMaxXpmBytes) return false;
-    std::string text(static_cast<size_t>(fileBytes), '\0');
+    text.assign(static_cast<size_t>(fileBytes), '\0');
     if (!text.empty() && !r.read(0, &text[0], text.size())) return false;
     if (text.find_first_of(std::string("\0'\\", 3)) != std::string::npos) return false;
-    std::string values;
-    std::uint64_t strings = 0, moved = 0;
     for (size_t at = 0; at < text.size(); ++at) {
         if (text[at] == '"') {
             const size_t end = text.find('"', at + 1);
             if (end == std::string::npos) return false;
-            if (strings++ == 0) values = text.substr(at + 1, end - at - 1);
+            for (size_t i = at + 1; i < end; ++i)
+                if (text[i] == '\n' || text[i] == '\r') return false;
+            text[end] = '\0';
+            lines.push_back(&text[at + 1]);
             at = end;
         } else if (text.compare(at, 2, "/*") == 0) {
             const size_t end = text.find("*/", at + 2);
             if (end == std::string::npos) return false;
             at = end + 2;
-            moved += text.size() - at;
-            if (moved > 4 * fileBytes + (1 << 20)) return false;
             if (at < text.size() && (text[at] == '"' || text[at] == '/')) return false;
         }
     }
-    // "%u %u %u %u", read strictly.
+    lines.push_back(nullptr);
+    return true;
+}
+
+// The values line (the first string): width, height, colours and
+// characters a pixel, read strictly as "%u %u %u %u", with lines enough for
+// the colours and rows declared.
+bool xpmSize(HeaderReader& r, std::uint64_t fileBytes, Size& s)
+{
+    std::string text;
+    std::vector<const char*> lines;
+    if (!xpmLines(r, fileBytes, text, lines) || lines.size() < 2) return false;
+    const char* at = lines[0];
     long long v[4];
-    size_t at = 0;
     for (long long& n : v) {
-        while (at < values.size() && (values[at] == ' ' || values[at] == '\t')) ++at;
-        if (at == values.size() || values[at] < '0' || values[at] > '9') return false;
-        for (n = 0; at < values.size() && values[at] >= '0' && values[at] <= '9'; ++at)
-            if ((n = n * 10 + (values[at] - '0')) > INT32_MAX) return false;
+        while (*at == ' ' || *at == '\t') ++at;
+        if (*at < '0' || *at > '9') return false;
+        for (n = 0; *at >= '0' && *at <= '9'; ++at)
+            if ((n = n * 10 + (*at - '0')) > INT32_MAX) return false;
     }
-    if (v[2] < 1 || v[3] < 1 || v[3] > kMaxXpmCharsPerPixel || 1 + v[2] + v[1] > static_cast<long long>(strings))
-        return false;
+    const long long strings = static_cast<long long>(lines.size()) - 1;
+    if (v[2] < 1 || v[3] < 1 || v[3] > kMaxXpmCharsPerPixel || 1 + v[2] + v[1] > strings) return false;
     s = {v[0], v[1]};
     return true;
 }
@@ -536,6 +547,17 @@ bool decodeWithHeader(const std::string& file, const Header& header, wxImage& pi
         if (!r.read(0, first.data(), first.size() - 1)) return false;
         wxMemoryInputStream stream(first.data(), first.size());
         ok = decoded.LoadFile(stream, wxBITMAP_TYPE_GIF);
+        break;
+    }
+    case wxBITMAP_TYPE_XPM: {
+        HeaderReader r(file);
+        std::string text;
+        std::vector<const char*> lines;
+        std::error_code ec;
+        const std::uintmax_t fileBytes = fs::file_size(fs::u8path(file), ec);
+        if (ec || !xpmLines(r, fileBytes, text, lines)) break;
+        decoded = wxXPMDecoder().ReadData(lines.data());
+        ok = decoded.IsOk();
         break;
     }
     default: ok = decoded.LoadFile(name, header.type); break;
