@@ -7,9 +7,9 @@
 #include <new>
 
 #include <wx/image.h>
-#include <wx/log.h>
 #include <wx/string.h>
 
+#include "engine/PictureFile.h"
 #include "engine/PictureRescale.h"
 #include "engine/PlainPng.h"
 
@@ -146,10 +146,7 @@ std::shared_ptr<Image> Image::decodeFile(const wxString& file) {
     if (std::unique_ptr<unsigned char[]> plain = readPlainPng(file, w, h, plainChannels))
         return std::make_shared<Image>(w, h, plainChannels, plain.release());
     wxImage picture;
-    {
-        wxLogNull quiet;  // an unreadable file is reported by isOk(), not by a message box
-        if (!picture.LoadFile(file, wxBITMAP_TYPE_ANY, -1) || !picture.IsOk()) return nullptr;
-    }
+    if (!decodePictureFile(file.utf8_string(), picture)) return nullptr;
     const unsigned char* rgb = picture.GetData();
     const unsigned char* alpha = picture.HasAlpha() ? picture.GetAlpha() : nullptr;
     if (!rgb) return nullptr;

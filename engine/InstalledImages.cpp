@@ -64,7 +64,7 @@ bool cachedThumbnail(const fs::path& picture, const std::string& folderName, con
         if (!savePictureFile(source, cached.u8string(), reason)) return false;
     }
     wxImage image;
-    if (!image.LoadFile(toWx(cached), wxBITMAP_TYPE_ANY)) return false;
+    if (!loadPictureFile(cached.u8string(), image)) return false;
     wxBitmap result(image, -1, 1.0);
     if (!result.IsOk()) return false;
     bitmap = result;

@@ -15,17 +15,24 @@ namespace inkwave {
 constexpr int kMaxPictureSide = 16384;
 constexpr long long kMaxPicturePixels = 64LL << 20;
 
-// The size the header of the picture file (UTF-8 name) declares, for the
-// formats the toolkit reads (PNG, JPEG, GIF, BMP, TIFF, PNM, PCX, TGA, ICO
-// and CUR); false when the file cannot be read or its size not found.
+// The size the header of the picture file (UTF-8 name) declares, read by the
+// rules of the decoder that will read it, for the formats the toolkit reads
+// (PNG, JPEG, GIF, BMP, TIFF, PNM, PCX, TGA, ICO, CUR and XPM; not IFF or
+// ANI); false when the file cannot be read, its size not found, or its
+// header is in a form that decoder does not read soundly.
 bool readPictureSize(const std::string& file, int& width, int& height);
 
-// True when the picture may be decoded; otherwise one log line says why.
+// True when the picture may be decoded; otherwise one log line says why
+// (once for each version of the file: path, modification time, byte size).
 bool pictureFileAllowed(const std::string& file);
 
 // Decodes the picture after that check; false (picture untouched) when it is
 // refused or cannot be read.
 bool loadPictureFile(const std::string& file, wxImage& picture);
+// Decodes with the decoder that read the header, and only that one, to
+// exactly the size the header declares (a GIF: its first picture), with no
+// bound on that size: for pictures the caller has checked, or wrote itself.
+bool decodePictureFile(const std::string& file, wxImage& picture);
 
 // The picture reduced to fit width x height (its proportions kept, never
 // enlarged). Made once for each version of the file (path, modification

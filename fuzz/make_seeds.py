@@ -77,3 +77,78 @@ grey_rows = [bytes([f]) + bytes((x * 37 + y * 11 + f) & 255 for x in range(7)) f
 write("plain_png", "grey_filters_split.png", png(7, 5, 0, grey_rows, 9))
 rgb_rows = [bytes([f]) + bytes((x * 13 + y * 7 + f) & 255 for x in range(21)) for y, f in enumerate([4, 3, 2, 1, 0])]
 write("plain_png", "rgb_filters_split.png", png(7, 5, 2, rgb_rows, 5))
+
+
+# picture_file: a small picture of each format the toolkit reads, and the
+# forms that once got past the size check or crashed a reader behind it.
+def le(fmt, *values):
+    return struct.pack("<" + fmt, *values)
+
+
+def gif(frames):
+    def lzw(pixels):  # colour 0 throughout, each code one pixel longer
+        out, acc, bits = bytearray(), 0, 0
+        def put(code, width):
+            nonlocal acc, bits
+            acc |= code << bits
+            bits += width
+            while bits >= 8:
+                out.append(acc & 0xFF)
+                acc >>= 8
+                bits -= 8
+        width, nxt, run, left = 3, 6, 1, pixels
+        put(4, width)
+        while left > 0:
+            n = min(run, left)
+            put(0 if n == 1 else 6 + n - 2, width)
+            left -= n
+            if nxt < 4096:
+                nxt += 1
+                width += nxt > (1 << width) and width < 12
+                run = n + 1
+            else:
+                put(4, width)
+                width, nxt, run = 3, 6, 1
+        put(5, width)
+        if bits:
+            out.append(acc & 0xFF)
+        return b"\x02" + b"".join(bytes([len(out[i:i + 255])]) + out[i:i + 255] for i in range(0, len(out), 255)) + b"\0"
+    head = b"GIF89a" + le("HHBBB", frames[0][0], frames[0][1], 0x81, 0, 0) + b"\xff\0\0\0\xff\0\0\0\xff\xff\xff\xff"
+    return head + b"".join(b"," + le("HHHHB", 0, 0, w, h, 0) + lzw(w * h) for w, h in frames) + b";"
+
+
+def tga(mapped, kind, start, length, bits_palette, x0, y0, w, h, bits, body):
+    return bytes([0, mapped, kind]) + le("HHB", start, length, bits_palette) + le("HHHH", x0, y0, w, h) + bytes([bits, 0x20]) + body
+
+
+def tiff(entries, strip=b"\x80" * 8):
+    entries = sorted(entries, key=lambda e: e[0])
+    return b"II*\0" + le("I", 16) + strip + le("H", len(entries)) + b"".join(le("HHII", *e) for e in entries) + le("I", 0)
+
+
+def dib(w, h, bits, body):
+    return le("IiiHHIIiiII", 40, w, h, 1, bits, 0, len(body), 0, 0, 0, 0) + body
+
+
+rest = [(258, 3, 1, 8), (259, 3, 1, 1), (262, 3, 1, 1), (273, 4, 1, 8), (277, 3, 1, 1), (278, 3, 1, 2), (279, 4, 1, 4)]
+xpm = (b'/* XPM */\nstatic const char *const p[] = {\n"4 3 2 1 ",\n". c #FF0000",\n"# c None",\n' +
+       b'".#.#",\n"#.#.",\n"....",\n};\n')
+icon = dib(2, 4, 32, b"\x10\x20\x30\xff" * 4 + b"\0" * 8)
+crash = le("HHH", 0, 1, 1) + le("BBBBHHII", 1, 1, 0, 0, 0, 4000, 0x20080FA0, 22) + dib(1, 2, 3, b"")
+seeds = {
+    "p6.ppm": b"P6\n# made\n3 2\n255\n" + b"\x40" * 18,
+    "p2.pgm": b"P2\n2 2\n15\n0 5 10 15\n",
+    "p6_two_lines.ppm": b"P6 1 1\n16000 16000\n255\n" + b"\0" * 60,
+    "rgb.tga": tga(0, 2, 0, 0, 0, 0, 0, 3, 2, 24, b"\x10" * 18),
+    "rle.tga": tga(0, 10, 0, 0, 0, 0, 0, 4, 1, 32, b"\x83\x01\x02\x03\xff"),
+    "indexed.tga": tga(1, 1, 0, 2, 24, 0, 0, 2, 2, 8, b"\0\0\xff\xff\0\0" + b"\0\1\1\0"),
+    "frames.gif": gif([(5, 3), (5, 3), (40, 40)]),
+    "picture.xpm": xpm,
+    "plain.tif": tiff([(256, 3, 1, 2), (257, 3, 1, 2)] + rest),
+    "twice.tif": tiff([(256, 4, 1, 16000), (257, 4, 1, 16000), (256, 3, 1, 2), (257, 3, 1, 2)] + rest),
+    "icon.ico": le("HHH", 0, 1, 1) + le("BBBBHHII", 2, 2, 0, 0, 1, 32, len(icon), 22) + icon,
+    "ico_tga.ico": crash + b"\0" * (126 - len(crash)),
+    "plain.bmp": b"BM" + le("IHHI", 14 + 40 + 16, 0, 0, 54) + dib(2, 2, 24, b"\x01\x02\x03\x04\x05\x06\0\0" * 2),
+}
+for name, data in seeds.items():
+    write("picture_file", name, data)
