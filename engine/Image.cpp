@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include <wx/image.h>
 #include <wx/log.h>
@@ -12,6 +13,7 @@
 
 #include "engine/PictureRescale.h"
 #include "engine/PlainPng.h"
+#include "engine/PngReader.h"
 
 namespace inkwave {
 
@@ -146,7 +148,11 @@ std::shared_ptr<Image> Image::decodeFile(const wxString& file) {
     if (std::unique_ptr<unsigned char[]> plain = readPlainPng(file, w, h, plainChannels))
         return std::make_shared<Image>(w, h, plainChannels, plain.release());
     wxImage picture;
-    {
+    const std::string name(file.utf8_str());
+    if (isPngFile(name)) {
+        // Within bounds that wx's PNG reader does not keep, to the same picture.
+        if (!readPngPicture(name, picture)) return nullptr;
+    } else {
         wxLogNull quiet;  // an unreadable file is reported by isOk(), not by a message box
         if (!picture.LoadFile(file, wxBITMAP_TYPE_ANY, -1) || !picture.IsOk()) return nullptr;
     }

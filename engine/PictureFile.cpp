@@ -15,6 +15,7 @@
 
 #include "engine/HostView.h"
 #include "engine/PictureRescale.h"
+#include "engine/PngReader.h"
 
 namespace fs = std::filesystem;
 
@@ -305,6 +306,8 @@ bool pictureFileAllowed(const std::string& file)
 bool loadPictureFile(const std::string& file, wxImage& picture)
 {
     if (!pictureFileAllowed(file)) return false;
+    // Within bounds that wx's PNG reader does not keep, to the same picture.
+    if (isPngFile(file)) return readPngPicture(file, picture);
     wxLogNull quiet;  // an unreadable file is a false result, not a message box
     wxImage loaded;
     if (!loaded.LoadFile(wxString::FromUTF8(file.c_str()), wxBITMAP_TYPE_ANY) || !loaded.IsOk()) return false;

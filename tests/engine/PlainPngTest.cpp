@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <png.h>
@@ -18,83 +17,17 @@
 
 #include "engine/Image.h"
 #include "engine/PlainPng.h"
+#include "PngFiles.h"
 
 using namespace inkwave;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct PngForm {
-    const char* name;
-    int colour;  // PNG_COLOR_TYPE_...
-    int depth;
-    bool interlaced;
-    bool transparent;  // a tRNS chunk
-    bool gamma;        // a gAMA chunk (wx applies none)
-    bool plain;        // read by readPlainPng
-};
+using inkwave_test::PngForm;
+using inkwave_test::writePng;
 
-// A width x height PNG of noise in the given form, written with libpng.
-void writePng(const std::string& file, int width, int height, const PngForm& form)
-{
-    std::FILE* f = std::fopen(file.c_str(), "wb");
-    ASSERT_TRUE(f);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) FAIL() << "libpng failed writing " << file;
-    png_init_io(png, f);
-    png_set_IHDR(png, info, width, height, form.depth, form.colour,
-                 form.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    if (form.colour == PNG_COLOR_TYPE_PALETTE) {
-        png_color palette[256];
-        for (int i = 0; i < 256; ++i) palette[i] = {static_cast<png_byte>(i), static_cast<png_byte>(255 - i), 7};
-        png_set_PLTE(png, info, palette, 256);
-    }
-    if (form.transparent) {
-        png_color_16 colour{};
-        colour.gray = 17;
-        colour.red = colour.green = colour.blue = 17;
-        png_byte alpha[1] = {0};
-        png_set_tRNS(png, info, form.colour == PNG_COLOR_TYPE_PALETTE ? alpha : nullptr,
-                     form.colour == PNG_COLOR_TYPE_PALETTE ? 1 : 0, &colour);
-    }
-    if (form.gamma) png_set_gAMA(png, info, 0.7);
-    png_text note{};
-    note.compression = PNG_TEXT_COMPRESSION_NONE;
-    note.key = const_cast<png_charp>("Comment");
-    note.text = const_cast<png_charp>("ancillary chunks are passed over");
-    png_set_text(png, info, &note, 1);
-    png_write_info(png, info);
-    const int samples = form.colour == PNG_COLOR_TYPE_RGB ? 3 : form.colour == PNG_COLOR_TYPE_RGB_ALPHA ? 4
-                        : form.colour == PNG_COLOR_TYPE_GRAY_ALPHA                                      ? 2
-                                                                                                        : 1;
-    const size_t bytes = (static_cast<size_t>(width) * samples * form.depth + 7) / 8;  // a row
-    std::vector<png_byte> rows(bytes * height);
-    unsigned seed = 77;
-    for (png_byte& b : rows) {
-        seed = seed * 1103515245u + 12345u;
-        b = static_cast<png_byte>(seed >> 17);
-    }
-    std::vector<png_bytep> pointers(static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y) pointers[y] = rows.data() + static_cast<size_t>(y) * bytes;
-    png_write_image(png, pointers.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-}
-
-class PlainPngTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_root = fs::temp_directory_path() / ("inkwave-plain-png-" + std::to_string(::getpid()));
-        fs::create_directories(m_root);
-    }
-    void TearDown() override { fs::remove_all(m_root); }
-    std::string path(const std::string& name) const { return (m_root / name).string(); }
-    fs::path m_root;
-};
+class PlainPngTest : public inkwave_test::PngFolderTest {};
 
 }  // namespace
 
@@ -183,3 +116,4 @@ TEST_F(PlainPngTest, BrokenAndOtherFilesAreLeftToWx)
     EXPECT_EQ(readPlainPng(wxString::FromUTF8(path("text.png").c_str()), w, h, c), nullptr);
     EXPECT_EQ(readPlainPng(wxString::FromUTF8(path("missing.png").c_str()), w, h, c), nullptr);
 }
+
