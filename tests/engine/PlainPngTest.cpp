@@ -2,7 +2,7 @@
 // straight into bottom-up rows give the bytes of wx's reader followed by
 // the mirror the Image file constructor makes (a grey file one byte a pixel,
 // which wx repeats into red, green and blue); every other form, and broken
-// files, is left to wx.
+// files, is left to wx; and what libpng refuses is refused.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,9 +14,11 @@
 
 #include <png.h>
 #include <wx/image.h>
+#include <wx/log.h>
 
 #include "engine/Image.h"
 #include "engine/PlainPng.h"
+#include "engine/PngReader.h"
 #include "PngFiles.h"
 
 using namespace inkwave;
@@ -117,3 +119,80 @@ TEST_F(PlainPngTest, BrokenAndOtherFilesAreLeftToWx)
     EXPECT_EQ(readPlainPng(wxString::FromUTF8(path("missing.png").c_str()), w, h, c), nullptr);
 }
 
+// Files libpng refuses are refused here too, so that the picture never
+// depends on which reader ran; wx (through libpng) refuses them as well.
+TEST_F(PlainPngTest, WhatLibpngRefusesIsRefused)
+{
+    using namespace inkwave_test;
+    // A 100 x 10 RGB picture whose rows repeat: the stream refers 301 bytes back.
+    std::string row(1, '\0');
+    for (int i = 0; i < 300; ++i) row += static_cast<char>(i * 7 + i / 11);
+    std::string raw;
+    for (int y = 0; y < 10; ++y) raw += row;
+    const std::string stream = zlibCompressed(raw);
+    const std::string head = pngSignature() + pngHeader(100, 10);
+    const std::string idat = pngChunk("IDAT", stream);
+    const std::string end = pngChunk("IEND", "");
+    // The stream with another zlib header: `window` the CINFO field, FDICT set or not.
+    const auto header = [&](int window, bool dictionary) {
+        const int cmf = window << 4 | 8;
+        int flg = 2 << 6 | (dictionary ? 0x20 : 0);
+        flg += 31 - (cmf * 256 + flg) % 31;
+        std::string s = stream;
+        s[0] = static_cast<char>(cmf);
+        s[1] = static_cast<char>(flg);
+        return pngChunk("IDAT", s);
+    };
+    std::string badAdler = stream;
+    badAdler.back() = static_cast<char>(badAdler.back() ^ 1);
+    const size_t half = stream.size() / 2;
+    const std::string palette = pngChunk("PLTE", std::string(30, '\x40'));
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool plain;  // read by readPlainPng (and by libpng to the same bytes)
+    } cases[] = {
+        {"whole", head + idat + end, true},
+        {"a suggested palette", head + palette + idat + end, true},
+        {"image data in two chunks", head + pngChunk("IDAT", stream.substr(0, half)) +
+                                         pngChunk("IDAT", stream.substr(half)) + end,
+         true},
+        {"image data interrupted by text", head + pngChunk("IDAT", stream.substr(0, half)) +
+                                               pngChunk("tEXt", std::string("Comment\0x", 9)) +
+                                               pngChunk("IDAT", stream.substr(half)) + end,
+         false},
+        {"a chunk named a1b2", head + pngChunk("a1b2", "x") + idat + end, false},
+        {"a chunk named with 0x7f", head + pngChunk("a\x7f\x7f" "b", "x") + idat + end, false},
+        {"a chunk named with a space", head + idat + pngChunk("ab d", "") + end, false},
+        {"a 256-byte window", head + header(0, false) + end, false},
+        {"a 16 KB window", head + header(6, false) + end, true},
+        {"a preset dictionary", head + header(7, true) + end, false},
+        {"a wrong adler32", head + pngChunk("IDAT", badAdler) + end, false},
+        {"two palettes", head + palette + palette + idat + end, false},
+        {"no image data", head + pngChunk("IDAT", "") + end, false},
+    };
+    for (const auto& c : cases) {
+        const std::string file = path("case.png");
+        writeBytes(file, c.bytes);
+        int w = -1, h = -1, channels = -1;
+        const std::unique_ptr<unsigned char[]> plain = readPlainPng(wxString::FromUTF8(file.c_str()), w, h, channels);
+        EXPECT_EQ(plain != nullptr, c.plain) << c.name;
+        wxImage viaLibpng;
+        EXPECT_EQ(readPngPicture(file, viaLibpng), c.plain) << c.name;
+        wxImage viaWx;
+        {
+            wxLogNull quiet;
+            EXPECT_EQ(viaWx.LoadFile(wxString::FromUTF8(file.c_str()), wxBITMAP_TYPE_PNG), c.plain) << c.name;
+        }
+        if (!plain || !viaLibpng.IsOk()) continue;
+        ASSERT_EQ(w, 100);
+        ASSERT_EQ(h, 10);
+        ASSERT_FALSE(viaLibpng.HasAlpha());
+        // Bottom row first against top row first.
+        for (int y = 0; y < h; ++y)
+            EXPECT_EQ(std::memcmp(plain.get() + static_cast<size_t>(y) * w * 3,
+                                  viaLibpng.GetData() + static_cast<size_t>(h - 1 - y) * w * 3, static_cast<size_t>(w) * 3),
+                      0)
+                << c.name << " row " << y;
+    }
+}

@@ -215,6 +215,14 @@ TEST_F(PngReaderTest, HostileFilesAreRefusedOrReadInSmallMemory)
     const std::string inflating = pngChunk("zTXt", std::string("Comment\0\0", 9) + zlibCompressed(std::string(7680u << 10, ' ')));
     for (int i = 0; i < 60; ++i) bomb += inflating;
     files.push_back({"zTXt bomb", bomb + image + end, true});
+    // The image data interrupted by a comment; chunk names not of letters.
+    const std::string stream = zlibCompressed(std::string("\0\x10\x20\x30", 4));
+    files.push_back({"interrupted image data",
+                     head + pngChunk("IDAT", stream.substr(0, 5)) + pngChunk("tEXt", std::string("a\0b", 3)) +
+                         pngChunk("IDAT", stream.substr(5)) + end,
+                     false});
+    files.push_back({"chunk a1b2", head + pngChunk("a1b2", "x") + image + end, false});
+    files.push_back({"chunk with 0x7f", head + pngChunk("\x7f\x7f\x7f\x7f", "x") + image + end, false});
     files.push_back({"plain", head + image + end, true});
 
     for (const Hostile& h : files) {
