@@ -100,6 +100,12 @@ bool decode(Decoding& d)
     }
     d.info = png_create_info_struct(d.png);
     if (!d.info) png_error(d.png, "out of memory");
+    // Text is of no use to a picture (wx keeps a description nothing
+    // reads): libpng passes over it unread, whatever size it claims. It
+    // would otherwise refuse a whole file for a comment over the chunk
+    // bound (its tEXt reader does not skip a chunk it has no room for).
+    static const png_byte kText[] = "tEXt\0zTXt\0iTXt";
+    png_set_keep_unknown_chunks(d.png, PNG_HANDLE_CHUNK_NEVER, kText, 3);
     png_set_user_limits(d.png, kMaxPictureSide, kMaxPictureSide);
     png_set_chunk_malloc_max(d.png, kMaxChunkBytes);
     png_set_chunk_cache_max(d.png, kMaxKeptChunks);

@@ -186,8 +186,8 @@ TEST_F(PngReaderTest, AFileThatCannotBeReadLeavesThePictureAlone)
     EXPECT_FALSE(isPngFile(path("missing.png")));
 }
 
-// Every file is refused or read (a hostile comment is passed over), each in
-// a few megabytes: wx's reader took up to the 2 GB a chunk claimed, zeroed
+// Every file is refused or read (metadata over the bound is passed over),
+// each in a few megabytes: wx's reader took up to the 2 GB a chunk claimed, zeroed
 // (12-90 s), or kept every inflated text.
 TEST_F(PngReaderTest, HostileFilesAreRefusedOrReadInSmallMemory)
 {
@@ -223,6 +223,15 @@ TEST_F(PngReaderTest, HostileFilesAreRefusedOrReadInSmallMemory)
                      false});
     files.push_back({"chunk a1b2", head + pngChunk("a1b2", "x") + image + end, false});
     files.push_back({"chunk with 0x7f", head + pngChunk("\x7f\x7f\x7f\x7f", "x") + image + end, false});
+    // Metadata over the chunk bound, in a picture that is read all the same.
+    const std::string big(5u << 20, 'x');
+    for (const auto& chunk : {pngChunk("tEXt", std::string("Comment\0", 8) + big),
+                              pngChunk("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + big),
+                              pngChunk("zTXt", std::string("Comment\0\0", 9) + zlibCompressed(big)),
+                              pngChunk("iCCP", std::string("icc\0\0", 5) + zlibCompressed(big)),
+                              pngChunk("sPLT", std::string("set\0\x08", 5) + big.substr(0, big.size() / 6 * 6)),
+                              pngChunk("pCAL", "cal" + big), pngChunk("sCAL", "\x01" + big)})
+        files.push_back({"5 MB of " + chunk.substr(4, 4), head + chunk + image + end, true});
     files.push_back({"plain", head + image + end, true});
 
     for (const Hostile& h : files) {
