@@ -20,6 +20,7 @@
 
 #include "engine/HostView.h"
 #include "engine/PictureRescale.h"
+#include "engine/PngReader.h"
 
 namespace fs = std::filesystem;
 
@@ -536,8 +537,9 @@ bool decodeWithHeader(const std::string& file, const Header& header, wxImage& pi
     switch (header.type) {
     case wxBITMAP_TYPE_INVALID: return false;
     case wxBITMAP_TYPE_PNG:
-        // The one place where a PNG from outside is decoded by wx.
-        ok = decoded.LoadFile(name, wxBITMAP_TYPE_PNG);
+        // libpng within bounds that wx's PNG reader does not keep (chunks
+        // claiming gigabytes), to the same picture.
+        ok = readPngPicture(file, decoded);
         break;
     case wxBITMAP_TYPE_GIF: {
         // Only the first picture, and the trailer: wx decodes every frame

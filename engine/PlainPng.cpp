@@ -1,5 +1,6 @@
 #include "engine/PlainPng.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,28 @@ bool readWhole(const wxString& file, std::vector<unsigned char>& bytes)
     }
     std::fclose(f);
     return ok;
+}
+
+// libpng refuses a chunk longer than this, or one whose name is not four
+// ASCII letters.
+constexpr uint32_t kMaxChunkLength = 0x7FFFFFFF;
+
+bool chunkName(const unsigned char* type)
+{
+    for (int i = 0; i < 4; ++i)
+        if (!((type[i] >= 'A' && type[i] <= 'Z') || (type[i] >= 'a' && type[i] <= 'z'))) return false;
+    return true;
+}
+
+// The longest image data chunk libpng accepts for an 8-bit picture, not
+// interlaced, of the given samples a pixel: the filtered rows and the
+// overhead zlib may add.
+size_t imageDataLimit(uint32_t width, uint32_t height, uint32_t samples)
+{
+    const uint64_t rowFactor = static_cast<uint64_t>(width) * samples + 1;
+    uint64_t limit = height > UINT32_MAX / rowFactor ? kMaxChunkLength : height * rowFactor;
+    limit += 6 + 5 * (limit / std::min<uint64_t>(rowFactor, 32566) + 1);
+    return static_cast<size_t>(std::min<uint64_t>(limit, kMaxChunkLength));
 }
 
 inline int paeth(int a, int b, int c)
@@ -94,16 +117,20 @@ std::unique_ptr<unsigned char[]> readPlainPng(const wxString& file, int& width, 
     // to read lie after it), the end. Anything a plain picture has not, or
     // that libpng would refuse, leaves the file to wx.
     uint32_t w = 0, h = 0;
-    bool grey = false, header = false, end = false;
+    bool grey = false, header = false, end = false, palette = false;
+    enum { kBefore, kIn, kAfter } imageData = kBefore;  // the IDAT chunks, which follow each other
     size_t compressed = 0;
     size_t at = 8;
     while (!end && at + 12 <= bytes.size()) {
         const uint32_t length = bigEndian(&bytes[at]);
-        if (length > bytes.size() - at - 12) return nullptr;
+        if (length > kMaxChunkLength || length > bytes.size() - at - 12) return nullptr;
         const unsigned char* type = &bytes[at + 4];
         const unsigned char* data = type + 4;
-        if (libdeflate_crc32(0, type, length + 4) != bigEndian(data + length)) return nullptr;
+        if (!chunkName(type) || libdeflate_crc32(0, type, length + 4) != bigEndian(data + length)) return nullptr;
         if (!header && std::memcmp(type, "IHDR", 4) != 0) return nullptr;
+        const bool idat = std::memcmp(type, "IDAT", 4) == 0;
+        if (idat && (imageData == kAfter || length > imageDataLimit(w, h, grey ? 1 : 3))) return nullptr;
+        if (imageData == kIn && !idat) imageData = kAfter;
         if (std::memcmp(type, "IHDR", 4) == 0) {
             if (header || length != 13) return nullptr;
             w = bigEndian(data);
@@ -116,15 +143,19 @@ std::unique_ptr<unsigned char[]> readPlainPng(const wxString& file, int& width, 
                 return nullptr;
             grey = colour == 0;
             header = true;
-        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+        } else if (idat) {
             std::memmove(bytes.data() + compressed, data, length);
             compressed += length;
+            imageData = kIn;
         } else if (std::memcmp(type, "IEND", 4) == 0) {
+            if (length != 0) return nullptr;
             end = true;
-        } else if (std::memcmp(type, "tRNS", 4) == 0 || (std::memcmp(type, "PLTE", 4) == 0 && grey)) {
-            return nullptr;
-        } else if (!(type[0] & 0x20) && std::memcmp(type, "PLTE", 4) != 0) {
-            return nullptr;  // a critical chunk of another kind
+        } else if (std::memcmp(type, "PLTE", 4) == 0) {
+            // An RGB picture's suggested palette: once, before the image data.
+            if (grey || palette || imageData != kBefore || length == 0 || length > 768 || length % 3) return nullptr;
+            palette = true;
+        } else if (std::memcmp(type, "tRNS", 4) == 0 || !(type[0] & 0x20)) {
+            return nullptr;  // transparency, or a critical chunk of another kind
         }
         at += static_cast<size_t>(length) + 12;
     }
@@ -133,6 +164,13 @@ std::unique_ptr<unsigned char[]> readPlainPng(const wxString& file, int& width, 
     const size_t step = grey ? 1 : 3;
     const size_t rowBytes = static_cast<size_t>(w) * step;
     const size_t rawBytes = static_cast<size_t>(h) * (rowBytes + 1);
+    // libpng inflates a row at a time, so a back reference may reach no
+    // farther than the window the stream's header declares; libdeflate
+    // allows 32 KB whatever it says. A stream whose picture outgrows a
+    // smaller window is left to libpng (the header itself, and the
+    // checksum, are checked by libdeflate as by zlib).
+    const unsigned window = bytes[0] >> 4;  // 7 is 32 KB
+    if (window < 7 && rawBytes > (size_t{1} << (window + 8))) return nullptr;
     std::unique_ptr<unsigned char[]> raw(new (std::nothrow) unsigned char[rawBytes]);
     if (!raw) return nullptr;
     libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();

@@ -15,9 +15,10 @@ namespace inkwave {
 // red, green and blue), an RGB one as three (channels 3).
 // Null, and width, height and channels left alone, for any
 // other file or form and for anything libpng would refuse or warn about
-// (a bad checksum, data too short or too long, an unknown critical chunk),
-// which the caller then hands to wx; also for a picture over
-// kMaxPicturePixels.
+// (a bad checksum, data too short or too long, an unknown critical chunk,
+// image data interrupted by another chunk, a chunk name not of four
+// letters), which the caller then hands to libpng, so that a picture never
+// depends on which reader ran; also for a picture over kMaxPicturePixels.
 std::unique_ptr<unsigned char[]> readPlainPng(const wxString& file, int& width, int& height, int& channels);
 
 }  // namespace inkwave

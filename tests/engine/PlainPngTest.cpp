@@ -2,7 +2,7 @@
 // straight into bottom-up rows give the bytes of wx's reader followed by
 // the mirror the Image file constructor makes (a grey file one byte a pixel,
 // which wx repeats into red, green and blue); every other form, and broken
-// files, is left to wx.
+// files, is left to wx; and what libpng refuses is refused.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,91 +10,26 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <png.h>
 #include <wx/image.h>
+#include <wx/log.h>
 
 #include "engine/Image.h"
 #include "engine/PlainPng.h"
+#include "engine/PngReader.h"
+#include "PngFiles.h"
 
 using namespace inkwave;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct PngForm {
-    const char* name;
-    int colour;  // PNG_COLOR_TYPE_...
-    int depth;
-    bool interlaced;
-    bool transparent;  // a tRNS chunk
-    bool gamma;        // a gAMA chunk (wx applies none)
-    bool plain;        // read by readPlainPng
-};
+using inkwave_test::PngForm;
+using inkwave_test::writePng;
 
-// A width x height PNG of noise in the given form, written with libpng.
-void writePng(const std::string& file, int width, int height, const PngForm& form)
-{
-    std::FILE* f = std::fopen(file.c_str(), "wb");
-    ASSERT_TRUE(f);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) FAIL() << "libpng failed writing " << file;
-    png_init_io(png, f);
-    png_set_IHDR(png, info, width, height, form.depth, form.colour,
-                 form.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    if (form.colour == PNG_COLOR_TYPE_PALETTE) {
-        png_color palette[256];
-        for (int i = 0; i < 256; ++i) palette[i] = {static_cast<png_byte>(i), static_cast<png_byte>(255 - i), 7};
-        png_set_PLTE(png, info, palette, 256);
-    }
-    if (form.transparent) {
-        png_color_16 colour{};
-        colour.gray = 17;
-        colour.red = colour.green = colour.blue = 17;
-        png_byte alpha[1] = {0};
-        png_set_tRNS(png, info, form.colour == PNG_COLOR_TYPE_PALETTE ? alpha : nullptr,
-                     form.colour == PNG_COLOR_TYPE_PALETTE ? 1 : 0, &colour);
-    }
-    if (form.gamma) png_set_gAMA(png, info, 0.7);
-    png_text note{};
-    note.compression = PNG_TEXT_COMPRESSION_NONE;
-    note.key = const_cast<png_charp>("Comment");
-    note.text = const_cast<png_charp>("ancillary chunks are passed over");
-    png_set_text(png, info, &note, 1);
-    png_write_info(png, info);
-    const int samples = form.colour == PNG_COLOR_TYPE_RGB ? 3 : form.colour == PNG_COLOR_TYPE_RGB_ALPHA ? 4
-                        : form.colour == PNG_COLOR_TYPE_GRAY_ALPHA                                      ? 2
-                                                                                                        : 1;
-    const size_t bytes = (static_cast<size_t>(width) * samples * form.depth + 7) / 8;  // a row
-    std::vector<png_byte> rows(bytes * height);
-    unsigned seed = 77;
-    for (png_byte& b : rows) {
-        seed = seed * 1103515245u + 12345u;
-        b = static_cast<png_byte>(seed >> 17);
-    }
-    std::vector<png_bytep> pointers(static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y) pointers[y] = rows.data() + static_cast<size_t>(y) * bytes;
-    png_write_image(png, pointers.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-}
-
-class PlainPngTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_root = fs::temp_directory_path() / ("inkwave-plain-png-" + std::to_string(::getpid()));
-        fs::create_directories(m_root);
-    }
-    void TearDown() override { fs::remove_all(m_root); }
-    std::string path(const std::string& name) const { return (m_root / name).string(); }
-    fs::path m_root;
-};
+class PlainPngTest : public inkwave_test::PngFolderTest {};
 
 }  // namespace
 
@@ -182,4 +117,82 @@ TEST_F(PlainPngTest, BrokenAndOtherFilesAreLeftToWx)
     int w = -1, h = -1, c = -1;
     EXPECT_EQ(readPlainPng(wxString::FromUTF8(path("text.png").c_str()), w, h, c), nullptr);
     EXPECT_EQ(readPlainPng(wxString::FromUTF8(path("missing.png").c_str()), w, h, c), nullptr);
+}
+
+// Files libpng refuses are refused here too, so that the picture never
+// depends on which reader ran; wx (through libpng) refuses them as well.
+TEST_F(PlainPngTest, WhatLibpngRefusesIsRefused)
+{
+    using namespace inkwave_test;
+    // A 100 x 10 RGB picture whose rows repeat: the stream refers 301 bytes back.
+    std::string row(1, '\0');
+    for (int i = 0; i < 300; ++i) row += static_cast<char>(i * 7 + i / 11);
+    std::string raw;
+    for (int y = 0; y < 10; ++y) raw += row;
+    const std::string stream = zlibCompressed(raw);
+    const std::string head = pngSignature() + pngHeader(100, 10);
+    const std::string idat = pngChunk("IDAT", stream);
+    const std::string end = pngChunk("IEND", "");
+    // The stream with another zlib header: `window` the CINFO field, FDICT set or not.
+    const auto header = [&](int window, bool dictionary) {
+        const int cmf = window << 4 | 8;
+        int flg = 2 << 6 | (dictionary ? 0x20 : 0);
+        flg += 31 - (cmf * 256 + flg) % 31;
+        std::string s = stream;
+        s[0] = static_cast<char>(cmf);
+        s[1] = static_cast<char>(flg);
+        return pngChunk("IDAT", s);
+    };
+    std::string badAdler = stream;
+    badAdler.back() = static_cast<char>(badAdler.back() ^ 1);
+    const size_t half = stream.size() / 2;
+    const std::string palette = pngChunk("PLTE", std::string(30, '\x40'));
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool plain;  // read by readPlainPng (and by libpng to the same bytes)
+    } cases[] = {
+        {"whole", head + idat + end, true},
+        {"a suggested palette", head + palette + idat + end, true},
+        {"image data in two chunks", head + pngChunk("IDAT", stream.substr(0, half)) +
+                                         pngChunk("IDAT", stream.substr(half)) + end,
+         true},
+        {"image data interrupted by text", head + pngChunk("IDAT", stream.substr(0, half)) +
+                                               pngChunk("tEXt", std::string("Comment\0x", 9)) +
+                                               pngChunk("IDAT", stream.substr(half)) + end,
+         false},
+        {"a chunk named a1b2", head + pngChunk("a1b2", "x") + idat + end, false},
+        {"a chunk named with 0x7f", head + pngChunk("a\x7f\x7f" "b", "x") + idat + end, false},
+        {"a chunk named with a space", head + idat + pngChunk("ab d", "") + end, false},
+        {"a 256-byte window", head + header(0, false) + end, false},
+        {"a 16 KB window", head + header(6, false) + end, true},
+        {"a preset dictionary", head + header(7, true) + end, false},
+        {"a wrong adler32", head + pngChunk("IDAT", badAdler) + end, false},
+        {"two palettes", head + palette + palette + idat + end, false},
+        {"no image data", head + pngChunk("IDAT", "") + end, false},
+    };
+    for (const auto& c : cases) {
+        const std::string file = path("case.png");
+        writeBytes(file, c.bytes);
+        int w = -1, h = -1, channels = -1;
+        const std::unique_ptr<unsigned char[]> plain = readPlainPng(wxString::FromUTF8(file.c_str()), w, h, channels);
+        EXPECT_EQ(plain != nullptr, c.plain) << c.name;
+        wxImage viaLibpng;
+        EXPECT_EQ(readPngPicture(file, viaLibpng), c.plain) << c.name;
+        wxImage viaWx;
+        {
+            wxLogNull quiet;
+            EXPECT_EQ(viaWx.LoadFile(wxString::FromUTF8(file.c_str()), wxBITMAP_TYPE_PNG), c.plain) << c.name;
+        }
+        if (!plain || !viaLibpng.IsOk()) continue;
+        ASSERT_EQ(w, 100);
+        ASSERT_EQ(h, 10);
+        ASSERT_FALSE(viaLibpng.HasAlpha());
+        // Bottom row first against top row first.
+        for (int y = 0; y < h; ++y)
+            EXPECT_EQ(std::memcmp(plain.get() + static_cast<size_t>(y) * w * 3,
+                                  viaLibpng.GetData() + static_cast<size_t>(h - 1 - y) * w * 3, static_cast<size_t>(w) * 3),
+                      0)
+                << c.name << " row " << y;
+    }
 }
