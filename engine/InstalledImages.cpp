@@ -17,12 +17,6 @@ namespace fs = std::filesystem;
 
 namespace inkwave {
 
-namespace {
-
-wxString toWx(const fs::path& p) { return wxString::FromUTF8(p.u8string().c_str()); }
-
-}  // namespace
-
 fs::path getInstalledImagesPath()
 {
     return fs::u8path(hostView().extensionFolder()) / "Images";
