@@ -90,6 +90,9 @@ void LayerStackFrame::setPresetLabel(const wxString& name)
 void LayerStackFrame::getDefaultFolder(const std::string& kind, wxString& folder, wxString&) const
 {
     folder = fromUtf8(setting("default_folder_" + kind, std::string()));
+    // Before a folder of this kind was used: the user's documents, never the
+    // working folder (the program's own, emptied by a reinstall).
+    if (folder.empty()) folder = fromUtf8(hostApp().documentsFolder());
     folder.Replace("\\", "/");
 }
 

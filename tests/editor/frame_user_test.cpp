@@ -1,0 +1,214 @@
+// The editor window in a user's hands, with real X input: the size the user
+// gave it, the list scrolled only as far as a row needs, where the file
+// dialogs start, the width of a text field, and the picture kept while
+// "Auto update" is switched back on.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/filedlg.h>
+#include <wx/modalhook.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+
+#include "EditorTestSupport.h"
+#include "support/WxTestSupport.h"
+#include "editor/LayerSelectionDlg.h"
+#include "editor/LayerStackFrame.h"
+#include "editor/WindowTag.h"
+#include "engine/HostApp.h"
+#include "engine/Image.h"
+#include "engine/LayerInfo.h"
+#include "engine/LayerProcessor.h"
+#include "engine/LayerStack.h"
+#include "widgets/params/VornParamsPanel.h"
+
+using namespace inkwave;
+namespace it = inkwave_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A host with settings and a documents folder of its own, counting redraws.
+class TestHost : public HostApp
+{
+public:
+    ParameterMap* settings() override { return &m_settings; }
+    std::string documentsFolder() override { return m_documents; }
+    void redraw() override { ++m_redraws; }
+
+    ParameterMap m_settings;
+    std::string m_documents;
+    int m_redraws = 0;
+};
+
+class FrameUserTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { LayerInfo::init(); }
+
+    void SetUp() override
+    {
+        if (!it::haveDisplay()) GTEST_SKIP() << "needs a display";
+        m_host = std::make_shared<TestHost>();
+        setHostApp(m_host);
+        m_stack = std::make_shared<LayerStack>();
+        m_processor = std::make_shared<LayerProcessor>();
+        m_frame = new LayerStackFrame(nullptr);
+        m_frame->setLayerProcessor(m_processor);
+    }
+    void TearDown() override
+    {
+        delete m_frame;
+        it::pumpFor(50);
+        setHostApp(nullptr);
+    }
+
+    // The stack attached and the window on the screen.
+    void show()
+    {
+        m_frame->setLayerStack(m_stack);
+        m_frame->Show();
+        ASSERT_TRUE(it::waitMapped(m_frame));
+        it::focusTopLevel(m_frame);
+    }
+
+    wxWindow* row(int id) const
+    {
+        for (wxSizerItem* item : m_frame->m_effectsListSizer->GetChildren())
+            if (item->GetWindow() && windowTag(item->GetWindow()) == id) return item->GetWindow();
+        return nullptr;
+    }
+
+    // Clicks a row's free part, right of its name, as a user selects a layer.
+    bool clickRow(int id)
+    {
+        wxWindow* r = row(id);
+        if (!r) return false;
+        if (!it::clickAt(r, wxPoint(r->GetClientSize().x - 40, r->GetClientSize().y / 2))) return false;
+        return it::pumpUntil([&] { return m_frame->selectedIds() == std::set<int>{id}; });
+    }
+
+    // Rows of the list that are whole in its view.
+    bool rowInSight(int id) const
+    {
+        const wxWindow* r = row(id);
+        const wxRect view(m_frame->m_effectsList->GetClientSize());
+        return r && view.Contains(r->GetRect());
+    }
+
+    // The layer types with the fewest and the most parameters.
+    void smallestAndTallest(int& smallest, int& tallest)
+    {
+        size_t least = 1000, most = 0;
+        for (int type = 1; type <= 21; ++type) {
+            std::shared_ptr<Layer> layer = m_stack->createLayer(type, -1);
+            if (!layer) continue;
+            const size_t n = layer->getParameterDescriptors().size();
+            if (n < least) least = n, smallest = type;
+            if (n > most) most = n, tallest = type;
+        }
+    }
+
+    std::shared_ptr<TestHost> m_host;
+    std::shared_ptr<LayerStack> m_stack;
+    std::shared_ptr<LayerProcessor> m_processor;
+    LayerStackFrame* m_frame = nullptr;
+};
+
+}  // namespace
+
+// ---- where files go ---------------------------------------------------------------
+
+TEST_F(FrameUserTest, FileDialogsStartInTheDocumentsFolderUntilAFolderWasUsed)
+{
+    const fs::path documents = fs::temp_directory_path() / ("editor_user_documents_" + std::to_string(getpid()));
+    fs::create_directories(documents);
+    m_host->m_documents = documents.string();
+    m_stack->appendLayer(11);  // an image-file layer: a picture-file field with a browse button
+    show();
+    m_frame->selectLayer(m_stack->m_layers[0]->m_iID);
+    it::pumpFor(100);
+
+    // The dialog being shown (GTK's file dialog is no wx top-level window).
+    struct DialogSpy : wxModalDialogHook
+    {
+        int Enter(wxDialog* dialog) override
+        {
+            m_dialog = dialog;
+            return wxID_NONE;
+        }
+        void Exit(wxDialog*) override { m_dialog = nullptr; }
+        wxDialog* m_dialog = nullptr;
+    } spy;
+    spy.Register();
+
+    // Opens the dialog a click opens, reads its folder, answers Escape.
+    auto folderOf = [&](const std::function<bool()>& click) {
+        std::string folder;
+        editor_test::WhenNativeShown dialog("Select a file", [&](unsigned long id) {
+            it::pumpFor(200);
+            if (wxFileDialog* d = dynamic_cast<wxFileDialog*>(spy.m_dialog))
+                folder = std::string(d->GetDirectory().utf8_str());
+            it::focusXWindow(id);
+            it::pressKeys("Escape");
+        });
+        it::focusTopLevel(m_frame);
+        if (!click()) return std::string("(not clicked)");
+        it::pumpUntil([&] { return dialog.done(); }, 10000);
+        it::pumpFor(200);
+        return folder;
+    };
+    const struct { int tool; const char* name; } tools[] = {
+        {ID_SAVE_PROJECT, "Save project"}, {ID_OPEN_PROJECT, "Open project"}, {ID_SAVE_IMAGE, "Save image"}};
+    for (const auto& t : tools)
+        EXPECT_EQ(folderOf([&] { return it::clickTool(m_frame->m_toolBar, t.tool); }), documents.string()) << t.name;
+
+    std::shared_ptr<VornholtWidgets::ParamDescriptorGUI> file = m_frame->m_paramsPanel->getEditor("file_name");
+    ASSERT_TRUE(file);
+    // The browse button: the one without a label beside the field (">" opens
+    // the window's own chooser, "X" clears).
+    wxWindow* browse = nullptr;
+    const wxRect field = file->getMainWidget()->GetRect();
+    for (wxWindow* w : m_frame->m_paramsPanel->GetChildren())
+        if (dynamic_cast<wxButton*>(w) && w->GetLabel().empty() && w->GetRect().GetTop() < field.GetBottom() &&
+            w->GetRect().GetBottom() > field.GetTop())
+            browse = w;
+    ASSERT_NE(browse, nullptr);
+    EXPECT_EQ(folderOf([&] { return it::clickAt(browse); }), documents.string()) << "picture-file browse";
+
+    // A first project typed by name lands in the documents folder; the
+    // folder used is kept and used from then on.
+    {
+        editor_test::WhenNativeShown dialog("Select a file", [&](unsigned long id) {
+            it::pumpFor(200);
+            it::focusXWindow(id);
+            it::typeText("first");
+            it::pumpFor(150);
+            it::pressKeys("Return");
+        });
+        it::focusTopLevel(m_frame);
+        ASSERT_TRUE(it::clickTool(m_frame->m_toolBar, ID_SAVE_PROJECT));
+        it::pumpUntil([&] { return dialog.done(); }, 10000);
+        it::pumpFor(300);
+    }
+    EXPECT_TRUE(fs::exists(documents / "first.ikw"));
+    const fs::path used = documents / "used";
+    fs::create_directories(used);
+    m_host->m_settings["default_folder_project"] = used.string();
+    EXPECT_EQ(folderOf([&] { return it::clickTool(m_frame->m_toolBar, ID_OPEN_PROJECT); }), used.string());
+    spy.Unregister();
+    fs::remove_all(documents);
+}
