@@ -104,6 +104,7 @@ LayerStackFrame::LayerStackFrame(wxWindow* parent)
     m_dragArea->Bind(wxEVT_LEFT_DCLICK, &LayerStackFrame::OnLeftDClick, this);
     m_dragArea->Bind(wxEVT_MOTION, &LayerStackFrame::OnMotion, this);
     m_dragArea->Bind(wxEVT_MOUSE_CAPTURE_LOST, &LayerStackFrame::OnCaptureLost, this);
+    Bind(wxEVT_SIZE, &LayerStackFrame::OnSize, this);
 
     nk::wx::filterToolsConstantColor(m_toolBar, kInk, wxColour(), wxColour(), std::set<int>());
     SetBackgroundColour(kGrey);
@@ -137,7 +138,7 @@ LayerStackFrame::LayerStackFrame(wxWindow* parent)
             m_titleIcon->SetBitmap(wxBitmap(title.Scale(16, 16, wxIMAGE_QUALITY_NORMAL)));
     }
     setPresetLabel(wxEmptyString);
-    GetSizer()->SetSizeHints(this);
+    fitToContent();
     Move(100, 100);
 }
 
@@ -149,6 +150,7 @@ LayerStackFrame::~LayerStackFrame()
     m_dragArea->Unbind(wxEVT_LEFT_DCLICK, &LayerStackFrame::OnLeftDClick, this);
     m_dragArea->Unbind(wxEVT_MOTION, &LayerStackFrame::OnMotion, this);
     m_dragArea->Unbind(wxEVT_MOUSE_CAPTURE_LOST, &LayerStackFrame::OnCaptureLost, this);
+    Unbind(wxEVT_SIZE, &LayerStackFrame::OnSize, this);
 }
 
 bool LayerStackFrame::Show(bool show)
@@ -156,6 +158,9 @@ bool LayerStackFrame::Show(bool show)
     if (show) {
         if (m_bRowsPending) buildRows();
         if (oneSelected()) updateSelectedLayerControls();
+        // Opened at least at the size its content asks for, which may have
+        // grown since it was built (a longer preset label).
+        fitToContent();
         // A height change forces a fresh layout before the window appears.
         const wxSize size = GetSize();
         SetSize(size.GetWidth(), size.GetHeight() + 1);
@@ -195,6 +200,15 @@ void LayerStackFrame::OnMaximizeTool(wxCommandEvent& event)
 {
     Maximize(!IsMaximized());
     event.Skip();
+}
+
+void LayerStackFrame::OnSize(wxSizeEvent& event)
+{
+    event.Skip();
+    // A window manager's frame, once it is known, counts in the window's size:
+    // kept as it was, the window would cut off its content by that much.
+    if (GetSizer() && GetSizer()->ComputeFittingWindowSize(this) != GetMinSize())
+        later("fit to the frame", [this] { fitToContent(); });
 }
 
 // ---- title strip -------------------------------------------------------------
@@ -362,6 +376,21 @@ void LayerStackFrame::selectLayer(int id)
     updateSelectedLayerControls();
 }
 
+void LayerStackFrame::fitToContent()
+{
+    // Never smaller than the list and the whole panel, so they stay usable
+    // however far the window is shrunk. A size the user gave the window is
+    // kept and only grown where it falls short; a window still at the size
+    // it fitted itself follows its content both ways.
+    const wxSize least = GetSizer()->ComputeFittingWindowSize(this);
+    const bool ownSize = GetSize() == m_fittedSize;
+    SetMinSize(least);
+    wxSize size = ownSize ? least : GetSize();
+    size.IncTo(least);
+    if (size != GetSize()) SetSize(size);
+    if (size == least) m_fittedSize = size;
+}
+
 std::shared_ptr<Layer> LayerStackFrame::getSelectedLayer() const
 {
     if (!oneSelected() || !m_layerStack) return nullptr;
@@ -383,9 +412,7 @@ void LayerStackFrame::updateSelectedLayerControls()
     }
     m_propertiesHeader->Layout();
     Layout();
-    // Fitted to the new panel, and never smaller than that: the list and
-    // the whole panel stay usable however far the window is shrunk.
-    GetSizer()->SetSizeHints(this);
+    fitToContent();
     m_effectsList->Scroll(startX, startY);
     Refresh();
 }

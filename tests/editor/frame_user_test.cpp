@@ -130,6 +130,108 @@ protected:
 
 }  // namespace
 
+// ---- the window's size -----------------------------------------------------------
+
+TEST_F(FrameUserTest, ASizeTheUserGaveIsKeptAndOnlyGrownToTheNewMinimum)
+{
+    int smallest = 0, tallest = 0;
+    smallestAndTallest(smallest, tallest);
+    const int small = m_stack->appendLayer(smallest)->m_iID;
+    const int tall = m_stack->appendLayer(tallest)->m_iID;
+    show();
+
+    // At the size it gave itself, the window follows the panel both ways.
+    ASSERT_TRUE(clickRow(small));
+    const wxSize smallFit = m_frame->GetSize();
+    EXPECT_EQ(smallFit, m_frame->GetMinSize());
+    ASSERT_TRUE(clickRow(tall));
+    const wxSize tallFit = m_frame->GetSize();
+    EXPECT_EQ(tallFit, m_frame->GetMinSize());
+    EXPECT_GT(tallFit.y, smallFit.y);
+    ASSERT_TRUE(clickRow(small));
+    EXPECT_EQ(m_frame->GetSize(), smallFit);
+
+    // Enlarged by the user, it keeps that size whichever layer is selected.
+    const wxSize enlarged(1200, 1000);
+    m_frame->Move(0, 0);  // all of it on the screen, for the screenshot
+    m_frame->SetSize(enlarged);
+    it::pumpFor(100);
+    ASSERT_TRUE(clickRow(tall));
+    EXPECT_EQ(m_frame->GetSize(), enlarged);
+    EXPECT_FALSE(it::screenshot(m_frame, "editor_enlarged_after_selection").empty());
+    ASSERT_TRUE(clickRow(small));
+    EXPECT_EQ(m_frame->GetSize(), enlarged);
+
+    // Wide but short: it grows in height to the taller panel, keeps its width.
+    m_frame->SetSize(1200, smallFit.y);
+    it::pumpFor(100);
+    ASSERT_TRUE(clickRow(tall));
+    EXPECT_EQ(m_frame->GetSize(), wxSize(1200, tallFit.y));
+    EXPECT_EQ(it::windowManagerMinimumSize(m_frame), tallFit);
+}
+
+namespace {
+
+// A window manager on the test's display for one test (Xvfb has none):
+// openbox, which a desktop user's window manager resembles in what matters
+// here (it frames windows and honours their size hints).
+class WindowManager
+{
+public:
+    WindowManager()
+    {
+        m_pid = fork();
+        if (m_pid == 0) {
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Running once it has taken the root window's redirection; a missing
+        // program has ended by then.
+        it::pumpFor(800);
+        int status = 0;
+        if (m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == m_pid) m_pid = -1;
+    }
+    ~WindowManager()
+    {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        it::pumpFor(200);
+    }
+    bool running() const { return m_pid > 0; }
+
+private:
+    pid_t m_pid = -1;
+};
+
+}  // namespace
+
+TEST_F(FrameUserTest, UnderAWindowManagerANewWindowOpensAtLeastAtItsMinimum)
+{
+    WindowManager manager;
+    if (!manager.running()) GTEST_SKIP() << "openbox is not installed (scripts/install-deps.sh installs it)";
+    // What the host does: a hidden window gets its stack, then is shown.
+    delete m_frame;
+    m_frame = new LayerStackFrame(nullptr);
+    m_frame->setLayerProcessor(m_processor);
+    m_stack->appendLayer(1);
+    m_stack->appendLayer(2);
+    m_frame->setLayerStack(m_stack);
+    m_frame->setPresetLabel("A preset with a long name, longer than the toolbar");
+    m_frame->Show();
+    ASSERT_TRUE(it::waitMapped(m_frame));
+    it::pumpFor(500);
+
+    const wxSize least = m_frame->GetSizer()->ComputeFittingClientSize(m_frame);
+    const wxSize client = m_frame->GetClientSize();
+    EXPECT_GE(client.x, least.x);
+    EXPECT_GE(client.y, least.y);
+    // Every tool, the Help tool at the end too, lies inside the window.
+    EXPECT_GE(m_frame->m_toolBar->GetSize().x, m_frame->m_toolBar->GetBestSize().x);
+    EXPECT_FALSE(it::screenshot(m_frame, "editor_opened_under_a_window_manager").empty());
+}
+
 // ---- where files go ---------------------------------------------------------------
 
 TEST_F(FrameUserTest, FileDialogsStartInTheDocumentsFolderUntilAFolderWasUsed)
