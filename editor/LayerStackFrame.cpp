@@ -350,21 +350,34 @@ void LayerStackFrame::updateSelection(bool scrollToSelection)
         if (!row) continue;
         if (m_selectedIds.count(windowTag(row))) {
             row->SetBackgroundColour(kSelectedRowColour);
-            if (scrollToSelection) {
-                int unitX = 5, unitY = 5;
-                m_effectsList->GetScrollPixelsPerUnit(&unitX, &unitY);
-                int startX = 0, startY = 0;
-                m_effectsList->GetViewStart(&startX, &startY);
-                // The row's position in the list's whole (unscrolled) area.
-                const int y = row->GetPosition().y + startY * std::max(unitY, 1);
-                m_effectsList->Scroll(0, y / std::max(unitY, 1));
-            }
+            if (scrollToSelection) scrollRowIntoView(row);
         } else {
             row->SetBackgroundColour(kRowColour);
         }
         for (wxWindow* child : row->GetChildren()) child->SetBackgroundColour(row->GetBackgroundColour());
         row->Refresh();
     }
+}
+
+void LayerStackFrame::scrollRowIntoView(wxWindow* row)
+{
+    int unitX = 5, unitY = 5;
+    m_effectsList->GetScrollPixelsPerUnit(&unitX, &unitY);
+    const int unit = std::max(unitY, 1);
+    int startX = 0, startY = 0;
+    m_effectsList->GetViewStart(&startX, &startY);
+    // Only as far as the row needs: the rows around it stay in sight (a new
+    // layer below its neighbour, a mask below its parent).
+    const int viewTop = startY * unit;
+    const int viewHeight = m_effectsList->GetClientSize().y;
+    const int top = row->GetPosition().y + viewTop;  // in the list's whole (unscrolled) area
+    const int bottom = top + row->GetSize().y;
+    int start = startY;
+    if (top < viewTop)
+        start = top / unit;
+    else if (bottom > viewTop + viewHeight)
+        start = (bottom - viewHeight + unit - 1) / unit;
+    if (start != startY) m_effectsList->Scroll(0, start);
 }
 
 void LayerStackFrame::selectLayer(int id)

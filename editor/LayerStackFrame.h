@@ -123,6 +123,8 @@ private:
     bool oneSelected() const { return m_selectedIds.size() == 1; }
     // The rows of the stack's layers (generateControls for a shown window).
     void buildRows();
+    // Scrolls the effect list as little as it takes to show the whole row.
+    void scrollRowIntoView(wxWindow* row);
     // The least size from the content; the window grows to it (see .cpp).
     void fitToContent();
     void redrawIfAutoUpdate() const;

@@ -12,6 +12,7 @@
 #include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
+#include <wx/scrolwin.h>
 
 #include "editor/LayerStackFramePart.h"
 #include "editor/PresetDlg.h"
@@ -113,6 +114,8 @@ bool LayerStackFrame::load(const fs::path& file)
     }
     m_selectedIds.clear();
     generateControls();
+    // A loaded stack is read from its first layer on.
+    m_effectsList->Scroll(0, 0);
     updateSelectedLayerControls();
     hostApp().redraw();
     return true;

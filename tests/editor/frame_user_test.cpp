@@ -232,6 +232,70 @@ TEST_F(FrameUserTest, UnderAWindowManagerANewWindowOpensAtLeastAtItsMinimum)
     EXPECT_FALSE(it::screenshot(m_frame, "editor_opened_under_a_window_manager").empty());
 }
 
+// ---- the list -------------------------------------------------------------------
+
+TEST_F(FrameUserTest, TheListScrollsOnlyAsFarAsARowNeedsAndALoadedStackOpensAtItsTop)
+{
+    for (int i = 0; i < 14; ++i) m_stack->appendLayer(i % 2 ? 1 : 2);
+    show();
+    wxScrolledWindow* list = m_frame->m_effectsList;
+    const std::vector<std::shared_ptr<Layer>> layers = m_stack->m_layers;
+    ASSERT_GT(layers.size() * row(layers[0]->m_iID)->GetSize().y, static_cast<size_t>(list->GetClientSize().y))
+        << "the rows must overflow the list";
+
+    // A click on a row in sight scrolls nothing.
+    int x = 0, y = 0;
+    list->GetViewStart(&x, &y);
+    EXPECT_EQ(y, 0) << "shown at the top";
+    ASSERT_TRUE(clickRow(layers[3]->m_iID));
+    list->GetViewStart(&x, &y);
+    EXPECT_EQ(y, 0);
+    EXPECT_TRUE(rowInSight(layers[2]->m_iID));
+
+    // A layer added after the selected one: it comes into sight with the
+    // selected one above it.
+    const int selected = layers[8]->m_iID;
+    list->Scroll(0, row(selected)->GetPosition().y / 5);  // the selected row at the top, its successor in sight
+    it::pumpFor(50);
+    ASSERT_TRUE(rowInSight(selected));
+    ASSERT_TRUE(clickRow(selected));
+    int before = 0;
+    list->GetViewStart(&x, &before);
+    // Scrolled so that the selected row is the last one in sight.
+    const wxRect last = row(selected)->GetRect();
+    list->Scroll(0, before + (last.GetBottom() + 1 - list->GetClientSize().y + 4) / 5);
+    it::pumpFor(50);
+    ASSERT_TRUE(rowInSight(selected));
+    {
+        editor_test::WhenShown<LayerSelectionDlg> chooser([](LayerSelectionDlg* d) {
+            d->m_typeChoice->SetSelection(2);
+            d->EndModal(wxID_OK);
+        });
+        ASSERT_TRUE(it::clickTool(m_frame->m_toolBar, ID_ADD_LAYER));
+        ASSERT_TRUE(it::pumpUntil([&] { return chooser.done(); }));
+    }
+    ASSERT_TRUE(it::pumpUntil([&] { return m_stack->m_layers.size() == layers.size() + 1; }));
+    it::pumpFor(100);
+    const int added = *m_frame->selectedIds().begin();
+    EXPECT_TRUE(rowInSight(added)) << "the new row is shown";
+    EXPECT_TRUE(rowInSight(selected)) << "the row it was added after stays in sight";
+    EXPECT_FALSE(it::screenshot(m_frame, "editor_list_after_add").empty());
+
+    // A project loaded while the list is scrolled down opens at its top.
+    const fs::path project = fs::temp_directory_path() / ("editor_user_list_" + std::to_string(getpid()) + ".ikw");
+    {
+        std::ofstream out(project, std::ios::binary);
+        m_stack->save(out);
+    }
+    list->Scroll(0, 1000);
+    it::pumpFor(50);
+    ASSERT_TRUE(m_frame->load(project));
+    it::pumpFor(100);
+    list->GetViewStart(&x, &y);
+    EXPECT_EQ(y, 0);
+    fs::remove(project);
+}
+
 // ---- where files go ---------------------------------------------------------------
 
 TEST_F(FrameUserTest, FileDialogsStartInTheDocumentsFolderUntilAFolderWasUsed)
