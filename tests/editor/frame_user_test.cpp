@@ -378,3 +378,25 @@ TEST_F(FrameUserTest, FileDialogsStartInTheDocumentsFolderUntilAFolderWasUsed)
     spy.Unregister();
     fs::remove_all(documents);
 }
+
+// ---- text fields --------------------------------------------------------------------
+
+TEST_F(FrameUserTest, ANameShowsWhole)
+{
+    const int blur = m_stack->appendLayer(2)->m_iID;
+    ParameterMap parameters = m_stack->getLayerByID(blur)->getParameters();
+    parameters["name"] = std::string("Soft blur");
+    m_stack->setLayerParameters(blur, parameters);
+    show();
+    ASSERT_TRUE(clickRow(blur));
+    wxTextCtrl* name = dynamic_cast<wxTextCtrl*>(m_frame->m_paramsPanel->getEditor("name")->getMainWidget());
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->GetValue(), "Soft blur");
+    EXPECT_GE(name->GetSize().x, name->GetTextExtent("Soft blur").x + 20);
+    // As far as the panel's fields reach (the slider's cell, less its border).
+    int right = 0;
+    for (wxWindow* w : m_frame->m_paramsPanel->GetChildren())
+        if (w->IsShown()) right = std::max(right, w->GetRect().GetRight());
+    EXPECT_GE(name->GetRect().GetRight(), right - 5);
+    EXPECT_FALSE(it::screenshot(m_frame, "editor_name_field").empty());
+}
