@@ -128,6 +128,9 @@ private:
     // The least size from the content; the window grows to it (see .cpp).
     void fitToContent();
     void redrawIfAutoUpdate() const;
+    // Drops every layer's cached result and asks for a run; `dropPicture`
+    // also drops the picture shown meanwhile.
+    void runEveryLayerAgain(bool dropPicture);
     // The file dialog of a kind of file, starting in its folder; false after
     // Cancel. `filter` preselects a filter (-1: none).
     bool chooseFile(const std::string& kind, const wxString& wildcard, long style, int filter, wxString& path,

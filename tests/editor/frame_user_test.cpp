@@ -400,3 +400,32 @@ TEST_F(FrameUserTest, ANameShowsWhole)
     EXPECT_GE(name->GetRect().GetRight(), right - 5);
     EXPECT_FALSE(it::screenshot(m_frame, "editor_name_field").empty());
 }
+
+// ---- "Auto update" -------------------------------------------------------------------
+
+TEST_F(FrameUserTest, SwitchingAutoUpdateBackOnKeepsThePictureUntilTheNewOne)
+{
+    m_stack->appendLayer(2);
+    m_host->m_settings["auto_update"] = false;
+    show();
+    it::pumpFor(100);
+    ASSERT_FALSE(m_frame->m_autoUpdateCheckBox->GetValue());
+    // The picture of the last run, on screen while auto update was off.
+    std::shared_ptr<Image> picture = std::make_shared<Image>();
+    m_processor->m_resultImage = picture;
+
+    const int redraws = m_host->m_redraws;
+    ASSERT_TRUE(it::clickAt(m_frame->m_autoUpdateCheckBox, wxPoint(8, m_frame->m_autoUpdateCheckBox->GetClientSize().y / 2)));
+    ASSERT_TRUE(it::pumpUntil([&] { return m_host->m_redraws > redraws; }));
+    bool on = false;
+    EXPECT_TRUE(nk::get_param("auto_update", m_host->m_settings, on) && on);
+    // Every layer runs again ...
+    EXPECT_TRUE(m_processor->m_bForceUpdate);
+    // ... while the draw shows the last picture, not the plain model.
+    EXPECT_EQ(m_processor->getImage(), picture);
+
+    // The Update command still starts from nothing.
+    wxCommandEvent update(wxEVT_MENU, ID_UPDATE);
+    m_frame->GetEventHandler()->ProcessEvent(update);
+    EXPECT_EQ(m_processor->getImage(), nullptr);
+}
