@@ -311,6 +311,8 @@ TEST_F(FrameUserTest, FileDialogsStartInTheDocumentsFolderUntilAFolderWasUsed)
     // The dialog being shown (GTK's file dialog is no wx top-level window).
     struct DialogSpy : wxModalDialogHook
     {
+        DialogSpy() { Register(); }
+        ~DialogSpy() override { Unregister(); }
         int Enter(wxDialog* dialog) override
         {
             m_dialog = dialog;
@@ -319,7 +321,6 @@ TEST_F(FrameUserTest, FileDialogsStartInTheDocumentsFolderUntilAFolderWasUsed)
         void Exit(wxDialog*) override { m_dialog = nullptr; }
         wxDialog* m_dialog = nullptr;
     } spy;
-    spy.Register();
 
     // Opens the dialog a click opens, reads its folder, answers Escape.
     auto folderOf = [&](const std::function<bool()>& click) {
@@ -344,12 +345,13 @@ TEST_F(FrameUserTest, FileDialogsStartInTheDocumentsFolderUntilAFolderWasUsed)
 
     std::shared_ptr<VornholtWidgets::ParamDescriptorGUI> file = m_frame->m_paramsPanel->getEditor("file_name");
     ASSERT_TRUE(file);
-    // The browse button: the one without a label beside the field (">" opens
-    // the window's own chooser, "X" clears).
+    // The browse button beside the field: neither ">" (the window's own
+    // chooser) nor "X" (clear); its label is "..." when its icon is missing.
     wxWindow* browse = nullptr;
     const wxRect field = file->getMainWidget()->GetRect();
     for (wxWindow* w : m_frame->m_paramsPanel->GetChildren())
-        if (dynamic_cast<wxButton*>(w) && w->GetLabel().empty() && w->GetRect().GetTop() < field.GetBottom() &&
+        if (dynamic_cast<wxButton*>(w) && w->GetLabel() != ">" && w->GetLabel() != "X" &&
+            w->GetRect().GetTop() < field.GetBottom() &&
             w->GetRect().GetBottom() > field.GetTop())
             browse = w;
     ASSERT_NE(browse, nullptr);
@@ -375,7 +377,6 @@ TEST_F(FrameUserTest, FileDialogsStartInTheDocumentsFolderUntilAFolderWasUsed)
     fs::create_directories(used);
     m_host->m_settings["default_folder_project"] = used.string();
     EXPECT_EQ(folderOf([&] { return it::clickTool(m_frame->m_toolBar, ID_OPEN_PROJECT); }), used.string());
-    spy.Unregister();
     fs::remove_all(documents);
 }
 
