@@ -104,6 +104,7 @@ LayerStackFrame::LayerStackFrame(wxWindow* parent)
     m_dragArea->Bind(wxEVT_LEFT_DCLICK, &LayerStackFrame::OnLeftDClick, this);
     m_dragArea->Bind(wxEVT_MOTION, &LayerStackFrame::OnMotion, this);
     m_dragArea->Bind(wxEVT_MOUSE_CAPTURE_LOST, &LayerStackFrame::OnCaptureLost, this);
+    Bind(wxEVT_SIZE, &LayerStackFrame::OnSize, this);
 
     nk::wx::filterToolsConstantColor(m_toolBar, kInk, wxColour(), wxColour(), std::set<int>());
     SetBackgroundColour(kGrey);
@@ -137,7 +138,7 @@ LayerStackFrame::LayerStackFrame(wxWindow* parent)
             m_titleIcon->SetBitmap(wxBitmap(title.Scale(16, 16, wxIMAGE_QUALITY_NORMAL)));
     }
     setPresetLabel(wxEmptyString);
-    GetSizer()->SetSizeHints(this);
+    fitToContent();
     Move(100, 100);
 }
 
@@ -149,6 +150,7 @@ LayerStackFrame::~LayerStackFrame()
     m_dragArea->Unbind(wxEVT_LEFT_DCLICK, &LayerStackFrame::OnLeftDClick, this);
     m_dragArea->Unbind(wxEVT_MOTION, &LayerStackFrame::OnMotion, this);
     m_dragArea->Unbind(wxEVT_MOUSE_CAPTURE_LOST, &LayerStackFrame::OnCaptureLost, this);
+    Unbind(wxEVT_SIZE, &LayerStackFrame::OnSize, this);
 }
 
 bool LayerStackFrame::Show(bool show)
@@ -156,6 +158,9 @@ bool LayerStackFrame::Show(bool show)
     if (show) {
         if (m_bRowsPending) buildRows();
         if (oneSelected()) updateSelectedLayerControls();
+        // Opened at least at the size its content asks for, which may have
+        // grown since it was built (a longer preset label).
+        fitToContent();
         // A height change forces a fresh layout before the window appears.
         const wxSize size = GetSize();
         SetSize(size.GetWidth(), size.GetHeight() + 1);
@@ -195,6 +200,15 @@ void LayerStackFrame::OnMaximizeTool(wxCommandEvent& event)
 {
     Maximize(!IsMaximized());
     event.Skip();
+}
+
+void LayerStackFrame::OnSize(wxSizeEvent& event)
+{
+    event.Skip();
+    // A window manager's frame, once it is known, counts in the window's size:
+    // kept as it was, the window would cut off its content by that much.
+    if (GetSizer() && GetSizer()->ComputeFittingWindowSize(this) != GetMinSize())
+        later("fit to the frame", [this] { fitToContent(); });
 }
 
 // ---- title strip -------------------------------------------------------------
@@ -336,21 +350,34 @@ void LayerStackFrame::updateSelection(bool scrollToSelection)
         if (!row) continue;
         if (m_selectedIds.count(windowTag(row))) {
             row->SetBackgroundColour(kSelectedRowColour);
-            if (scrollToSelection) {
-                int unitX = 5, unitY = 5;
-                m_effectsList->GetScrollPixelsPerUnit(&unitX, &unitY);
-                int startX = 0, startY = 0;
-                m_effectsList->GetViewStart(&startX, &startY);
-                // The row's position in the list's whole (unscrolled) area.
-                const int y = row->GetPosition().y + startY * std::max(unitY, 1);
-                m_effectsList->Scroll(0, y / std::max(unitY, 1));
-            }
+            if (scrollToSelection) scrollRowIntoView(row);
         } else {
             row->SetBackgroundColour(kRowColour);
         }
         for (wxWindow* child : row->GetChildren()) child->SetBackgroundColour(row->GetBackgroundColour());
         row->Refresh();
     }
+}
+
+void LayerStackFrame::scrollRowIntoView(wxWindow* row)
+{
+    int unitX = 5, unitY = 5;
+    m_effectsList->GetScrollPixelsPerUnit(&unitX, &unitY);
+    const int unit = std::max(unitY, 1);
+    int startX = 0, startY = 0;
+    m_effectsList->GetViewStart(&startX, &startY);
+    // Only as far as the row needs: the rows around it stay in sight (a new
+    // layer below its neighbour, a mask below its parent).
+    const int viewTop = startY * unit;
+    const int viewHeight = m_effectsList->GetClientSize().y;
+    const int top = row->GetPosition().y + viewTop;  // in the list's whole (unscrolled) area
+    const int bottom = top + row->GetSize().y;
+    int start = startY;
+    if (top < viewTop)
+        start = top / unit;
+    else if (bottom > viewTop + viewHeight)
+        start = (bottom - viewHeight + unit - 1) / unit;
+    if (start != startY) m_effectsList->Scroll(0, start);
 }
 
 void LayerStackFrame::selectLayer(int id)
@@ -360,6 +387,21 @@ void LayerStackFrame::selectLayer(int id)
     m_selectedIds = {id};
     updateSelection(false);
     updateSelectedLayerControls();
+}
+
+void LayerStackFrame::fitToContent()
+{
+    // Never smaller than the list and the whole panel, so they stay usable
+    // however far the window is shrunk. A size the user gave the window is
+    // kept and only grown where it falls short; a window still at the size
+    // it fitted itself follows its content both ways.
+    const wxSize least = GetSizer()->ComputeFittingWindowSize(this);
+    const bool ownSize = GetSize() == m_fittedSize;
+    SetMinSize(least);
+    wxSize size = ownSize ? least : GetSize();
+    size.IncTo(least);
+    if (size != GetSize()) SetSize(size);
+    if (size == least) m_fittedSize = size;
 }
 
 std::shared_ptr<Layer> LayerStackFrame::getSelectedLayer() const
@@ -385,9 +427,7 @@ void LayerStackFrame::updateSelectedLayerControls()
     }
     m_propertiesHeader->Layout();
     Layout();
-    // Fitted to the new panel, and never smaller than that: the list and
-    // the whole panel stay usable however far the window is shrunk.
-    GetSizer()->SetSizeHints(this);
+    fitToContent();
     m_effectsList->Scroll(startX, startY);
     Refresh();
 }

@@ -117,12 +117,20 @@ protected:
     void OnLeftDClick(wxMouseEvent& event);
     void OnMotion(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnSize(wxSizeEvent& event);
 
 private:
     bool oneSelected() const { return m_selectedIds.size() == 1; }
     // The rows of the stack's layers (generateControls for a shown window).
     void buildRows();
+    // Scrolls the effect list as little as it takes to show the whole row.
+    void scrollRowIntoView(wxWindow* row);
+    // The least size from the content; the window grows to it (see .cpp).
+    void fitToContent();
     void redrawIfAutoUpdate() const;
+    // Drops every layer's cached result and asks for a run; `dropPicture`
+    // also drops the picture shown meanwhile.
+    void runEveryLayerAgain(bool dropPicture);
     // The file dialog of a kind of file, starting in its folder; false after
     // Cancel. `filter` preselects a filter (-1: none).
     bool chooseFile(const std::string& kind, const wxString& wildcard, long style, int filter, wxString& path,
@@ -142,6 +150,8 @@ private:
     wxPoint m_dragPosition;
     // The stack changed while the window was hidden: Show builds the rows.
     bool m_bRowsPending;
+    // The size the window last gave itself; any other is the user's.
+    wxSize m_fittedSize;
 };
 
 }  // namespace inkwave

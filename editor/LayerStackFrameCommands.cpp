@@ -126,18 +126,21 @@ void LayerStackFrame::OnUpdateHelpUI(wxUpdateUIEvent& event) { event.Skip(); }
 
 void LayerStackFrame::OnUpdate(wxCommandEvent& event)
 {
-    guarded("update", [&] {
-        if (m_layerStack) {
-            m_layerStack->makeDirty(true);
-            m_layerStack->clearCache();
-        }
-        if (m_layerProcessor) {
-            m_layerProcessor->clearImages();
-            m_layerProcessor->setForceUpdate();
-        }
-        hostApp().redraw();
-    });
+    guarded("update", [&] { runEveryLayerAgain(true); });
     event.Skip();
+}
+
+void LayerStackFrame::runEveryLayerAgain(bool dropPicture)
+{
+    if (m_layerStack) {
+        m_layerStack->makeDirty(true);
+        m_layerStack->clearCache();
+    }
+    if (m_layerProcessor) {
+        if (dropPicture) m_layerProcessor->clearImages();
+        m_layerProcessor->setForceUpdate();
+    }
+    hostApp().redraw();
 }
 
 void LayerStackFrame::OnStopButton(wxCommandEvent& event)
@@ -154,7 +157,9 @@ void LayerStackFrame::OnAutoUpdateCheckBox(wxCommandEvent& event)
 {
     guarded("auto update", [&] {
         const bool on = m_autoUpdateCheckBox->GetValue();
-        if (on) OnUpdate(event);
+        // The picture on screen stays until the new one replaces it: without
+        // it the view would show one frame of the plain model first.
+        if (on) runEveryLayerAgain(false);
         storeSetting("auto_update", on);
         webLog("set_autoupdate", on ? "1" : "0");
     });

@@ -12,6 +12,7 @@
 #include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
+#include <wx/scrolwin.h>
 
 #include "editor/LayerStackFramePart.h"
 #include "editor/PresetDlg.h"
@@ -91,6 +92,9 @@ void LayerStackFrame::setPresetLabel(const wxString& name)
 void LayerStackFrame::getDefaultFolder(const std::string& kind, wxString& folder, wxString&) const
 {
     folder = fromUtf8(setting("default_folder_" + kind, std::string()));
+    // Before a folder of this kind was used: the user's documents, never the
+    // working folder (the program's own, emptied by a reinstall).
+    if (folder.empty()) folder = fromUtf8(hostApp().documentsFolder());
     folder.Replace("\\", "/");
 }
 
@@ -117,6 +121,8 @@ bool LayerStackFrame::load(const fs::path& file)
     }
     m_selectedIds.clear();
     generateControls();
+    // A loaded stack is read from its first layer on.
+    m_effectsList->Scroll(0, 0);
     updateSelectedLayerControls();
     hostApp().redraw();
     return true;

@@ -40,6 +40,9 @@ public:
     virtual std::string extensionFolder() { return std::string(); }
     virtual std::string dataFolder() { return std::string(); }
     virtual std::string videosFolder() { return std::string(); }
+    // The user's documents folder (UTF-8): where a file dialog starts before
+    // the user has chosen a folder of that kind; empty when there is no host.
+    virtual std::string documentsFolder() { return std::string(); }
     // Opens the online help.
     virtual void showHelp() {}
     // The host's own windows: disabled before a modal dialog, enabled after.

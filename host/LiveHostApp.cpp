@@ -50,6 +50,8 @@ std::string LiveHostApp::videosFolder()
     return product ? product->m_videosFolder : std::string();
 }
 
+std::string LiveHostApp::documentsFolder() { return user_documents_folder(); }
+
 void LiveHostApp::showHelp()
 {
     if (extension()) extension()->on_help();

@@ -18,6 +18,7 @@ public:
     std::string extensionFolder() override;
     std::string dataFolder() override;
     std::string videosFolder() override;
+    std::string documentsFolder() override;
     void showHelp() override;
     void enableHostWindows(bool enable) override;
 

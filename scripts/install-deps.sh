@@ -16,7 +16,7 @@ PACKAGES=(
   libcurl4-openssl-dev
   ruby ruby-dev
   libglib2.0-dev
-  xvfb xauth x11-apps xdotool
+  xvfb xauth x11-apps xdotool openbox
   ffmpeg imagemagick
   libopencv-dev libopencv-contrib-dev libmagick++-dev
   g++-mingw-w64-x86-64-posix wine64 fonts-wine

@@ -1,11 +1,14 @@
 #include "widgets/params/ControlsCreator.h"
 
+#include <algorithm>
+
 #include <wx/aui/auibook.h>
 #include <wx/choice.h>
 #include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 
 #include "foundation/ParameterDescriptors.h"
 #include "widgets/controls/VornComboBox.h"
@@ -253,7 +256,31 @@ const EditorMap& ControlsCreator::createGUI(const std::vector<ParameterMap>& des
     }
     if (m_notebook && selectedPage >= 0 && static_cast<int>(m_notebook->GetPageCount()) > selectedPage)
         m_notebook->SetSelection(selectedPage);
+    stretchTextFields();
     return m_editors;
+}
+
+void ControlsCreator::stretchTextFields()
+{
+    if (m_style.m_iOrientation != 0) return;
+    int last = -1;
+    for (wxSizerItem* item : m_sizer->GetChildren()) {
+        const wxGBSizerItem* cell = static_cast<const wxGBSizerItem*>(item);
+        last = std::max(last, cell->GetPos().GetCol() + cell->GetSpan().GetColspan() - 1);
+    }
+    // A text field alone in its column kept its narrow default width there
+    // ("Soft blur" showed as "oft blur"): it reaches as far as the fields of
+    // the grid do, over the cells free to its right.
+    for (const auto& entry : m_editors) {
+        std::string type;
+        nk::get_param("type", entry.second->getDescriptor(), type);
+        const StringDescriptorGUI* editor = dynamic_cast<const StringDescriptorGUI*>(entry.second.get());
+        wxTextCtrl* text = editor && type == "string" ? editor->getTextCtrl() : nullptr;
+        wxGBSizerItem* cell = text && !text->IsMultiLine() ? m_sizer->FindItem(text) : nullptr;
+        if (!cell || cell->GetSpan() != wxGBSpan(1, 1)) continue;
+        const wxGBSpan wider(1, last - cell->GetPos().GetCol() + 1);
+        if (wider.GetColspan() > 1 && !m_sizer->CheckForIntersection(cell->GetPos(), wider, cell)) cell->SetSpan(wider);
+    }
 }
 
 bool ControlsCreator::tabbedMapActive(const std::vector<ParameterMap>& descriptors, const std::vector<int>& active,

@@ -75,6 +75,8 @@ public:
 private:
     // Destroys the grid's windows (all, or all but the type choices).
     void clearGrid(bool keepTypeChoices);
+    // Widens single-cell text fields over the free cells to their right.
+    void stretchTextFields();
     // Drops every registration of a type choice.
     void forgetTypeChoice(wxWindow* control);
     // Whether the group of a type choice on a page still shows a tabbed map

@@ -8,6 +8,7 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include "engine/HostApp.h"
 #include "foundation/BitmapFilters.h"
 #include "widgets/controls/VornGraphicLayout.h"
 
@@ -92,7 +93,10 @@ void FileDescriptorGUI::OnBrowseFile(wxCommandEvent&)
             const wxString wildcard = nk::get_param("extensions", m_descriptor, extensions)
                                           ? wxString(extensions)
                                           : wxGetTranslation("all files (*.*)|*.*");
-            wxFileDialog dialog(m_browse->GetParent(), "Select a file", wxEmptyString, wxEmptyString, wildcard,
+            // Started in the user's documents, not the working folder (the
+            // program's own).
+            const wxString folder = wxString::FromUTF8(inkwave::hostApp().documentsFolder().c_str());
+            wxFileDialog dialog(m_browse->GetParent(), "Select a file", folder, wxEmptyString, wildcard,
                                 wxFD_OPEN, wxDefaultPosition, wxDefaultSize, "filedlg");
             if (dialog.ShowModal() != wxID_OK) return;
             path = dialog.GetPath();
