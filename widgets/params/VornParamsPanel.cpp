@@ -316,10 +316,9 @@ bool VornParamsPanel::needRegeneration(const ParameterMap& parameters, const Par
         } else if (type == "multi_map") {
             fits = std::any_cast<ParameterMap>(&v) != nullptr;
         } else if (type == "parameter_map") {
+            // Two missing names fit, as in the selective copy.
             const ParameterMap* nested = std::any_cast<ParameterMap>(&v);
-            fits = nested && nk::has_param("__descriptor_name__", *nested) &&
-                   nk::has_param("__descriptor_name__", d) &&
-                   textOf(*nested, "__descriptor_name__") == textOf(d, "__descriptor_name__");
+            fits = nested && textOf(*nested, "__descriptor_name__") == textOf(d, "__descriptor_name__");
         } else if (type == "grid") {
             fits = std::any_cast<std::vector<ParameterMap>>(&v) || std::any_cast<std::vector<std::any>>(&v);
         } else if (type == "parameter_vector") {
