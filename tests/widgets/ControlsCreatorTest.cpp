@@ -321,8 +321,9 @@ TEST_F(CreatorLayout, ColumnsAndInvisibleEditors) {
     ASSERT_TRUE(a && b);
     ASSERT_TRUE(m_panel->getEditor("hidden"));
     EXPECT_FALSE(dynamic_cast<BoolDescriptorGUI*>(m_panel->getEditor("hidden").get())->getCheckBox());
-    // A check box without label sits at col + 1 and takes 2 columns.
+    // A check box without label sits at col + 1 and takes 2 columns; its
+    // editor takes 3 (the label's column stays its own).
     EXPECT_EQ(cellOf(a->getCheckBox()), wxGBPosition(0, 1));
-    EXPECT_EQ(cellOf(b->getCheckBox()), wxGBPosition(0, 3));
+    EXPECT_EQ(cellOf(b->getCheckBox()), wxGBPosition(0, 4));
     EXPECT_TRUE(value<bool>("hidden"));
 }

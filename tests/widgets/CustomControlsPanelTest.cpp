@@ -5,8 +5,10 @@
 
 #include <utility>
 
+#include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/image.h>
+#include <wx/listctrl.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
 
@@ -261,4 +263,74 @@ TEST_F(CustomPanel, TypeChoiceOfAlternativesIsACustomComboBox)
     combo->getPopup()->pick(1);
     inkwave_test::pumpUntil([this] { return !editor<FloatDescriptorGUI*>("amount"); });
     EXPECT_TRUE(editor<StringDescriptorGUI*>("amount"));
+}
+
+// An owner may turn the custom-controls switch on only while it gives the
+// panel its descriptors (the panel viewer does). An alternative the user
+// switches afterwards is rebuilt from the library's themed controls all
+// the same, not from native white ones.
+TEST_F(CustomPanel, AnAlternativeSwitchedByTheUserKeepsTheThemedControls)
+{
+    ParameterMap asNumber = descriptor("amount", "float", 0.5f);
+    asNumber["name"] = std::wstring(L"Amount");
+    asNumber["type_name"] = std::wstring(L"Number");
+    ParameterMap asText = descriptor("amount", "string", std::string("half"));
+    asText["name"] = std::wstring(L"Amount");
+    asText["type_name"] = std::wstring(L"Text");
+    ParameterMap mode = descriptor("mode", "choice", std::string("w"));
+    mode["choices"] = std::vector<std::pair<std::string, std::string>>{{"Walk", "w"}, {"Run", "r"}};
+    const std::vector<ParameterMap> list = {descriptor("title", "string", std::string("stack")), asNumber, asText,
+                                            descriptor("sharp", "bool", true), mode};
+    m_panel->setDescriptors(list, ParameterMap{{"amount", 0.5f}});
+    ParamDescriptorGUI::m_bUseCustomControls = false;
+    showPanel(420);
+    ASSERT_TRUE(editor<FloatDescriptorGUI*>("amount"));
+    VornComboBox* typeChoice = nullptr;
+    for (wxWindow* w : m_panel->GetChildren())
+        if (auto* c = dynamic_cast<VornComboBox*>(w))
+            if (c != editor<ChoiceDescriptorGUI*>("mode")->getComboBox()) typeChoice = c;
+    ASSERT_TRUE(typeChoice);
+    EXPECT_EQ(typeChoice->GetStringSelection(), "Number");
+
+    // The user opens the type choice and clicks "Text".
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        VornComboPopup* popup = typeChoice->getPopup();
+        if (!popup->IsModal() || !inkwave_test::isMapped(popup)) return;
+        timer.Stop();
+        wxRect r;
+        ASSERT_TRUE(popup->getList()->GetItemRect(1, r));
+        inkwave_test::clickAt(popup->getList(), wxPoint(20, r.y + r.height / 2));
+    });
+    timer.Start(100);
+    inkwave_test::focusTopLevel(m_frame);
+    ASSERT_TRUE(inkwave_test::clickAt(typeChoice->getArrowButton()));
+    inkwave_test::pumpUntil([this] { return editor<StringDescriptorGUI*>("amount") != nullptr; }, 5000);
+    timer.Stop();
+    auto* amount = editor<StringDescriptorGUI*>("amount");
+    ASSERT_TRUE(amount) << "the switch to the text alternative did not happen";
+    EXPECT_EQ(value<std::string>("amount"), "half");
+    EXPECT_FALSE(ParamDescriptorGUI::m_bUseCustomControls) << "the owner's switch was not restored";
+
+    // Every rebuilt editor is the library's own, in the theme's colours.
+    EXPECT_TRUE(dynamic_cast<VornTextCtrl*>(amount->getTextCtrl()));
+    auto* title = editor<StringDescriptorGUI*>("title");
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(dynamic_cast<VornTextCtrl*>(title->getTextCtrl()));
+    ASSERT_TRUE(editor<ChoiceDescriptorGUI*>("mode"));
+    EXPECT_TRUE(editor<ChoiceDescriptorGUI*>("mode")->getComboBox());
+    showPanel(420);
+    inkwave_test::movePointer(wxPoint(1000, 900));
+    const std::string path = inkwave_test::screenshot(m_frame, "custom_panel_after_an_alternative_switch");
+    ASSERT_FALSE(path.empty());
+    wxImage shot(path, wxBITMAP_TYPE_PNG);
+    for (wxTextCtrl* field : {amount->getTextCtrl(), title->getTextCtrl()}) {
+        // Left of the right-aligned text: the field's own background.
+        const wxPoint at = field->GetScreenPosition() - m_frame->GetScreenPosition() +
+                           wxPoint(field->GetSize().x / 4, field->GetSize().y / 2);
+        const wxColour background = m_theme->getColor(0);
+        EXPECT_NEAR(shot.GetRed(at.x, at.y), background.Red(), 3) << "a white native field at " << at.x << "," << at.y;
+        EXPECT_NEAR(shot.GetGreen(at.x, at.y), background.Green(), 3);
+        EXPECT_NEAR(shot.GetBlue(at.x, at.y), background.Blue(), 3);
+    }
 }

@@ -1,6 +1,7 @@
 // The dark text fields (the widget library's and the slider entry's) on
 // screen: each shows its own background colour, whatever lies behind it,
-// and a light caret once it has the focus, with and without a theme.
+// and a light caret once it has the focus, with and without a theme; the
+// widget library's field shows none while it is not editable.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -29,7 +30,8 @@ struct Built {
 
 struct FieldCase {
     const char* name;
-    std::function<Built(wxWindow* holder)> make;
+    // Builds the field with the style bits `style` added to its own.
+    std::function<Built(wxWindow* holder, long style)> make;
     wxColour field;  // what the field must show
     wxColour frame;  // the one-pixel frame around it (invalid: none)
 };
@@ -41,34 +43,34 @@ std::vector<FieldCase> cases()
 {
     return {
         {"widget_field",
-         [](wxWindow* holder) {
-             VornTextCtrl* t = new VornTextCtrl(holder, wxID_ANY, "", wxDefaultPosition, wxSize(160, -1));
+         [](wxWindow* holder, long style) {
+             VornTextCtrl* t = new VornTextCtrl(holder, wxID_ANY, "", wxDefaultPosition, wxSize(160, -1), style);
              t->SetBackgroundColour(kDark);
              return Built{t, t};
          },
          kDark, wxColour()},
         {"widget_field_in_frame",
-         [](wxWindow* holder) {
+         [](wxWindow* holder, long style) {
              VornTextCtrl* t = nullptr;
-             wxPanel* frame = VornGraphicLayout::createVornTextCtrlStatic(holder, &t, 0, wxSize(160, -1));
+             wxPanel* frame = VornGraphicLayout::createVornTextCtrlStatic(holder, &t, style, wxSize(160, -1));
              frame->SetBackgroundColour(wxColour(80, 80, 80));
              t->SetBackgroundColour(kDark);
              return Built{t, frame};
          },
          kDark, wxColour(80, 80, 80)},
         {"themed_widget_field",
-         [](wxWindow* holder) {
+         [](wxWindow* holder, long style) {
              // The theme styles the field natively: its own painting is off.
              static std::shared_ptr<VornGraphicLayout> theme = widgets_test::darkTheme();
              VornTextCtrl* t = nullptr;
-             wxPanel* frame = theme->createVornTextCtrl(holder, &t, 0, wxSize(160, -1));
+             wxPanel* frame = theme->createVornTextCtrl(holder, &t, style, wxSize(160, -1));
              return Built{t, frame};
          },
          wxColour(40, 40, 40), wxColour(20, 20, 20)},
         {"slider_entry_field",
-         [](wxWindow* holder) {
+         [](wxWindow* holder, long style) {
              CustomCaretTextCtrl* t = new CustomCaretTextCtrl(holder, wxID_ANY, "88", wxDefaultPosition,
-                                                              wxSize(160, -1), wxBORDER_NONE | wxTE_RIGHT);
+                                                              wxSize(160, -1), wxBORDER_NONE | wxTE_RIGHT | style);
              t->SetBackgroundColour(kDark);
              t->SetForegroundColour(wxColour(220, 220, 220));  // as the slider control sets it
              return Built{t, t};
@@ -101,43 +103,81 @@ int lightColumn(const wxImage& image, const wxRect& r)
 
 void PrintTo(const FieldCase& c, std::ostream* out) { *out << c.name; }
 
-class DarkTextField : public inkwave_test::WxTest, public ::testing::WithParamInterface<FieldCase> {};
+class DarkTextField : public inkwave_test::WxTest, public ::testing::WithParamInterface<FieldCase> {
+protected:
+    void SetUp() override
+    {
+        WxTest::SetUp();
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    }
+
+    // The case's field on a red holder filling the frame, shown.
+    Built place(long style = 0)
+    {
+        m_frame->SetSizer(nullptr);
+        m_frame->DestroyChildren();
+        m_holder = new wxPanel(m_frame);
+        m_holder->SetBackgroundColour(kRed);
+        const Built built = GetParam().make(m_holder, style);
+        wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(built.placed, 0, wxALL, 20);
+        m_holder->SetSizer(sizer);
+        wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
+        top->Add(m_holder, 1, wxEXPAND);
+        m_frame->SetSizer(top);
+        showFrame(wxSize(240, 100));
+        return built;
+    }
+
+    // Clicks into the field (real X input) and waits for its focus.
+    void focus(wxTextCtrl* field)
+    {
+        // From elsewhere: xdotool waits for a move that goes nowhere.
+        inkwave_test::movePointer(wxPoint(1000, 900));
+        inkwave_test::focusTopLevel(m_frame);
+        ASSERT_TRUE(inkwave_test::clickAt(field));
+        ASSERT_TRUE(inkwave_test::pumpUntil([&] { return field->HasFocus(); }, 5000));
+        field->SetInsertionPointEnd();
+    }
+
+    // The field's rectangle in the holder's screenshots.
+    wxRect fieldRect(wxTextCtrl* field) const
+    {
+        return wxRect(field->GetScreenPosition() - m_holder->GetScreenPosition(), field->GetSize());
+    }
+
+    // The caret's column in one of `pictures` screenshots a blink apart
+    // (the last one stays in `image`), or -1 when none shows one.
+    int findCaret(wxTextCtrl* field, const std::string& name, int pictures, wxImage& image)
+    {
+        const wxRect r = fieldRect(field);
+        for (int attempt = 0; attempt < pictures; ++attempt) {
+            const std::string path = inkwave_test::screenshot(m_holder, name);
+            if (path.empty() || !image.LoadFile(path, wxBITMAP_TYPE_PNG)) {
+                ADD_FAILURE() << "no screenshot " << name;
+                return -1;
+            }
+            const int caret = lightColumn(image, wxRect(r.x, r.y + 2, r.width, r.height - 4));
+            if (caret >= 0) return caret;
+            inkwave_test::pumpFor(150);
+        }
+        return -1;
+    }
+
+    wxPanel* m_holder = nullptr;
+};
 
 }  // namespace
 
 TEST_P(DarkTextField, ShowsItsOwnColourAndALightCaretWhenFocused)
 {
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     const FieldCase& c = GetParam();
-    wxPanel* holder = new wxPanel(m_frame);
-    holder->SetBackgroundColour(kRed);
-    const Built built = c.make(holder);
-    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(built.placed, 0, wxALL, 20);
-    holder->SetSizer(sizer);
-    wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(holder, 1, wxEXPAND);
-    m_frame->SetSizer(top);
-    showFrame(wxSize(240, 100));
-
-    inkwave_test::focusTopLevel(m_frame);
-    ASSERT_TRUE(inkwave_test::clickAt(built.field));
-    ASSERT_TRUE(inkwave_test::pumpUntil([&] { return built.field->HasFocus(); }, 5000));
-    built.field->SetInsertionPointEnd();
-
-    const wxPoint origin = holder->GetScreenPosition();
-    const wxRect field(built.field->GetScreenPosition() - origin, built.field->GetSize());
-    const std::string name = std::string("dark_text_") + c.name;
+    const Built built = place();
+    focus(built.field);
+    const wxRect field = fieldRect(built.field);
     // The caret blinks: look at a few pictures.
     wxImage image;
-    int caret = -1;
-    for (int attempt = 0; attempt < 12 && caret < 0; ++attempt) {
-        const std::string path = inkwave_test::screenshot(holder, name);
-        ASSERT_FALSE(path.empty());
-        ASSERT_TRUE(image.LoadFile(path, wxBITMAP_TYPE_PNG));
-        caret = lightColumn(image, wxRect(field.x, field.y + 2, field.width, field.height - 4));
-        if (caret < 0) inkwave_test::pumpFor(150);
-    }
+    const int caret = findCaret(built.field, std::string("dark_text_") + c.name, 12, image);
     EXPECT_GE(caret, 0) << "no caret in the focused field";
 
     // The field's own colour in its middle (away from the caret and the
@@ -153,6 +193,40 @@ TEST_P(DarkTextField, ShowsItsOwnColourAndALightCaretWhenFocused)
         EXPECT_TRUE(near(image, field.GetRight() + 1, midY, c.frame));
     }
     EXPECT_TRUE(near(image, 5, 5, kRed));
+}
+
+// The widget library's field draws its caret only while it is editable:
+// made read-only, "disabled" (which keeps it focusable) or set not
+// editable, a click into it shows no caret; editable again, it does.
+TEST_P(DarkTextField, ShowsNoCaretWhileNotEditable)
+{
+    const FieldCase& c = GetParam();
+    if (!dynamic_cast<VornTextCtrl*>(place().field)) GTEST_SKIP() << "the slider entry shows its caret read-only too";
+    struct Way {
+        const char* name;
+        long style;
+        std::function<void(VornTextCtrl*, bool editable)> set;
+    };
+    const Way ways[] = {
+        {"read_only", wxTE_READONLY, [](VornTextCtrl* t, bool editable) { t->SetEditable(editable); }},
+        {"disabled", 0, [](VornTextCtrl* t, bool editable) { t->Enable(editable); }},
+        {"not_editable", 0, [](VornTextCtrl* t, bool editable) { t->SetEditable(editable); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        VornTextCtrl* field = static_cast<VornTextCtrl*>(place(way.style).field);
+        if (!way.style) way.set(field, false);
+        ASSERT_FALSE(field->IsEditable());
+        focus(field);
+        if (HasFatalFailure()) return;
+        const std::string name = std::string("dark_text_") + c.name + "_" + way.name;
+        wxImage image;
+        // GTK's caret in such a field is steady: it would be in every picture.
+        EXPECT_LT(findCaret(field, name, 4, image), 0) << "a caret in a field that is not editable";
+        way.set(field, true);
+        ASSERT_TRUE(field->IsEditable());
+        EXPECT_GE(findCaret(field, name + "_editable_again", 12, image), 0) << "no caret once editable again";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, DarkTextField, ::testing::ValuesIn(cases()),

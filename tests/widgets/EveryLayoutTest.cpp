@@ -1,9 +1,11 @@
 // Every descriptor type in every layout the panel offers: plain, without a
 // label, in a box (a span, or centred), with a callback button, a list of
 // suggestions, a slider and a unit, as one of two alternatives (with its
-// type choice), with native and with custom controls. Each panel must build without a wx assertion (a grid cell taken
-// twice asserts) and show every control inside the panel (one the grid never
-// placed stays at its creation point above it).
+// type choice), with native and with custom controls, in a panel of rows and
+// (but for alternatives) in a panel of columns. Each panel must build without a wx assertion (a grid
+// cell taken twice asserts), show every control inside the panel (one the
+// grid never placed stays at its creation point above it) and place no
+// control over another.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include <wx/sizer.h>
+#include <wx/statbox.h>
 
 #include "foundation/Vec.h"
 #include "support/WxTestSupport.h"
@@ -177,8 +180,12 @@ void outsiders(wxWindow* panel, wxWindow* window, std::vector<std::string>& foun
 {
     for (wxWindow* child : window->GetChildren()) {
         if (child->IsTopLevel() || !child->IsShownOnScreen()) continue;
-        const wxRect inPanel(child->GetScreenPosition() - panel->GetScreenPosition(), child->GetSize());
-        if (!wxRect(panel->GetSize()).Contains(inPanel)) {
+        wxRect inPanel(child->GetScreenPosition() - panel->GetScreenPosition(), child->GetSize());
+        // GTK reports a titled box taller than it draws it (by its title):
+        // its corner tells whether the grid placed it.
+        const bool inside = dynamic_cast<wxStaticBox*>(child) ? wxRect(panel->GetSize()).Contains(inPanel.GetTopLeft())
+                                                              : wxRect(panel->GetSize()).Contains(inPanel);
+        if (!inside) {
             std::ostringstream text;
             text << wxString(child->GetClassInfo()->GetClassName()).utf8_str().data() << " \"" << child->GetLabel().utf8_str().data() << "\" at ("
                  << inPanel.x << "," << inPanel.y << " " << inPanel.width << "x" << inPanel.height << ")";
@@ -186,6 +193,31 @@ void outsiders(wxWindow* panel, wxWindow* window, std::vector<std::string>& foun
         }
         outsiders(panel, child, found);
     }
+}
+
+std::string describeWindow(wxWindow* w)
+{
+    std::ostringstream text;
+    const wxRect r = w->GetRect();
+    text << wxString(w->GetClassInfo()->GetClassName()).utf8_str().data() << " \"" << w->GetLabel().utf8_str().data()
+         << "\" at (" << r.x << "," << r.y << " " << r.width << "x" << r.height << ")";
+    return text.str();
+}
+
+// The pairs of shown controls of the panel itself (its grid's cells) that
+// cover each other.
+void overlaps(wxWindow* panel, std::vector<std::string>& found)
+{
+    std::vector<wxWindow*> shown;
+    // A titled box holds its controls as siblings over it.
+    for (wxWindow* child : panel->GetChildren())
+        if (!child->IsTopLevel() && child->IsShownOnScreen() && !child->GetRect().IsEmpty() &&
+            !dynamic_cast<wxStaticBox*>(child))
+            shown.push_back(child);
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            if (shown[i]->GetRect().Intersects(shown[j]->GetRect()))
+                found.push_back(describeWindow(shown[i]) + " and " + describeWindow(shown[j]));
 }
 
 class EveryLayout : public inkwave_test::WxTest, public ::testing::WithParamInterface<TypeCase> {
@@ -196,15 +228,16 @@ protected:
         WxTest::TearDown();
     }
 
-    // Builds a panel of a bool, the list and another bool, shows it and
-    // checks where its controls ended up.
-    void check(const std::vector<ParameterMap>& list, const ParameterMap& values)
+    // Builds a panel of a bool, the list and another bool (rows, or with
+    // `orientation` 1 columns), shows it and checks where its controls ended
+    // up.
+    void check(const std::vector<ParameterMap>& list, const ParameterMap& values, int orientation)
     {
         std::vector<ParameterMap> all = {field("before", "bool", false)};
         all.insert(all.end(), list.begin(), list.end());
         all.push_back(field("after", "bool", false));
         VornParamsPanel* panel = new VornParamsPanel(m_frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                                     wxTAB_TRAVERSAL, 15, 0, 0, 2, 5);
+                                                     wxTAB_TRAVERSAL, 15, orientation, 0, 2, 5);
         wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(panel, 0, wxALL, 0);
         m_frame->SetSizer(sizer);
@@ -217,6 +250,9 @@ protected:
         std::vector<std::string> found;
         outsiders(panel, panel, found);
         for (const std::string& f : found) ADD_FAILURE() << "outside the panel: " << f;
+        found.clear();
+        overlaps(panel, found);
+        for (const std::string& f : found) ADD_FAILURE() << "on top of each other: " << f;
         m_frame->SetSizer(nullptr);
         panel->Destroy();
         inkwave_test::pumpEvents();
@@ -235,14 +271,18 @@ TEST_P(EveryLayout, ControlsTakeFreeCellsInsideThePanel)
             layout.apply(d, c.type);
             ParameterMap values;
             if (d.count("default")) values["p"] = d.at("default");
-            for (bool alternative : {false, true}) {
-                SCOPED_TRACE(std::string(layout.name) + (alternative ? " as an alternative" : "") +
-                             (custom ? " with custom controls" : ""));
-                std::vector<ParameterMap> list = {d};
-                if (alternative) list.push_back(alternativeTo(d, c.type));
-                check(list, values);
-                if (HasFailure()) return;  // one broken layout is enough to read
-            }
+            for (int orientation : {0, 1})
+                for (bool alternative : {false, true}) {
+                    // A type choice takes a row of its own above its editor:
+                    // alternatives are for panels of rows.
+                    if (alternative && orientation == 1) continue;
+                    SCOPED_TRACE(std::string(layout.name) + (alternative ? " as an alternative" : "") +
+                                 (custom ? " with custom controls" : "") + (orientation ? " in columns" : ""));
+                    std::vector<ParameterMap> list = {d};
+                    if (alternative) list.push_back(alternativeTo(d, c.type));
+                    check(list, values, orientation);
+                    if (HasFailure()) return;  // one broken layout is enough to read
+                }
         }
     }
 }

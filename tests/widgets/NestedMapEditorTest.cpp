@@ -80,6 +80,20 @@ protected:
         };
     }
 
+    // Puts a panel with a tree of nested maps in the place of the fixture's.
+    void useTreePanel()
+    {
+        ParamDescriptorGUIStyle withTree = editorWindowStyle();
+        withTree.m_iTreeMode = 1;
+        m_frame->SetSizer(nullptr);
+        m_panel->Destroy();
+        m_panel = new VornParamsPanel(m_frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, 15, 0, 0,
+                                      2, 5, "VornParamsPanel", withTree);
+        wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(m_panel, 1, wxEXPAND);
+        m_frame->SetSizer(sizer);
+    }
+
     ParameterMapDescriptorGUI* look() { return editor<ParameterMapDescriptorGUI*>("look"); }
     template <class T>
     static T* in(VornParamsPanel* panel, const std::string& bind)
@@ -291,12 +305,7 @@ TEST_F(NestedMaps, ATreeMapInAPanelWithoutTreeOpensItsPopupAndKeepsTheValues)
 
 TEST_F(NestedMaps, InAPanelWithATreeTheEditButtonShowsTheMapThere)
 {
-    ParamDescriptorGUIStyle withTree = editorWindowStyle();
-    withTree.m_iTreeMode = 1;
-    m_frame->SetSizer(nullptr);
-    m_panel->Destroy();
-    m_panel = new VornParamsPanel(m_frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, 15, 0, 0, 2,
-                                  5, "VornParamsPanel", withTree);
+    useTreePanel();
     ParameterMap shown = mapDescriptor("look", L"Look", innerList(), "popup");
     shown["control_type"] = std::string("tree");
     const std::vector<ParameterMap> list = {plainDescriptor("title", "string", std::string("stack")), shown};
@@ -318,6 +327,65 @@ TEST_F(NestedMaps, InAPanelWithATreeTheEditButtonShowsTheMapThere)
     EXPECT_TRUE(nk::equal(m_panel->getParameters(false), before, nk::ParameterMapVector(list), false));
     showPanel(520);
     EXPECT_FALSE(inkwave_test::screenshot(m_frame, "nested_map_in_the_tree").empty());
+}
+
+TEST_F(NestedMaps, InAPanelWithATreeALevelHoldingAnUnnamedMapOpensOnAClick)
+{
+    useTreePanel();
+    // "look" holds "blur", a map that, like "look" itself, has no descriptor
+    // name (nor has its value).
+    const std::vector<ParameterMap> list = outerList("in_place", "in_place");
+    const ParameterMap values{
+        {"title", std::string("stack")},
+        {"look", ParameterMap{{"amount", 0.8f}, {"blur", ParameterMap{{"radius", 7.0f}, {"sharp", false}}}}}};
+    m_panel->setDescriptors(list, values);
+    showPanel(560);
+    wxGenericTreeCtrl* tree = m_panel->getTreeCtrl();
+    ASSERT_TRUE(tree && tree->IsShown());
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId root = tree->GetRootItem();
+    const wxTreeItemId lookItem = tree->GetFirstChild(root, cookie);
+    ASSERT_TRUE(lookItem.IsOk());
+    ASSERT_EQ(tree->GetItemText(lookItem), "Look");
+
+    // The user opens the root with its button, then clicks "Look".
+    wxRect rootRow;
+    ASSERT_TRUE(tree->GetBoundingRect(root, rootRow, false));
+    wxPoint button(-1, rootRow.y + rootRow.height / 2);
+    for (int x = 0; x < tree->GetClientSize().x && button.x < 0; ++x) {
+        int flags = 0;
+        if (tree->HitTest(wxPoint(x, button.y), flags) == root && (flags & wxTREE_HITTEST_ONITEMBUTTON)) button.x = x;
+    }
+    ASSERT_GE(button.x, 0) << "no button at the root";
+    ASSERT_TRUE(inkwave_test::focusTopLevel(m_frame));
+    ASSERT_TRUE(inkwave_test::clickAt(tree, button + wxPoint(2, 0)));
+    wxRect item;
+    ASSERT_TRUE(pumpUntil([&] { return tree->GetBoundingRect(lookItem, item, true) && item.width > 0; }));
+    ASSERT_TRUE(inkwave_test::clickAt(tree, item.GetPosition() + wxPoint(item.width / 2, item.height / 2)));
+    pumpUntil([&] { return m_panel->getStackDepth() == 2 && in<FloatDescriptorGUI>(m_panel, "amount"); });
+    EXPECT_EQ(m_panel->getStackDepth(), 2u);
+    EXPECT_EQ(m_panel->getTreePath(), std::vector<std::string>{"look"});
+    FloatDescriptorGUI* amount = in<FloatDescriptorGUI>(m_panel, "amount");
+    ASSERT_TRUE(amount) << "the level of \"look\" is not shown";
+    EXPECT_EQ(amount->getTextCtrl()->GetValue(), "0.80");
+    ParameterMapDescriptorGUI* blur = in<ParameterMapDescriptorGUI>(m_panel, "blur");
+    ASSERT_TRUE(blur && blur->getNestedPanel());
+    FloatDescriptorGUI* radius = in<FloatDescriptorGUI>(blur->getNestedPanel(), "radius");
+    ASSERT_TRUE(radius);
+    EXPECT_EQ(radius->getTextCtrl()->GetValue(), "7.00");
+    // The level's map pushed again keeps the level.
+    m_panel->setParameters(m_panel->getParameters(false));
+    EXPECT_EQ(m_panel->getTreePath(), std::vector<std::string>{"look"});
+    showPanel(560);
+    EXPECT_FALSE(inkwave_test::screenshot(m_frame, "nested_unnamed_map_level_in_the_tree").empty());
+
+    // Two levels down by path: "blur" inside "look".
+    m_panel->selectTreePath({"look", "blur"});
+    pumpUntil([&] { return m_panel->getStackDepth() == 3; });
+    EXPECT_EQ(m_panel->getTreePath(), (std::vector<std::string>{"look", "blur"}));
+    radius = in<FloatDescriptorGUI>(m_panel, "radius");
+    ASSERT_TRUE(radius);
+    EXPECT_EQ(radius->getTextCtrl()->GetValue(), "7.00");
 }
 
 TEST_F(NestedMaps, LivePopupReportsEachEditAndCancelRestoresByRealTyping)

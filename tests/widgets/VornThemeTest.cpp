@@ -191,6 +191,9 @@ TEST_F(VornThemeWindowTest, AThemedListBoxReportsOneSelectionPerClickThatSelects
 
 TEST_F(VornThemeWindowTest, ThemedButtonsAreFlatEvenWhenMadeWithABorder)
 {
+    // The pointer away from where the buttons will be (a test before may
+    // have left it there): a hovered button shows GTK's hover colour.
+    ASSERT_TRUE(inkwave_test::movePointer(wxPoint(1000, 900)));
     // The dark theme's colours, so that the screenshot shows a readable button.
     auto theme = widgets_test::darkTheme();
     wxPanel* window = new wxPanel(m_frame);

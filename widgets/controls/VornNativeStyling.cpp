@@ -103,7 +103,11 @@ void VHWGLListBoxOnLeftUp(wxMouseEvent& event, wxListBox* list)
 #endif
 }
 
-void setFieldLook(wxTextCtrl* field, const char* layer, const wxColour& background, const wxColour& caret)
+namespace {
+
+// GTK: puts `css` on the field's native widget as the named layer of style
+// at `priority` (replaced on each call); an empty text takes the layer away.
+void setStyleLayer(wxTextCtrl* field, const char* layer, const wxString& css, unsigned priority)
 {
 #ifdef __WXGTK__
     typedef void* (*GetContext)(void*);
@@ -129,7 +133,7 @@ void setFieldLook(wxTextCtrl* field, const char* layer, const wxColour& backgrou
     if (!widget) return;
     void* context = getContext(widget);
     void* provider = getData(widget, layer);
-    if (!background.IsOk()) {
+    if (css.empty()) {
         if (provider) {
             removeProvider(context, provider);
             setDataFull(widget, layer, nullptr, nullptr);  // releases the provider
@@ -139,10 +143,30 @@ void setFieldLook(wxTextCtrl* field, const char* layer, const wxColour& backgrou
     if (!provider) {
         provider = newProvider();
         if (!provider) return;
-        // Above wx's own colours (GTK_STYLE_PROVIDER_PRIORITY_APPLICATION),
-        // which may carry an alpha of 0.
-        addProvider(context, provider, 600 + 1);
+        addProvider(context, provider, priority);
         setDataFull(widget, layer, provider, unref);
+    }
+    loadData(provider, css.utf8_str().data(), -1, nullptr);
+#else
+    (void)field;
+    (void)layer;
+    (void)css;
+    (void)priority;
+#endif
+}
+
+// Above wx's own colours (GTK_STYLE_PROVIDER_PRIORITY_APPLICATION), which
+// may carry an alpha of 0.
+constexpr unsigned kLookPriority = 600 + 1;
+
+}  // namespace
+
+void setFieldLook(wxTextCtrl* field, const char* layer, const wxColour& background, const wxColour& caret)
+{
+    if (!field) return;
+    if (!background.IsOk()) {
+        setStyleLayer(field, layer, wxString(), kLookPriority);
+        return;
     }
     // The edge takes the background too: GTK's focus line would hide a caret
     // at the first or last pixel. A field without a border keeps room for the
@@ -155,13 +179,15 @@ void setFieldLook(wxTextCtrl* field, const char* layer, const wxColour& backgrou
     if (caret.IsOk()) css += " caret-color: " + rgb(caret) + ";";
     css += " }";
     if (field->GetBorder() == wxBORDER_NONE) css += " entry { padding-left: 1px; padding-right: 2px; }";
-    loadData(provider, css.utf8_str().data(), -1, nullptr);
-#else
-    (void)field;
-    (void)layer;
-    (void)background;
-    (void)caret;
-#endif
+    setStyleLayer(field, layer, css, kLookPriority);
+}
+
+void hideFieldCaret(wxTextCtrl* field, bool hide)
+{
+    // Above every look layer, whichever caret colour that gives.
+    setStyleLayer(field, "inkwave-no-caret",
+                  hide ? wxString("entry, textview, textview text { caret-color: transparent; }") : wxString(),
+                  kLookPriority + 1);
 }
 
 }  // namespace VornholtWidgets

@@ -39,5 +39,8 @@ void VHWGLListBoxOnLeftUp(wxMouseEvent& event, wxListBox* list);
 // own colours (one layer per `layer` name, replaced on each call). An
 // invalid background takes the layer away. Elsewhere nothing.
 void setFieldLook(wxTextCtrl* field, const char* layer, const wxColour& background, const wxColour& caret);
+// GTK: hides a text field's native caret (GTK draws one, steady, in a
+// focused field that is not editable), or shows it again. Elsewhere nothing.
+void hideFieldCaret(wxTextCtrl* field, bool hide);
 
 }  // namespace VornholtWidgets

@@ -14,6 +14,7 @@ VornTextCtrl::VornTextCtrl(wxWindow* parent, wxWindowID id, const wxString& valu
 {
     Create(parent, id, value, pos, size, style, validator, name);
     Bind(wxEVT_PAINT, &VornTextCtrl::OnPaint, this);
+    hideFieldCaret(this, !IsEditable());
 }
 
 VornTextCtrl::~VornTextCtrl() = default;
@@ -28,6 +29,12 @@ bool VornTextCtrl::Enable(bool enable)
         SetEditable(true);
     }
     return IsEditable() != before;
+}
+
+void VornTextCtrl::SetEditable(bool editable)
+{
+    wxTextCtrl::SetEditable(editable);
+    hideFieldCaret(this, !editable);
 }
 
 bool VornTextCtrl::SetBackgroundColour(const wxColour& colour)

@@ -18,6 +18,9 @@ public:
     ~VornTextCtrl() override;
 
     bool Enable(bool enable = true) override;
+    // Also hides the native caret while the field is not editable (GTK shows
+    // one in a focused read-only field).
+    void SetEditable(bool editable) override;
     bool SetBackgroundColour(const wxColour& colour) override;
     void setCustomPaint(bool on);
     bool customPaint() const { return m_bCustomPaint; }

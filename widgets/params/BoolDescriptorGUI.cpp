@@ -30,8 +30,10 @@ void BoolDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const
     if (readOnly) m_checkBox->Disable();
     sizer->Add(m_checkBox, wxGBPosition(row, col + typeChoiceColumns() + 1), wxGBSpan(1, 2),
                wxEXPAND | wxALIGN_CENTER_VERTICAL | wxALL, style.m_iBorder);
+    // The label's column, the type choice's and the two of the box: a
+    // column panel places the next editor after all of them.
     m_iRows = 1;
-    m_iColumns = typeChoiceColumns() + 2;
+    m_iColumns = typeChoiceColumns() + 3;
 }
 
 void BoolDescriptorGUI::OnCheckBoxClicked(wxCommandEvent&)

@@ -77,6 +77,7 @@ void GainedColorDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer
     wxGridBagSizer* sub = new wxGridBagSizer(0, 0);
     m_gainEditor->createGUI(parent, sub, style, 0, 0);
     sizer->Add(sub, wxGBPosition(row, col + m_iColumns), wxGBSpan(1, 1), wxEXPAND | wxALIGN_CENTER_VERTICAL, 0);
+    ++m_iColumns;  // the gain's cell: a column panel goes on after it
 }
 
 void GainedColorDescriptorGUI::changed()

@@ -246,7 +246,8 @@ void GridDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const
     ParamDescriptorGUIUtil::getSpan(m_descriptor, span);
     sizer->Add(table, wxGBPosition(row + 1, col), span, centred ? (wxALIGN_CENTRE | wxALL) : (wxEXPAND | wxALL),
                style.m_iBorder);
-    m_iColumns = span.GetColspan();
+    // The label above spans four columns, however narrow the table.
+    m_iColumns = std::max(span.GetColspan(), 4);
     m_iRows = 2;
 }
 

@@ -67,6 +67,21 @@ bool isArithmetic(const std::any& value)
     return value.has_value() && nk::get_param(value, ignored, std::integral_constant<bool, true>());
 }
 
+// Sets the custom-controls switch for its lifetime and restores it after.
+class CustomControlsSwitch {
+public:
+    explicit CustomControlsSwitch(bool on) : m_bBefore(ParamDescriptorGUI::m_bUseCustomControls)
+    {
+        ParamDescriptorGUI::m_bUseCustomControls = on;
+    }
+    ~CustomControlsSwitch() { ParamDescriptorGUI::m_bUseCustomControls = m_bBefore; }
+    CustomControlsSwitch(const CustomControlsSwitch&) = delete;
+    CustomControlsSwitch& operator=(const CustomControlsSwitch&) = delete;
+
+private:
+    bool m_bBefore;
+};
+
 bool describedBind(const std::vector<ParameterMap>& descriptors, const std::string& key)
 {
     for (const ParameterMap& d : descriptors)
@@ -94,7 +109,8 @@ VornParamsPanel::VornParamsPanel(wxWindow* parent, wxWindowID id, const wxPoint&
       m_bNeedsLayout(false),
       m_bNoLayout(false),
       m_bUpdating(false),
-      m_bAddingPages(false)
+      m_bAddingPages(false),
+      m_bCustomControls(ParamDescriptorGUI::m_bUseCustomControls)
 {
     m_style.m_iOrientation = orientation;
     m_style.m_iSubPanelsMode = subPanelsMode;
@@ -150,6 +166,7 @@ std::shared_ptr<ParamDescriptorGUI> VornParamsPanel::getEditor(const std::string
 
 void VornParamsPanel::setDescriptors(const std::vector<ParameterMap>& descriptors, const ParameterMap& parameters)
 {
+    if (!m_parentPanel) m_bCustomControls = ParamDescriptorGUI::m_bUseCustomControls;
     const bool wasUpdating = m_bUpdating;
     m_bUpdating = true;
     setDescriptorsInternal(descriptors, parameters);
@@ -205,7 +222,16 @@ void VornParamsPanel::buildEditors(const std::vector<ParameterMap>& descriptors,
     m_childPanels.clear();
     // No handler of an old type choice may reach a control the build destroys.
     disconnedTypeChoices();
-    m_editors = m_controlsCreator->createGUI(descriptors, groups, active, m_typeChoiceEditors, window);
+    {
+        // A rebuild (an alternative switched, a tree level shown, a nested
+        // list grown) takes the controls that the outermost panel was last
+        // given its descriptors with: an owner may turn the switch on only
+        // while it sets them.
+        const VornParamsPanel* outermost = this;
+        while (outermost->m_parentPanel) outermost = outermost->m_parentPanel;
+        const CustomControlsSwitch controls(outermost->m_bCustomControls);
+        m_editors = m_controlsCreator->createGUI(descriptors, groups, active, m_typeChoiceEditors, window);
+    }
     connectTypeChoices();
 }
 
@@ -316,10 +342,9 @@ bool VornParamsPanel::needRegeneration(const ParameterMap& parameters, const Par
         } else if (type == "multi_map") {
             fits = std::any_cast<ParameterMap>(&v) != nullptr;
         } else if (type == "parameter_map") {
+            // Two missing names fit, as in the selective copy.
             const ParameterMap* nested = std::any_cast<ParameterMap>(&v);
-            fits = nested && nk::has_param("__descriptor_name__", *nested) &&
-                   nk::has_param("__descriptor_name__", d) &&
-                   textOf(*nested, "__descriptor_name__") == textOf(d, "__descriptor_name__");
+            fits = nested && textOf(*nested, "__descriptor_name__") == textOf(d, "__descriptor_name__");
         } else if (type == "grid") {
             fits = std::any_cast<std::vector<ParameterMap>>(&v) || std::any_cast<std::vector<std::any>>(&v);
         } else if (type == "parameter_vector") {

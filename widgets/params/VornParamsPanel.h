@@ -175,6 +175,10 @@ private:
     bool m_bNoLayout;
     bool m_bUpdating;
     bool m_bAddingPages;
+    // The custom-controls switch when this panel, as the outermost one, was
+    // last given descriptors; every build of it and of its nested panels
+    // uses it.
+    bool m_bCustomControls;
 };
 
 }  // namespace VornholtWidgets
