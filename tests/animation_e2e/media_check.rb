@@ -1,6 +1,7 @@
 # Reads videos and pictures from outside the extension (ffprobe, ffmpeg,
 # ImageMagick) for the end-to-end export checks.
 require 'open3'
+require 'tmpdir'
 
 module MediaCheck
   module_function
@@ -18,10 +19,16 @@ module MediaCheck
   end
 
   # Every frame of a video, or of a numbered picture sequence
-  # ("dir/image%06d.png"), as packed RGB strings.
+  # ("dir/image%06d.png"), as packed RGB strings. The frames go through a
+  # file, read at once: a pipe's megabytes arrive in small pieces, and with
+  # the sanitizer runtime's allocator in ruby (the sanitizer build's tests)
+  # growing a string piece by piece takes minutes.
   def frames(input, width, height)
-    data, = Open3.capture2('ffmpeg', '-v', 'error', '-i', input, '-vsync', 'passthrough', '-f', 'rawvideo',
-                           '-pix_fmt', 'rgb24', '-', binmode: true)
+    data = Dir.mktmpdir do |dir|
+      raw = File.join(dir, 'frames.rgb')
+      system('ffmpeg', '-v', 'error', '-nostdin', '-i', input, '-vsync', 'passthrough', '-f', 'rawvideo',
+             '-pix_fmt', 'rgb24', raw) && File.exist?(raw) ? File.binread(raw) : ''
+    end
     size = width * height * 3
     (0...data.bytesize / size).map { |i| data.byteslice(i * size, size) }
   end
