@@ -8,6 +8,9 @@ config="${1:-release}"; shift || true
 jobs="${JOBS:-$(nproc)}"
 # Cache hits across clones in other folders (CI builds a fresh clone).
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+# The test programs' precompiled headers: ccache hashes the precompiled header
+# itself, so the macros it defines and the compile time in it need no check.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros"
 case "$config" in
   release) args=(-DCMAKE_BUILD_TYPE=Release) ;;
   debug)   args=(-DCMAKE_BUILD_TYPE=Debug) ;;
