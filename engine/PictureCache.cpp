@@ -50,20 +50,6 @@ size_t g_maxBytes = kDefaultMaxBytes;
 // so entries are dropped outside the lock.
 std::map<std::string, Pending> g_pending;
 
-// The file's modification time and byte size; false when it cannot be read.
-bool stamp(const std::string& file, std::filesystem::file_time_type& modified, std::uintmax_t& bytes)
-{
-    std::error_code timeError, sizeError;
-    try {  // a name that is no UTF-8 throws where paths are wide
-        const std::filesystem::path path = std::filesystem::u8path(file);
-        modified = std::filesystem::last_write_time(path, timeError);
-        bytes = std::filesystem::file_size(path, sizeError);
-    } catch (const std::exception&) {
-        return false;
-    }
-    return !timeError && !sizeError;
-}
-
 size_t pictureBytes(const Image& picture)
 {
     return static_cast<size_t>(picture.m_iWidth) * static_cast<size_t>(picture.m_iHeight) *
@@ -104,7 +90,7 @@ std::shared_ptr<const Image> PictureCache::load(const std::string& file, int wid
     // the entry and is read again next time.
     std::filesystem::file_time_type modified;
     std::uintmax_t bytes = 0;
-    if (!stamp(file, modified, bytes)) return decode(file, width, height, crop);
+    if (!fileVersion(file, modified, bytes)) return decode(file, width, height, crop);
 
     std::shared_future<std::shared_ptr<Image>> ahead;
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -142,7 +128,7 @@ void PictureCache::prefetch(const std::string& file)
 {
     std::filesystem::file_time_type modified;
     std::uintmax_t bytes = 0;
-    if (!stamp(file, modified, bytes)) return;
+    if (!fileVersion(file, modified, bytes)) return;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         for (const Entry& e : g_entries)

@@ -460,21 +460,6 @@ bool withinBound(const Size& s)
            s.width * s.height <= kMaxPicturePixels;
 }
 
-// The version of a file: its modification time and byte size; false when
-// they cannot be read.
-bool fileVersion(const std::string& file, fs::file_time_type& modified, std::uintmax_t& bytes)
-{
-    std::error_code timeError, sizeError;
-    try {  // a name that is no UTF-8 throws where paths are wide
-        const fs::path path = fs::u8path(file);
-        modified = fs::last_write_time(path, timeError);
-        bytes = fs::file_size(path, sizeError);
-    } catch (const std::exception&) {
-        return false;
-    }
-    return !timeError && !sizeError;
-}
-
 using Version = std::tuple<std::string, fs::file_time_type::rep, std::uintmax_t>;
 
 bool versionOf(const std::string& file, Version& version)
@@ -607,6 +592,19 @@ std::mutex g_thumbnailMutex;
 std::list<Thumbnail> g_thumbnails;  // most recently used first
 
 }  // namespace
+
+bool fileVersion(const std::string& file, fs::file_time_type& modified, std::uintmax_t& bytes)
+{
+    std::error_code timeError, sizeError;
+    try {  // a name that is no UTF-8 throws where paths are wide
+        const fs::path path = fs::u8path(file);
+        modified = fs::last_write_time(path, timeError);
+        bytes = fs::file_size(path, sizeError);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return !timeError && !sizeError;
+}
 
 bool readPictureSize(const std::string& file, int& width, int& height)
 {

@@ -5,6 +5,8 @@
 // cannot make the host decode gigabytes.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 
 class wxImage;
@@ -14,6 +16,10 @@ namespace inkwave {
 // 64 megapixels (8192 x 8192), and no side above 16384.
 constexpr int kMaxPictureSide = 16384;
 constexpr long long kMaxPicturePixels = 64LL << 20;
+
+// The version of a file (UTF-8 name): its modification time and byte size;
+// false when they cannot be read. Pictures are kept and refused per version.
+bool fileVersion(const std::string& file, std::filesystem::file_time_type& modified, std::uintmax_t& bytes);
 
 // The size the header of the picture file (UTF-8 name) declares, read by the
 // rules of the decoder that will read it, for the formats the toolkit reads
