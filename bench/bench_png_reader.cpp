@@ -1,19 +1,22 @@
 // Reading PNG pictures from outside: wx's PNG handler against the bounded
-// libpng reader the picture loaders use, on ordinary files (RGB, RGB with
-// alpha, grey) of 512 x 512 and 2048 x 2048, a smooth picture with some
-// noise, as wx writes them.
+// decoder the picture reader uses (the plain reader, else libpng), on
+// ordinary files (RGB, RGB with alpha, grey) of 512 x 512 and 2048 x 2048, a
+// smooth picture with some noise, as wx writes them. Each load reads the
+// file, as a real one does.
 //   bench_png_reader [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
-#include "engine/PngReader.h"
+#include "engine/pictures/PictureFormats.h"
 
 namespace fs = std::filesystem;
 
@@ -81,13 +84,18 @@ void BM_WxHandler(benchmark::State& state)
     state.SetLabel(kFormNames[state.range(0)]);
 }
 
-void BM_PngReader(benchmark::State& state)
+void BM_PngDecoder(benchmark::State& state)
 {
     const std::string file = picture(static_cast<Form>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state) {
-        wxImage image;
-        if (!inkwave::readPngPicture(file, image)) state.SkipWithError("the reader refused the picture");
-        benchmark::DoNotOptimize(image.GetData());
+        std::ifstream in(file, std::ios::binary | std::ios::ate);
+        std::vector<unsigned char> bytes(static_cast<size_t>(in.tellg()));
+        in.seekg(0).read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        inkwave::DecodedPicture decoded;
+        std::string reason;
+        if (!inkwave::decodePng(bytes.data(), bytes.size(), decoded, reason))
+            state.SkipWithError(("the decoder refused the picture: " + reason).c_str());
+        benchmark::DoNotOptimize(decoded.pixels.get());
     }
     state.SetLabel(kFormNames[state.range(0)]);
 }
@@ -100,7 +108,7 @@ void forms(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_WxHandler)->Apply(forms);
-BENCHMARK(BM_PngReader)->Apply(forms);
+BENCHMARK(BM_PngDecoder)->Apply(forms);
 
 }  // namespace
 

@@ -12,7 +12,6 @@
 
 #include "engine/PictureFile.h"
 #include "engine/PictureRescale.h"
-#include "engine/PlainPng.h"
 
 namespace inkwave {
 
@@ -143,37 +142,27 @@ void Image::clear() {
 }
 
 std::shared_ptr<Image> Image::decodeFile(const wxString& file) {
-    int w = 0, h = 0, plainChannels = 0;
-    if (std::unique_ptr<unsigned char[]> plain = readPlainPng(file, w, h, plainChannels))
-        return std::make_shared<Image>(w, h, plainChannels, plain.release());
-    wxImage picture;
-    if (!decodePictureFile(file.utf8_string(), picture)) return nullptr;
-    const unsigned char* rgb = picture.GetData();
-    const unsigned char* alpha = picture.HasAlpha() ? picture.GetAlpha() : nullptr;
-    if (!rgb) return nullptr;
-    w = picture.GetWidth();
-    h = picture.GetHeight();
-    const int channels = alpha ? 4 : 3;
-    auto whole = std::make_shared<Image>();
-    whole->m_pData = new (std::nothrow) unsigned char[bufferSize(w, h, channels)];
-    if (!whole->m_pData) return nullptr;
-    whole->m_iWidth = w;
-    whole->m_iHeight = h;
-    whole->m_iChannels = channels;
-    // Rows flipped on the way: the file's top row last.
-    for (int y = 0; y < h; ++y) {
-        const size_t from = static_cast<size_t>(h - 1 - y) * w;
-        unsigned char* out = whole->m_pData + static_cast<size_t>(y) * w * channels;
-        if (!alpha) {
-            std::memcpy(out, rgb + from * 3, static_cast<size_t>(w) * 3);
-            continue;
+    // The rows arrive top first and go straight to their place, bottom row
+    // first: the picture is in the host's memory once.
+    class Rows : public PictureRows {
+    public:
+        bool start(int width, int height, int channels) override {
+            m_whole = std::make_shared<Image>();
+            m_whole->m_pData = new (std::nothrow) unsigned char[bufferSize(width, height, channels)];
+            if (!m_whole->m_pData) return false;
+            m_whole->m_iWidth = width;
+            m_whole->m_iHeight = height;
+            m_whole->m_iChannels = channels;
+            return true;
         }
-        for (int x = 0; x < w; ++x, out += 4) {
-            std::memcpy(out, rgb + (from + x) * 3, 3);
-            out[3] = alpha[from + x];
+        unsigned char* row(int y) override {
+            const Image& w = *m_whole;
+            return w.m_pData + static_cast<size_t>(w.m_iHeight - 1 - y) * w.m_iWidth * w.m_iChannels;
         }
-    }
-    return whole;
+        std::shared_ptr<Image> m_whole;
+    } rows;
+    if (!readPictureFile(file.utf8_string(), rows)) return nullptr;
+    return rows.m_whole;
 }
 
 Image::Image(const Image& whole, int width, int height, bool crop)

@@ -249,14 +249,16 @@ std::shared_ptr<const Image> Layer::sharedPictureFromFile(const std::string& fil
 {
     std::shared_ptr<const Image> picture = PictureCache::load(file, width, height, crop);
     if (picture || file.empty()) return picture;
+    // Beside the model, then among the installed images; an absolute name
+    // is the same file there, and is not read again.
     std::string folder;
     if (hostView().modelFolder(folder)) {
-        const std::filesystem::path beside = std::filesystem::u8path(folder) / std::filesystem::u8path(file);
-        picture = PictureCache::load(beside.u8string(), width, height, crop);
+        const std::string beside = (std::filesystem::u8path(folder) / std::filesystem::u8path(file)).u8string();
+        if (beside != file) picture = PictureCache::load(beside, width, height, crop);
         if (picture) return picture;
     }
-    const std::filesystem::path installed = getInstalledImagesPath() / std::filesystem::u8path(file);
-    return PictureCache::load(installed.u8string(), width, height, crop);
+    const std::string installed = (getInstalledImagesPath() / std::filesystem::u8path(file)).u8string();
+    return installed != file ? PictureCache::load(installed, width, height, crop) : nullptr;
 }
 
 void Layer::prefetchPictureFile(const std::string& file)

@@ -14,7 +14,6 @@
 #include <wx/string.h>
 
 #include "engine/PictureFile.h"
-#include "engine/PlainPng.h"
 
 namespace inkwave {
 
@@ -34,7 +33,7 @@ struct Entry {
     std::shared_ptr<const Image> picture;
 };
 
-// A file being read ahead, decoded whole (null when it is no plain PNG).
+// A file being read ahead, decoded whole (null when it cannot be read).
 struct Pending {
     std::filesystem::file_time_type modified;
     std::uintmax_t bytes;
@@ -72,9 +71,6 @@ void trim()
 
 std::shared_ptr<const Image> decode(const std::string& file, int width, int height, bool crop)
 {
-    // Pictures come from projects and folders shared between users: their
-    // declared size is checked before they are decoded.
-    if (!pictureFileAllowed(file)) return nullptr;
     const std::shared_ptr<Image> whole = Image::decodeFile(wxString::FromUTF8(file.c_str()));
     if (!whole) return nullptr;
     auto picture = std::make_shared<const Image>(*whole, width, height, crop);
@@ -137,16 +133,10 @@ void PictureCache::prefetch(const std::string& file)
         if (pending != g_pending.end() && pending->second.modified == modified && pending->second.bytes == bytes)
             return;
     }
-    // The declared size is checked here, where a refusal may be logged.
-    if (!pictureFileAllowed(file)) return;
     std::shared_future<std::shared_ptr<Image>> whole;
     try {
-        whole = std::async(std::launch::async, [file] {
-                    int w = 0, h = 0, channels = 0;
-                    std::unique_ptr<unsigned char[]> pixels =
-                        readPlainPng(wxString::FromUTF8(file.c_str()), w, h, channels);
-                    return pixels ? std::make_shared<Image>(w, h, channels, pixels.release()) : std::shared_ptr<Image>();
-                }).share();
+        whole = std::async(std::launch::async, [file] { return Image::decodeFile(wxString::FromUTF8(file.c_str())); })
+                    .share();
     } catch (const std::exception&) {
         return;  // no thread to spare: the load reads the file itself
     }

@@ -24,8 +24,7 @@ public:
     // when no picture of that file is kept or being decoded; a load of that
     // file then scales the decoded picture instead of reading the file. Run
     // for a stack's pictures when a run starts, their decoding overlaps the
-    // layers before them. Only plain PNG files (see readPlainPng) are read
-    // ahead; the others wait for their load.
+    // layers before them.
     static void prefetch(const std::string& file);
     // Forgets every picture, kept or read ahead (waiting for the reading).
     static void clear();

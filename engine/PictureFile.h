@@ -1,44 +1,36 @@
 // Pictures read from outside the extension (picture layers, image masks,
-// installed images, preset and style pictures): the size a file declares in
-// its header is read before anything is decoded, and pictures larger than
-// the bound below are refused, so that a shared preset pack or a project
-// cannot make the host decode gigabytes.
+// installed images, preset and style pictures): each is decoded by the
+// picture reader, a process of ours apart from the host, which checks the
+// size a file declares against the bound before anything is allocated (see
+// engine/PictureReader.h), and refusals are logged once for each version of
+// the file.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
+#include "engine/pictures/DecodedPicture.h"
+#include "engine/pictures/PictureReaderProtocol.h"
+
 class wxImage;
 
 namespace inkwave {
-
-// 64 megapixels (8192 x 8192), and no side above 16384.
-constexpr int kMaxPictureSide = 16384;
-constexpr long long kMaxPicturePixels = 64LL << 20;
 
 // The version of a file (UTF-8 name): its modification time and byte size;
 // false when they cannot be read. Pictures are kept and refused per version.
 bool fileVersion(const std::string& file, std::filesystem::file_time_type& modified, std::uintmax_t& bytes);
 
-// The size the header of the picture file (UTF-8 name) declares, read by the
-// rules of the decoder that will read it, for the formats the toolkit reads
-// (PNG, JPEG, GIF, BMP, TIFF, PNM, PCX, TGA, ICO, CUR and XPM; not IFF or
-// ANI); false when the file cannot be read, its size not found, or its
-// header is in a form that decoder does not read soundly.
-bool readPictureSize(const std::string& file, int& width, int& height);
-
-// True when the picture may be decoded; otherwise one log line says why
-// (once for each version of the file: path, modification time, byte size).
-bool pictureFileAllowed(const std::string& file);
-
-// Decodes the picture after that check; false (picture untouched) when it is
-// refused or cannot be read.
+// Decodes the picture file (UTF-8 name) into rows through the picture
+// reader; false when it is refused or cannot be read, and then, when the
+// file is there, one log line for this version of the file says why. A
+// version that failed once is not read again.
+bool readPictureFile(const std::string& file, PictureRows& rows);
+// The same into a wxImage (RGB, and alpha where the picture has any); the
+// picture is untouched on a failure.
 bool loadPictureFile(const std::string& file, wxImage& picture);
-// Decodes with the decoder that read the header, and only that one, to
-// exactly the size the header declares (a GIF: its first picture), with no
-// bound on that size: for pictures the caller has checked, or wrote itself.
-bool decodePictureFile(const std::string& file, wxImage& picture);
+// Forgets which versions of files were refused and logged (for tests).
+void forgetPictureRefusals();
 
 // The picture reduced to fit width x height (its proportions kept, never
 // enlarged). Made once for each version of the file (path, modification

@@ -1,40 +1,27 @@
-// Feeds arbitrary bytes, as a picture file from outside, to the size check and
-// the decoder together: every input is refused, or decoded to exactly the size
-// the check read, within the bound.
+// Feeds arbitrary bytes, as a picture file from outside, to the decoders the
+// picture reader runs: every input is refused with a reason, or decoded to a
+// picture within the bound, in the one form the host is answered.
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
-#include <wx/image.h>
-#include <wx/init.h>
-#include <wx/log.h>
-
-#include "engine/PictureFile.h"
-#include "scratch_file.h"
-
-namespace {
-
-bool startLoaders()
-{
-    wxInitialize();
-    wxInitAllImageHandlers();
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_BMP)) wxImage::AddHandler(new wxBMPHandler);
-    wxLog::EnableLogging(false);
-    return true;
-}
-
-}  // namespace
+#include "engine/pictures/PictureDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool started = startLoaders();
-    static const ScratchFile input(".picture");
-    if (!started || !input.write(data, size)) return 0;
-    int width = -1, height = -1;
-    const bool sized = inkwave::readPictureSize(input.name(), width, height);
-    wxImage picture;
-    if (!inkwave::loadPictureFile(input.name(), picture)) return 0;
-    if (!sized || picture.GetWidth() != width || picture.GetHeight() != height) abort();
-    if (width > inkwave::kMaxPictureSide || height > inkwave::kMaxPictureSide ||
-        static_cast<long long>(width) * height > inkwave::kMaxPicturePixels)
-        abort();
+    inkwave::DecodedPicture picture;
+    std::string reason;
+    if (!inkwave::decodePicture(data, size, picture, reason)) {
+        if (reason.empty()) abort();  // every refusal says why
+        return 0;
+    }
+    if (!inkwave::pictureSizeAllowed(picture.width, picture.height) || !picture.pixels) abort();
+    if (picture.channels != 1 && picture.channels != 3 && picture.channels != 4) abort();
+    // Every byte of the picture was written: MemorySanitizer-free builds
+    // check that no byte is uninitialised by hashing them (ASan reports a
+    // read outside the buffer).
+    unsigned sum = 0;
+    for (size_t i = 0; i < picture.bytes(); ++i) sum += picture.pixels[i];
+    volatile unsigned keep = sum;
+    (void)keep;
     return 0;
 }

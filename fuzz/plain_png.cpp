@@ -1,43 +1,36 @@
 // Feeds arbitrary bytes to the fast reader of plain grey and RGB PNG files
-// (textures from shared preset packs): it either refuses the file or gives
-// every byte of a picture of the size it reports, the picture libpng gives;
-// and it refuses every file libpng refuses, so that a picture never depends
-// on which reader ran.
+// (textures from shared preset packs): it either declines the file, leaving
+// the picture alone, or gives every byte of a picture of the size it
+// reports, the picture libpng gives; and it declines every file libpng
+// refuses, so that a picture never depends on which reader ran.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 
-#include <wx/image.h>
-#include <wx/string.h>
-
-#include "engine/PlainPng.h"
-#include "engine/PngReader.h"
-#include "scratch_file.h"
+#include "engine/pictures/PlainPng.h"
+#include "engine/pictures/PngDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const ScratchFile input("-plain.png");
-    if (!input.write(data, size)) return 0;
-    int width = -1, height = -1, channels = -1;
-    const std::unique_ptr<unsigned char[]> pixels =
-        inkwave::readPlainPng(wxString::FromUTF8(input.name().c_str()), width, height, channels);
-    if (!pixels) {
-        if (width != -1 || height != -1 || channels != -1) abort();  // left alone when refused
+    inkwave::DecodedPicture plain;
+    plain.width = plain.height = plain.channels = -1;
+    if (!inkwave::readPlainPng(data, size, plain)) {
+        if (plain.width != -1 || plain.height != -1 || plain.channels != -1 || plain.pixels) abort();
         return 0;
     }
-    if (width <= 0 || height <= 0 || (channels != 1 && channels != 3)) abort();
-    wxImage viaLibpng;
-    if (!inkwave::readPngPicture(input.name(), viaLibpng)) abort();  // read what libpng refuses
-    if (viaLibpng.GetWidth() != width || viaLibpng.GetHeight() != height || viaLibpng.HasAlpha()) abort();
-    // Every byte the same (a grey byte repeated into red, green and blue),
-    // bottom row first against top row first; a short buffer shows as an
-    // overflow.
-    const unsigned char* rgb = viaLibpng.GetData();
-    for (int y = 0; y < height; ++y) {
-        const unsigned char* row = pixels.get() + static_cast<size_t>(y) * width * channels;
-        const unsigned char* expected = rgb + static_cast<size_t>(height - 1 - y) * width * 3;
-        for (int x = 0; x < width; ++x)
+    if (!inkwave::pictureSizeAllowed(plain.width, plain.height) || (plain.channels != 1 && plain.channels != 3))
+        abort();
+    inkwave::DecodedPicture viaLibpng;
+    std::string reason;
+    if (!inkwave::decodePngWithLibpng(data, size, viaLibpng, reason)) abort();  // read what libpng refuses
+    if (viaLibpng.width != plain.width || viaLibpng.height != plain.height || viaLibpng.channels != 3) abort();
+    // Every byte the same (a grey byte repeated into red, green and blue); a
+    // short buffer shows as an overflow.
+    for (int y = 0; y < plain.height; ++y) {
+        const unsigned char* row = plain.row(y);
+        const unsigned char* expected = viaLibpng.row(y);
+        for (int x = 0; x < plain.width; ++x)
             for (int c = 0; c < 3; ++c)
-                if (row[x * channels + (channels == 3 ? c : 0)] != expected[x * 3 + c]) abort();
+                if (row[x * plain.channels + (plain.channels == 3 ? c : 0)] != expected[x * 3 + c]) abort();
     }
     return 0;
 }

@@ -1,18 +1,13 @@
-// Feeds arbitrary bytes, as a PNG file from outside, to the size check and
-// the decoder together (the picture loaders) and to the libpng reader
-// alone: each refuses the file or gives a picture within the bound, whose
-// every byte is read, and the loaders agree with the reader.
+// Feeds arbitrary bytes, as a PNG file from outside, to the decoder the
+// picture reader runs and to its libpng half alone: each refuses the file
+// with a reason, leaving the picture alone, or gives a picture within the
+// bound whose every byte is read; and the two agree.
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
-#include <wx/image.h>
-#include <wx/string.h>
-
-#include "engine/Image.h"
-#include "engine/PictureFile.h"
-#include "engine/PngReader.h"
-#include "scratch_file.h"
-#include "../tests/support/TestProgramStart.h"
+#include "engine/pictures/PictureFormats.h"
+#include "engine/pictures/PngDecoder.h"
 
 namespace {
 
@@ -23,29 +18,28 @@ void readEveryByte(const unsigned char* bytes, size_t n) {
     (void)keep;
 }
 
+// Refused with a reason and the picture left alone, or within the bound.
+void check(bool read, const inkwave::DecodedPicture& picture, const std::string& reason) {
+    if (!read) {
+        if (reason.empty() || picture.pixels || picture.width != 0) abort();
+        return;
+    }
+    if (!inkwave::pictureSizeAllowed(picture.width, picture.height) || !picture.pixels) abort();
+    if (picture.channels != 1 && picture.channels != 3 && picture.channels != 4) abort();
+    readEveryByte(picture.pixels.get(), picture.bytes());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool loaders = (inkwave_test::startPictureLoaders(), true);  // the size check asks wx's handlers
-    (void)loaders;
-    static const ScratchFile input("-picture.png");
-    if (!input.write(data, size)) return 0;
-    wxImage picture;
-    const bool read = inkwave::readPngPicture(input.name(), picture);
-    if (read) {
-        const long long w = picture.GetWidth(), h = picture.GetHeight();
-        if (w <= 0 || h <= 0 || w > inkwave::kMaxPictureSide || h > inkwave::kMaxPictureSide ||
-            w * h > inkwave::kMaxPicturePixels)
-            abort();
-        readEveryByte(picture.GetData(), static_cast<size_t>(w * h * 3));
-        if (picture.HasAlpha()) readEveryByte(picture.GetAlpha(), static_cast<size_t>(w * h));
-    }
-    wxImage loaded;
-    if (inkwave::loadPictureFile(input.name(), loaded) != read) abort();
-    if (read && (loaded.GetWidth() != picture.GetWidth() || loaded.HasAlpha() != picture.HasAlpha())) abort();
-    const std::shared_ptr<inkwave::Image> decoded = inkwave::Image::decodeFile(wxString::FromUTF8(input.name().c_str()));
-    if ((decoded != nullptr) != read) abort();
-    if (decoded) readEveryByte(decoded->m_pData, static_cast<size_t>(decoded->m_iWidth) * decoded->m_iHeight *
-                                                     decoded->m_iChannels);
+    inkwave::DecodedPicture decoded, viaLibpng;
+    std::string reason, libpngReason;
+    const bool read = inkwave::decodePng(data, size, decoded, reason);
+    check(read, decoded, reason);
+    const bool libpngRead = inkwave::decodePngWithLibpng(data, size, viaLibpng, libpngReason);
+    check(libpngRead, viaLibpng, libpngReason);
+    // The plain reader reads only what libpng reads, to the same size.
+    if (read != libpngRead) abort();
+    if (read && (decoded.width != viaLibpng.width || decoded.height != viaLibpng.height)) abort();
     return 0;
 }

@@ -11,7 +11,7 @@ PACKAGES=(
   libwxgtk3.2-dev wx3.2-i18n gettext
   libboost-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
-  libpng-dev zlib1g-dev libdeflate-dev libkissfft-dev
+  libpng-dev zlib1g-dev libdeflate-dev libkissfft-dev libjpeg-dev libtiff-dev libgif-dev
   libglew-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils libx11-dev
   libcurl4-openssl-dev
   ruby ruby-dev

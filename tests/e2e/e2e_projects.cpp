@@ -28,6 +28,29 @@ bool save(const LayerStack& stack, const std::filesystem::path& file)
     return static_cast<bool>(out);
 }
 
+bool setFile(LayerStack& stack, const std::shared_ptr<Layer>& layer, const std::filesystem::path& file)
+{
+    if (!layer) return false;
+    ParameterMap p = layer->getParameters();
+    p["file_name"] = file.u8string();
+    stack.setLayerParameters(layer->m_iID, p);
+    return true;
+}
+
+// A picture layer over a filter, showing `file`.
+bool savePictureProject(const std::filesystem::path& file, const std::filesystem::path& project)
+{
+    LayerStack stack;
+    return add(stack, 1) && setFile(stack, add(stack, 11), file) && save(stack, project);
+}
+
+// A colour layer over a filter, masked by the picture `file`.
+bool saveMaskProject(const std::filesystem::path& file, const std::filesystem::path& project)
+{
+    LayerStack stack;
+    return add(stack, 1) && add(stack, 15) && setFile(stack, add(stack, 18), file) && save(stack, project);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -58,5 +81,28 @@ int main(int argc, char** argv)
     p["file_name"] = std::string("no-such-picture.png");
     broken.setLayerParameters(missing->m_iID, p);
 
-    return save(scene, folder / "scene.ikw") && save(broken, folder / "broken.ikw") ? 0 : 1;
+    if (!save(scene, folder / "scene.ikw") || !save(broken, folder / "broken.ikw")) return 1;
+
+    // Pictures from outside (hostile_pictures.rb writes them in the home
+    // folder, the parent of this one): each behind a picture layer and behind
+    // an image mask, from a folder of each kind's own so that every render
+    // has the reader read its file afresh. "missing.png" is never written.
+    const std::filesystem::path home = (folder / "..").lexically_normal();
+    for (const char* name : {"missing.png", "rle8.bmp", "short.gif", "huge.ico", "fifo.png", "x.png"}) {
+        if (!savePictureProject(home / "layer-pictures" / name, folder / (std::string("layer-") + name + ".ikw")) ||
+            !saveMaskProject(home / "mask-pictures" / name, folder / (std::string("mask-") + name + ".ikw")))
+            return 1;
+    }
+    // After them: a picture at full opacity, and a white layer over it that a
+    // black mask hides, so that the render shows the picture's own colour.
+    LayerStack valid;
+    if (!add(valid, 1)) return 1;
+    std::shared_ptr<Layer> picture = add(valid, 11);
+    if (!setFile(valid, picture, home / "valid" / "colour.png") || !add(valid, 15) ||
+        !setFile(valid, add(valid, 18), home / "valid" / "black.png"))
+        return 1;
+    p = picture->getParameters();
+    p["opacity"] = 1.0f;
+    valid.setLayerParameters(picture->m_iID, p);
+    return save(valid, folder / "valid.ikw") ? 0 : 1;
 }

@@ -1,15 +1,18 @@
-// Pictures from outside: their declared size is read from the header of every
-// format the toolkit reads, a picture larger than the bound is refused before
-// it is decoded (with a log line), and made thumbnails serve while the file is
-// unchanged.
+// Pictures from outside, read through the picture reader process: every
+// format the toolkit writes is read back, a picture larger than the bound or
+// a hostile file is refused with one log line and costs the host nothing, a
+// reader that dies or runs out of its limits costs one picture, and made
+// thumbnails serve while the file is unchanged.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -20,8 +23,8 @@
 #include "engine/InstalledImages.h"
 #include "engine/PictureCache.h"
 #include "engine/PictureFile.h"
+#include "engine/PictureReader.h"
 #include "support/BlankPng.h"
-#include "support/PeakResident.h"
 
 using namespace inkwave;
 namespace fs = std::filesystem;
@@ -126,83 +129,70 @@ std::string gifFrames(const std::vector<std::pair<unsigned, unsigned>>& frames, 
     return gif + ";";
 }
 
-// A TIFF whose first directory holds `entries` (tag, type, count, value),
-// one grey byte a pixel in one uncompressed strip at offset 8.
-std::string tiff(const std::vector<std::array<std::uint32_t, 4>>& entries)
+// A BigTIFF (64-bit offsets) of one grey strip whose directory declares
+// width x height.
+std::string bigTiff(std::uint32_t width, std::uint32_t height)
 {
-    std::string t = "II*" + std::string(1, '\0') + le32(16) + std::string(8, '\x80') + le16(entries.size());
-    for (const auto& e : entries) t += le16(e[0]) + le16(e[1]) + le32(e[2]) + le32(e[3]);
-    return t + le32(0);
+    auto le64 = [](std::uint64_t v) { return le32(std::uint32_t(v)) + le32(std::uint32_t(v >> 32)); };
+    const std::vector<std::array<std::uint32_t, 3>> entries = {{256, 4, width}, {257, 4, height}, {258, 3, 8},
+                                                               {259, 3, 1},     {262, 3, 1},      {273, 4, 8},
+                                                               {277, 3, 1},     {278, 4, height}, {279, 4, 4}};
+    std::string t = "II+" + std::string(1, '\0') + le16(8) + le16(0) + le64(16);
+    t += le64(entries.size());
+    for (const auto& e : entries) t += le16(e[0]) + le16(e[1]) + le64(1) + le64(e[2]);
+    return t + le64(0);
 }
 
-std::string tiffOf(unsigned width, unsigned height, const std::vector<std::array<std::uint32_t, 4>>& sizes)
+// A bitmap of 4x4 with 8 or 4 bits a pixel, RLE-compressed with `data`.
+std::string rleBmp(int bits, const std::string& data)
 {
-    std::vector<std::array<std::uint32_t, 4>> entries = sizes;
-    for (std::array<std::uint32_t, 4> e : std::vector<std::array<std::uint32_t, 4>>{
-             {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 1}, {273, 4, 1, 8}, {277, 3, 1, 1},
-             {278, 3, 1, height}, {279, 4, 1, width * height}})
-        entries.push_back(e);
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a[0] < b[0]; });
-    return tiff(entries);
+    const std::string palette = std::string("\0\0\0\0\xff\xff\xff\0", 8);
+    const std::uint32_t offset = 14 + 40 + 8;
+    return "BM" + le32(offset + data.size()) + le32(0) + le32(offset) + le32(40) + le32(4) + le32(4) + le16(1) +
+           le16(bits) + le32(bits == 8 ? 1 : 2) + le32(data.size()) + le32(0) + le32(0) + le32(2) + le32(0) + palette +
+           data;
 }
 
-// A TGA header (18 bytes): colour-mapped flag, kind, palette start, length
-// and bits, origin, size and bits a pixel, rows top down.
-std::string tgaHeader(int mapped, int kind, unsigned paletteStart, unsigned paletteLength, int paletteBits,
-                      unsigned x0, unsigned y0, unsigned width, unsigned height, int bits)
+// A one-entry icon holding `entry` (a PNG or a bitmap without its file
+// header), and the directory's own claims about it.
+std::string icon(const std::string& entry, int directoryWidth, int directoryBits)
 {
-    return std::string(1, '\0') + char(mapped) + char(kind) + le16(paletteStart) + le16(paletteLength) +
-           char(paletteBits) + le16(x0) + le16(y0) + le16(width) + le16(height) + char(bits) + char(0x20);
+    return le16(0) + le16(1) + le16(1) + char(directoryWidth) + char(directoryWidth) + char(0) + char(0) + le16(1) +
+           le16(directoryBits) + le32(entry.size()) + le32(22) + entry;
 }
 
 }  // namespace
 
-TEST_F(PictureFileTest, EveryFormatTheToolkitReadsDeclaresItsSize)
+// What the toolkit writes is read back at its size and with its colours.
+TEST_F(PictureFileTest, EveryFormatTheToolkitWritesIsReadBack)
 {
     wxImage picture(37, 23);
     picture.SetRGB(wxRect(0, 0, 37, 23), 10, 200, 30);
+    picture.SetRGB(wxRect(0, 0, 5, 3), 250, 20, 90);
     const struct {
         const char* name;
         wxBitmapType type;
-    } formats[] = {{"a.png", wxBITMAP_TYPE_PNG}, {"a.jpg", wxBITMAP_TYPE_JPEG}, {"a.bmp", wxBITMAP_TYPE_BMP},
-                   {"a.tif", wxBITMAP_TYPE_TIFF}, {"a.pcx", wxBITMAP_TYPE_PCX},
-                   {"a.pnm", wxBITMAP_TYPE_PNM},  {"a.tga", wxBITMAP_TYPE_TGA},  {"a.ico", wxBITMAP_TYPE_ICO},
-                   {"a.cur", wxBITMAP_TYPE_CUR}};
+        int tolerance;  // JPEG is lossy; the toolkit writes icons through a reduced palette
+    } formats[] = {{"a.png", wxBITMAP_TYPE_PNG, 0}, {"a.jpg", wxBITMAP_TYPE_JPEG, 40}, {"a.bmp", wxBITMAP_TYPE_BMP, 0},
+                   {"a.tif", wxBITMAP_TYPE_TIFF, 0}, {"a.pnm", wxBITMAP_TYPE_PNM, 0},  {"a.tga", wxBITMAP_TYPE_TGA, 0},
+                   {"a.ico", wxBITMAP_TYPE_ICO, 2},  {"a.cur", wxBITMAP_TYPE_CUR, 2},  {"a.xpm", wxBITMAP_TYPE_XPM, 0}};
     for (const auto& f : formats) {
         SCOPED_TRACE(f.name);
         ASSERT_TRUE(picture.SaveFile(path(f.name), f.type));
-        int w = 0, h = 0;
-        ASSERT_TRUE(readPictureSize(path(f.name), w, h));
-        EXPECT_EQ(w, 37);
-        EXPECT_EQ(h, 23);
         wxImage loaded;
-        EXPECT_TRUE(loadPictureFile(path(f.name), loaded));
-        EXPECT_EQ(loaded.GetSize(), wxSize(37, 23));
+        ASSERT_TRUE(loadPictureFile(path(f.name), loaded));
+        ASSERT_EQ(loaded.GetSize(), wxSize(37, 23));
+        for (const wxPoint p : {wxPoint(1, 1), wxPoint(30, 20)}) {
+            EXPECT_NEAR(loaded.GetRed(p.x, p.y), picture.GetRed(p.x, p.y), f.tolerance);
+            EXPECT_NEAR(loaded.GetGreen(p.x, p.y), picture.GetGreen(p.x, p.y), f.tolerance);
+            EXPECT_NEAR(loaded.GetBlue(p.x, p.y), picture.GetBlue(p.x, p.y), f.tolerance);
+        }
+        const std::shared_ptr<const Image> layerPicture = PictureCache::load(path(f.name), -1, -1, false);
+        ASSERT_NE(layerPicture, nullptr);
+        EXPECT_EQ(wxSize(layerPicture->m_iWidth, layerPicture->m_iHeight), wxSize(37, 23));
     }
-    // GIF (which wx writes only from a palette): the first picture counts
-    // where it reaches past the screen the file declares.
-    const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00"
-                          "\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
-                          43);
-    std::ofstream(path("a.gif"), std::ios::binary) << gif;
-    std::string wide = gif;
-    wide[32] = '\x88';  // the picture's width: 0x1388 = 5000
-    wide[33] = '\x13';
-    std::ofstream(path("wide.gif"), std::ios::binary) << wide;
-    int gw = 0, gh = 0;
-    ASSERT_TRUE(readPictureSize(path("a.gif"), gw, gh));
-    EXPECT_EQ(wxSize(gw, gh), wxSize(1, 1));
-    ASSERT_TRUE(readPictureSize(path("wide.gif"), gw, gh));
-    EXPECT_EQ(wxSize(gw, gh), wxSize(5000, 1));
-
-    // No picture, an empty file, a cut header, a missing file: no size.
-    std::ofstream(path("text.png")) << "not a picture";
-    std::ofstream(path("empty.png")).close();
-    std::ofstream(path("cut.jpg"), std::ios::binary) << "\xFF\xD8\xFF\xE0\x00\x10JFIF";
-    int w = -5, h = -5;
-    for (const char* name : {"text.png", "empty.png", "cut.jpg", "missing.png"})
-        EXPECT_FALSE(readPictureSize(path(name), w, h)) << name;
-    EXPECT_EQ(w, -5);
+    EXPECT_TRUE(m_view->m_log.empty());
+    EXPECT_GE(idlePictureReaders(), 1u) << "a reader stays for the next picture";
 }
 
 TEST_F(PictureFileTest, PicturesAboveTheBoundAreRefusedWithALogLine)
@@ -215,11 +205,21 @@ TEST_F(PictureFileTest, PicturesAboveTheBoundAreRefusedWithALogLine)
         {1, 16385, false},   {0, 10, false},      {0xFFFFFFFFu, 2, false},    {100, 100, true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
         // A file of its own: a refusal is logged once for each version of a file.
-        const std::string file = pngHeader("h" + std::to_string(&c - cases) + ".png", c.width, c.height);
+        const std::string file = path("h" + std::to_string(&c - cases) + ".png");
+        if (c.allowed) {
+            ASSERT_TRUE(inkwave_test::writeBlankPng(file, c.width, c.height));
+        } else {
+            pngHeader("h" + std::to_string(&c - cases) + ".png", c.width, c.height);
+        }
         m_view->m_log.clear();
-        EXPECT_EQ(pictureFileAllowed(file), c.allowed) << c.width << "x" << c.height;
+        wxImage picture;
+        EXPECT_EQ(loadPictureFile(file, picture), c.allowed);
         EXPECT_EQ(m_view->m_log.size(), c.allowed ? 0u : 1u);
+        if (c.allowed) {
+            EXPECT_EQ(picture.GetSize(), wxSize(c.width, c.height));
+        }
     }
 }
 
@@ -232,8 +232,8 @@ TEST_F(PictureFileTest, ALayersPictureAboveTheBoundIsNotDecoded)
     EXPECT_LT(fs::file_size(big), 2u << 20);
     EXPECT_EQ(PictureCache::load(big, -1, -1, false), nullptr);
     EXPECT_EQ(PictureCache::load(big, 64, 64, true), nullptr);
-    ASSERT_FALSE(m_view->m_log.empty());
-    EXPECT_NE(m_view->m_log.back().find("16000x16000"), std::string::npos) << m_view->m_log.back();
+    ASSERT_EQ(m_view->m_log.size(), 1u);
+    EXPECT_NE(m_view->m_log.back().find(big), std::string::npos) << m_view->m_log.back();
     wxBitmap thumbnail;
     EXPECT_FALSE(getImageThumbnail(big, 96, 64, thumbnail));
 
@@ -273,110 +273,128 @@ TEST_F(PictureFileTest, ThumbnailsServeWhileTheFileIsUnchanged)
     EXPECT_EQ(thumbnail.GetSize(), wxSize(20, 10));
 }
 
-// Files made to get past the size check, or to crash the toolkit's readers
-// through it: each is refused, or decoded at exactly the size the check read,
-// by every loader of pictures from outside.
-TEST_F(PictureFileTest, HostileFilesAreRefusedOrDecodedAtTheSizeTheCheckRead)
+// Files made to crash a decoder, to cost gigabytes or to hang the host: each
+// is refused with a log line, or read within the bound, by every loader of
+// pictures from outside (the picture layer's and the mask's cache, the
+// preset browser's tiles); the reader itself never dies on them.
+TEST_F(PictureFileTest, HostileFilesAreRefusedOrReadWithinTheBound)
 {
-    // An icon entry of 1x1 whose bitmap the icon reader refuses (3 bits a
-    // pixel), in bytes that also read as a 4000x4000 TGA with a palette
-    // length but no palette: "any" handed it on to the TGA reader, which
-    // crashed on it.
-    std::string icoTga = le16(0) + le16(1) + le16(1) + char(1) + char(1) + char(0) + char(0) + le16(0) + le16(4000) +
-                         le32(0x20080FA0) + le32(22) + le32(40) + le32(1) + le32(2) + le16(1) + le16(3);
-    icoTga.resize(126, '\0');
-    // Colour 0 of 4, in a text picture of 64x48.
-    std::string xpm = "/* XPM */\nstatic const char *const picture_xpm[] = {\n/* columns rows colors chars */\n"
-                      "\"64 48 2 1 \",\n\". c #FF0000\",\n\"# c #0000FF\",\n/* pixels */\n";
-    for (int y = 0; y < 48; ++y) xpm += "\"" + std::string(64, y < 24 ? '.' : '#') + "\",\n";
-    xpm += "};\n";
-    std::string manyComments;
-    for (int i = 0; i < 300000; ++i) manyComments += "#\n";
+    const std::string png1x1("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\x08\x02\0\0\0\x90wS\xde", 33);
+    std::string manyBlocks = "GIF89a" + le16(1) + le16(1) + "\x80" + std::string(2, '\0') + std::string("\0\0\0\xff\xff\xff", 6);
+    manyBlocks.reserve(3100000);
+    for (int i = 0; i < 1000000; ++i) manyBlocks += std::string("\x21\xfe\0", 3);
+    manyBlocks += "," + le16(0) + le16(0) + le16(1) + le16(1) + std::string(1, '\0') + constantLzw(1) + ";";
+    std::string pcx(128, '\0');
+    pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8, pcx[8] = 99, pcx[10] = 99, pcx[65] = 3;
+    pcx += std::string(300, '\x55');
 
     const struct Case {
         const char* name;
         std::string bytes;
-        int readWidth, readHeight;  // what the check reads: -1 nothing
-        bool decoded;               // else refused
+        int width, height;  // read at this size; 0: refused
     } cases[] = {
-        {"ico-tga.ico", icoTga, 1, 1, false},
-        // TGA pictures the TGA reader is first to recognise: no palette for
-        // an indexed picture (it reads through a null palette), a palette
-        // that does not start at 0 (written past its end), 16 bits a pixel
-        // with no alpha in the palette (written through a null alpha plane).
-        {"no-palette.tga", tgaHeader(0, 1, 1, 256, 24, 0, 0, 64, 64, 8) + std::string(64, '\0'), -1, -1, false},
-        {"palette-start.tga", tgaHeader(1, 1, 200, 10, 24, 0, 0, 4, 4, 8) + std::string(300, '\1'), -1, -1, false},
-        {"no-alpha.tga", tgaHeader(1, 1, 0, 2, 24, 0, 0, 4, 4, 16) + std::string(64, '\0'), -1, -1, false},
-        // The origin comes off the size, as the TGA reader takes it.
-        {"origin.tga", tgaHeader(0, 2, 0, 0, 0, 2, 1, 6, 4, 24) + std::string(36, '\7'), 4, 3, true},
-        // Two pairs of numbers: the reader skips the magic number's line.
-        {"two-lines.ppm", "P6 1 1\n9000 9000\n255\n" + std::string(60, '\0'), 9000, 9000, false},
-        {"comments.ppm", "P6\n# made\n# twice\n3 2\n255\n" + std::string(18, '\x40'), 3, 2, true},
-        {"max-zero.ppm", "P6\n2 2\n0\n" + std::string(12, '\1'), -1, -1, false},
-        {"max-zero.pgm", "P5\n2 2\n0\n" + std::string(4, '\1'), -1, -1, false},
-        {"many-comments.ppm", manyComments + "P6\n2 2\n255\n" + std::string(12, '\1'), -1, -1, false},
-        // Width and height given twice: libtiff keeps the first pair.
-        {"twice.tif", tiffOf(1, 1, {{256, 4, 1, 9000}, {257, 4, 1, 9000}, {256, 3, 1, 1}, {257, 3, 1, 1}}), -1, -1, false},
-        {"plain.tif", tiffOf(2, 2, {{256, 3, 1, 2}, {257, 4, 1, 2}}), 2, 2, true},
-        {"gif-frames.gif", gifFrames({{30, 20}, {30, 20}, {30, 20}}), 30, 20, true},
-        // A 12-byte (core) bitmap header: wx 3.2 reads 32-bit sizes there too.
-        {"core.bmp", "BM" + le32(14 + 12 + 24) + le32(0) + le32(26) + le32(12) + le16(2) + le16(2000) + le16(1) +
-                         le16(24) + std::string(24, '\0'),
-         2 + (2000 << 16), 1 + (24 << 16), false},
-        {"picture.xpm", xpm, 64, 48, true},
-        {"open-comment.xpm", "/* XPM */\nstatic char* a[] = {\n\"1 1 1 1\",\n\". c #000000\",\n\".\"\n/* };", -1, -1, false},
-        {"quote.xpm", "/* XPM */\nstatic char* a[] = {\n\"1 1 1 1\",\n'.' \". c #000000\",\n\".\"};\n", -1, -1, false},
+        // Absolute runs longer than the row, moves out of the picture, a run
+        // past the end of the file.
+        {"rle8-run.bmp", rleBmp(8, std::string("\0\xff", 2) + std::string(255, '\1') + std::string("\0\1", 2)), 0, 0},
+        {"rle4-run.bmp", rleBmp(4, std::string("\0\xfe", 2) + std::string(127, '\x11') + std::string("\0\1", 2)), 0, 0},
+        {"rle8-delta.bmp", rleBmp(8, std::string("\0\2\xff\xff\2\1\0\1", 8)), 0, 0},
+        {"rle4-delta.bmp", rleBmp(4, std::string("\0\2\3\xf0\4\x11\0\1", 8)), 0, 0},
+        {"rle8-cut.bmp", rleBmp(8, std::string("\0\xff\1\1", 4)), 0, 0},
+        // A picture descriptor and then the end; LZW code sizes no GIF has.
+        {"no-code-size.gif", "GIF89a" + le16(1) + le16(1) + std::string(3, '\0') + "," + std::string(4, '\0') + le16(1) + le16(1) + std::string(1, '\0'), 0, 0},
+        {"code-size-23.gif", "GIF89a" + le16(1) + le16(1) + "\x80" + std::string(2, '\0') + std::string(6, '\0') + "," + std::string(4, '\0') + le16(1) + le16(1) + std::string(1, '\0') + "\x17\x01\x00\x00;", 0, 0},
+        {"code-size-127.gif", "GIF89a" + le16(1) + le16(1) + "\x80" + std::string(2, '\0') + std::string(6, '\0') + "," + std::string(4, '\0') + le16(1) + le16(1) + std::string(1, '\0') + "\x7f\x01\x00\x00;", 0, 0},
+        {"many-blocks.gif", manyBlocks, 1, 1},
+        // An icon whose directory says 16x16 of 8 bits while its bitmap
+        // declares 16000 x 16000 (twice as high, with its mask).
+        {"disagree.ico", icon(le32(40) + le32(16000) + le32(32000) + le16(1) + le16(32) + std::string(24, '\0') + std::string(64, '\0'), 16, 8), 0, 0},
+        {"width-0.cur", icon(le32(40) + le32(16000) + le32(32000) + le16(1) + le16(32) + std::string(24, '\0'), 0, 1), 0, 0},
+        // A PNG in an icon whose text chunk claims 2 GB.
+        {"text-chunk.ico", icon(png1x1 + std::string("\x7f\xff\xff\xfftEXt", 8) + "Comment", 1, 32), 0, 0},
+        {"big.tif", bigTiff(30000, 30000), 0, 0},
+        {"pcx.pcx", pcx, 0, 0},
+        {"empty.png", "", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = write(c.name, c.bytes);
-        int w = -1, h = -1;
-        EXPECT_EQ(readPictureSize(file, w, h), c.readWidth >= 0);
-        if (c.readWidth >= 0) {
-            EXPECT_EQ(wxSize(w, h), wxSize(c.readWidth, c.readHeight));
-        }
-        const wxSize expected = c.decoded ? wxSize(c.readWidth, c.readHeight) : wxSize();
-
+        m_view->m_log.clear();
+        const wxSize expected(c.width, c.height);
         wxImage picture;
-        EXPECT_EQ(loadPictureFile(file, picture), c.decoded);
-        if (c.decoded) {
+        EXPECT_EQ(loadPictureFile(file, picture), c.width > 0);
+        if (c.width > 0) {
             EXPECT_EQ(picture.GetSize(), expected);
         }
+        forgetPictureRefusals();
         const std::shared_ptr<const Image> layerPicture = PictureCache::load(file, -1, -1, false);
-        EXPECT_EQ(layerPicture != nullptr, c.decoded);
+        EXPECT_EQ(layerPicture != nullptr, c.width > 0);
         if (layerPicture) {
             EXPECT_EQ(wxSize(layerPicture->m_iWidth, layerPicture->m_iHeight), expected);
         }
+        forgetPictureRefusals();
         wxImage tile;
-        EXPECT_EQ(pictureThumbnail(file, 256, 256, tile), c.decoded);
-        if (c.decoded) {
+        EXPECT_EQ(pictureThumbnail(file, 256, 256, tile), c.width > 0);
+        if (c.width > 0) {
             EXPECT_EQ(tile.GetSize(), expected);
         }
+        // Refused by the reader with a reason: never by its death.
+        for (const std::string& line : m_view->m_log) {
+            EXPECT_EQ(line.find("picture reader"), std::string::npos) << line;
+            EXPECT_NE(line.find(file), std::string::npos) << line;
+        }
+        EXPECT_EQ(m_view->m_log.size(), c.width > 0 ? 0u : 3u);
     }
-    wxImage picture;
-    ASSERT_TRUE(loadPictureFile(path("picture.xpm"), picture));
-    EXPECT_EQ(wxColour(picture.GetRed(5, 5), picture.GetGreen(5, 5), picture.GetBlue(5, 5)), *wxRED);
-    EXPECT_EQ(wxColour(picture.GetRed(5, 40), picture.GetGreen(5, 40), picture.GetBlue(5, 40)), *wxBLUE);
-    ASSERT_TRUE(loadPictureFile(path("gif-frames.gif"), picture));
-    EXPECT_EQ(picture.GetRed(29, 19), 255);
 }
 
-// Frames after the first of an animated GIF are never decoded: a small first
-// picture followed by large ones (each within the bound) costs what the small
-// one does.
-TEST_F(PictureFileTest, OnlyTheFirstPictureOfAGifIsDecoded)
+// What is not a regular file is refused before it is read, without waiting:
+// a FIFO nobody writes to, a folder, a device without end.
+TEST_F(PictureFileTest, WhatIsNotARegularFileIsRefusedAtOnce)
 {
-    const std::string file =
-        write("frames.gif", gifFrames({{64, 48}, {8192, 4096}, {8192, 4096}, {8192, 4096}}, {8192, 4096}));
-    EXPECT_LT(fs::file_size(file), 1u << 20);
-    const long before = test_support::peakResidentKb(true);
-    wxImage picture;
-    ASSERT_TRUE(loadPictureFile(file, picture));
-    const long grown = test_support::peakResidentKb(false) - before;
-    EXPECT_EQ(picture.GetSize(), wxSize(64, 48));
-    if (before > 0) {
-        EXPECT_LT(grown, 24 * 1024) << "kB: three frames of 32 MB each were decoded";
+    const std::string fifo = path("pipe.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(path("folder.png"));
+    const double before = setPictureReaderTimeLimit(20);
+    for (const std::string& file : {fifo, path("folder.png"), std::string("/dev/zero")}) {
+        SCOPED_TRACE(file);
+        m_view->m_log.clear();
+        const auto start = std::chrono::steady_clock::now();
+        wxImage picture;
+        EXPECT_FALSE(loadPictureFile(file, picture));
+        EXPECT_EQ(PictureCache::load(file, 64, 64, false), nullptr);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "waited for the file";
+        ASSERT_FALSE(m_view->m_log.empty());
+        EXPECT_NE(m_view->m_log.front().find("not a regular file"), std::string::npos) << m_view->m_log.front();
     }
+    setPictureReaderTimeLimit(before);
+}
+
+// A reader that dies, runs out of memory or runs for ever costs the one
+// picture it was reading: the caller gets a refusal, and the next picture is
+// read by a fresh reader.
+TEST_F(PictureFileTest, AReaderThatFailsCostsOnePicture)
+{
+    const std::string good = path("good.png");
+    ASSERT_TRUE(inkwave_test::writeBlankPng(good, 64, 48));
+    const double before = setPictureReaderTimeLimit(3);
+    const struct {
+        ReaderRequest request;
+        const char* reason;  // what the caller is told, in part
+    } cases[] = {
+        {ReaderRequest::TestAbort, "ended without an answer"},
+        {ReaderRequest::TestSpin, "took too long"},
+        {ReaderRequest::TestExhaustMemory, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::string reason;
+        EXPECT_FALSE(sendPictureReaderTestRequest(c.request, reason));
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        wxImage picture;
+        ASSERT_TRUE(loadPictureFile(good, picture));
+        EXPECT_EQ(picture.GetSize(), wxSize(64, 48));
+        clearPictureThumbnails();
+    }
+    setPictureReaderTimeLimit(before);
 }
 
 // A refused picture is logged once for each version of its file, however
@@ -397,9 +415,9 @@ TEST_F(PictureFileTest, ARefusedPictureIsLoggedOncePerVersionOfItsFile)
     EXPECT_EQ(m_view->m_log.size(), 2u) << "a changed file is logged again";
 }
 
-// A version of a file the decoder failed on is not decoded again (wx's GIF
-// reader keeps the frame of a failed decode): only a changed file is.
-TEST_F(PictureFileTest, AFileTheDecoderFailedOnIsNotDecodedAgainUntilItChanges)
+// A version of a file that could not be read is not read again: only a
+// changed file is.
+TEST_F(PictureFileTest, AFileThatFailedIsNotReadAgainUntilItChanges)
 {
     const std::string good = gifFrames({{30, 20}});
     std::string bad = good;

@@ -1,8 +1,7 @@
-#include "engine/PlainPng.h"
+#include "engine/pictures/PlainPng.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -10,38 +9,15 @@
 
 #include <libdeflate.h>
 
-#include <wx/string.h>
-#include <wx/wxcrt.h>
-
-#include "engine/PictureFile.h"
 
 namespace inkwave {
 
 namespace {
 
-// Larger files are left to wx (a plain picture within kMaxPicturePixels
-// compresses far below this).
-constexpr long kMaxFileBytes = 512L << 20;
-
 uint32_t bigEndian(const unsigned char* p)
 {
     return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
            static_cast<uint32_t>(p[3]);
-}
-
-bool readWhole(const wxString& file, std::vector<unsigned char>& bytes)
-{
-    std::FILE* f = wxFopen(file, "rb");
-    if (!f) return false;
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(f) : -1;
-    ok = ok && size > 0 && size <= kMaxFileBytes && std::fseek(f, 0, SEEK_SET) == 0;
-    if (ok) {
-        bytes.resize(static_cast<size_t>(size));
-        ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    }
-    std::fclose(f);
-    return ok;
 }
 
 // libpng refuses a chunk longer than this, or one whose name is not four
@@ -106,60 +82,60 @@ bool unfilter(int type, unsigned char* row, const unsigned char* up, size_t byte
 
 }  // namespace
 
-std::unique_ptr<unsigned char[]> readPlainPng(const wxString& file, int& width, int& height, int& channels)
+bool readPlainPng(const unsigned char* bytes, size_t size, DecodedPicture& picture)
 {
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<unsigned char> bytes;
-    if (!readWhole(file, bytes) || bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) return nullptr;
+    if (size < 8 || std::memcmp(bytes, kSignature, 8) != 0) return false;
 
     // The chunks, each checked against its CRC: the header, the image data
-    // (joined in place at the front of the file's bytes: the chunks still
-    // to read lie after it), the end. Anything a plain picture has not, or
+    // (joined), the end. Anything a plain picture has not, or
     // that libpng would refuse, leaves the file to wx.
     uint32_t w = 0, h = 0;
     bool grey = false, header = false, end = false, palette = false;
     enum { kBefore, kIn, kAfter } imageData = kBefore;  // the IDAT chunks, which follow each other
-    size_t compressed = 0;
+    // The file's size bounds the joined data: one block, no regrowing
+    // (each regrowth of a large block costs fresh pages).
+    std::vector<unsigned char> compressed;
+    compressed.reserve(size);
     size_t at = 8;
-    while (!end && at + 12 <= bytes.size()) {
-        const uint32_t length = bigEndian(&bytes[at]);
-        if (length > kMaxChunkLength || length > bytes.size() - at - 12) return nullptr;
+    while (!end && at + 12 <= size) {
+        const uint32_t length = bigEndian(bytes + at);
+        if (length > kMaxChunkLength || length > size - at - 12) return false;
         const unsigned char* type = &bytes[at + 4];
         const unsigned char* data = type + 4;
-        if (!chunkName(type) || libdeflate_crc32(0, type, length + 4) != bigEndian(data + length)) return nullptr;
-        if (!header && std::memcmp(type, "IHDR", 4) != 0) return nullptr;
+        if (!chunkName(type) || libdeflate_crc32(0, type, length + 4) != bigEndian(data + length)) return false;
+        if (!header && std::memcmp(type, "IHDR", 4) != 0) return false;
         const bool idat = std::memcmp(type, "IDAT", 4) == 0;
-        if (idat && (imageData == kAfter || length > imageDataLimit(w, h, grey ? 1 : 3))) return nullptr;
+        if (idat && (imageData == kAfter || length > imageDataLimit(w, h, grey ? 1 : 3))) return false;
         if (imageData == kIn && !idat) imageData = kAfter;
         if (std::memcmp(type, "IHDR", 4) == 0) {
-            if (header || length != 13) return nullptr;
+            if (header || length != 13) return false;
             w = bigEndian(data);
             h = bigEndian(data + 4);
             const int depth = data[8], colour = data[9];
             if (depth != 8 || (colour != 0 && colour != 2) || data[10] != 0 || data[11] != 0 || data[12] != 0)
-                return nullptr;  // also interlaced pictures
+                return false;  // also interlaced pictures
             if (w == 0 || h == 0 || w > static_cast<uint32_t>(kMaxPictureSide) ||
                 h > static_cast<uint32_t>(kMaxPictureSide) || static_cast<long long>(w) * h > kMaxPicturePixels)
-                return nullptr;
+                return false;
             grey = colour == 0;
             header = true;
         } else if (idat) {
-            std::memmove(bytes.data() + compressed, data, length);
-            compressed += length;
+            compressed.insert(compressed.end(), data, data + length);
             imageData = kIn;
         } else if (std::memcmp(type, "IEND", 4) == 0) {
-            if (length != 0) return nullptr;
+            if (length != 0) return false;
             end = true;
         } else if (std::memcmp(type, "PLTE", 4) == 0) {
             // An RGB picture's suggested palette: once, before the image data.
-            if (grey || palette || imageData != kBefore || length == 0 || length > 768 || length % 3) return nullptr;
+            if (grey || palette || imageData != kBefore || length == 0 || length > 768 || length % 3) return false;
             palette = true;
         } else if (std::memcmp(type, "tRNS", 4) == 0 || !(type[0] & 0x20)) {
-            return nullptr;  // transparency, or a critical chunk of another kind
+            return false;  // transparency, or a critical chunk of another kind
         }
         at += static_cast<size_t>(length) + 12;
     }
-    if (!header || !end || compressed == 0) return nullptr;
+    if (!header || !end || compressed.empty()) return false;
 
     const size_t step = grey ? 1 : 3;
     const size_t rowBytes = static_cast<size_t>(w) * step;
@@ -169,44 +145,36 @@ std::unique_ptr<unsigned char[]> readPlainPng(const wxString& file, int& width, 
     // allows 32 KB whatever it says. A stream whose picture outgrows a
     // smaller window is left to libpng (the header itself, and the
     // checksum, are checked by libdeflate as by zlib).
-    const unsigned window = bytes[0] >> 4;  // 7 is 32 KB
-    if (window < 7 && rawBytes > (size_t{1} << (window + 8))) return nullptr;
+    const unsigned window = compressed[0] >> 4;  // 7 is 32 KB
+    if (window < 7 && rawBytes > (size_t{1} << (window + 8))) return false;
+    // The filtered rows, each a byte longer than the picture's.
     std::unique_ptr<unsigned char[]> raw(new (std::nothrow) unsigned char[rawBytes]);
-    if (!raw) return nullptr;
+    if (!raw) return false;
     libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
-    if (!inflater) return nullptr;
+    if (!inflater) return false;
     size_t produced = 0;
     const libdeflate_result inflated =
-        libdeflate_zlib_decompress(inflater, bytes.data(), compressed, raw.get(), rawBytes, &produced);
+        libdeflate_zlib_decompress(inflater, compressed.data(), compressed.size(), raw.get(), rawBytes, &produced);
     libdeflate_free_decompressor(inflater);
-    if (inflated != LIBDEFLATE_SUCCESS || produced != rawBytes) return nullptr;
+    if (inflated != LIBDEFLATE_SUCCESS || produced != rawBytes) return false;
 
     // Each row undone in place, then moved down over the filter bytes before
-    // it (never over a row not yet read); then the rows swapped end for end:
-    // no second picture-sized buffer, whose fresh pages cost more than the
-    // copying.
+    // it (never over a row not yet read): no second picture-sized buffer,
+    // whose fresh pages cost more than the copying.
     unsigned char* pixels = raw.get();
     const unsigned char* up = nullptr;
     for (uint32_t y = 0; y < h; ++y) {
         unsigned char* row = pixels + static_cast<size_t>(y) * (rowBytes + 1);
-        if (!unfilter(row[0], row + 1, up, rowBytes, step)) return nullptr;
+        if (!unfilter(row[0], row + 1, up, rowBytes, step)) return false;
         unsigned char* to = pixels + static_cast<size_t>(y) * rowBytes;
         std::memmove(to, row + 1, rowBytes);
         up = to;
     }
-    // Bottom row first, as the Image file constructor keeps them.
-    std::vector<unsigned char> swap(rowBytes);
-    for (uint32_t y = 0; y < h / 2; ++y) {
-        unsigned char* a = pixels + static_cast<size_t>(y) * rowBytes;
-        unsigned char* b = pixels + static_cast<size_t>(h - 1 - y) * rowBytes;
-        std::memcpy(swap.data(), a, rowBytes);
-        std::memcpy(a, b, rowBytes);
-        std::memcpy(b, swap.data(), rowBytes);
-    }
-    width = static_cast<int>(w);
-    height = static_cast<int>(h);
-    channels = static_cast<int>(step);
-    return raw;
+    picture.pixels = std::move(raw);
+    picture.width = static_cast<int>(w);
+    picture.height = static_cast<int>(h);
+    picture.channels = static_cast<int>(step);
+    return true;
 }
 
 }  // namespace inkwave

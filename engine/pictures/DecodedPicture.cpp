@@ -1,0 +1,42 @@
+#include "engine/pictures/DecodedPicture.h"
+
+#include <cstring>
+#include <new>
+
+namespace inkwave {
+
+bool allocatePicture(DecodedPicture& picture, long long width, long long height, int channels, std::string& reason)
+{
+    if (!pictureSizeAllowed(width, height)) {
+        reason = width > 0 && height > 0 ? std::to_string(width) + "x" + std::to_string(height) +
+                                               " is larger than the pictures read"
+                                         : "no picture in it (a side of 0)";
+        return false;
+    }
+    if (channels != 1 && channels != 3 && channels != 4) {
+        reason = "unexpected picture form";
+        return false;
+    }
+    picture.pixels.reset(new (std::nothrow) unsigned char[static_cast<size_t>(width * height * channels)]);
+    if (!picture.pixels) {
+        reason = "out of memory";
+        return false;
+    }
+    picture.width = static_cast<int>(width);
+    picture.height = static_cast<int>(height);
+    picture.channels = channels;
+    return true;
+}
+
+void dropOpaqueAlpha(DecodedPicture& picture)
+{
+    if (picture.channels != 4) return;
+    const size_t pixels = static_cast<size_t>(picture.width) * picture.height;
+    unsigned char* p = picture.pixels.get();
+    for (size_t i = 0; i < pixels; ++i)
+        if (p[i * 4 + 3] != 0xff) return;
+    for (size_t i = 0; i < pixels; ++i) std::memmove(p + i * 3, p + i * 4, 3);
+    picture.channels = 3;
+}
+
+}  // namespace inkwave

@@ -1,0 +1,308 @@
+// TIFF files (classic and BigTIFF) through libtiff's RGBA reading, from
+// memory: the first directory only. libtiff decodes straight into the
+// picture's pixels (its 32-bit raster is our RGBA picture), so a picture
+// takes its own size plus a strip or tile of libtiff's.
+#include <algorithm>
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include <tiffio.h>
+
+#include "engine/pictures/PictureFormats.h"
+
+namespace inkwave {
+
+namespace {
+
+// The largest block libtiff may allocate: a strip or tile of a file of the
+// largest picture (16-bit RGBA in a single strip takes 512 MB), and the
+// directory's arrays, whose sizes files claim.
+constexpr tmsize_t kMaxLibtiffBlock = tmsize_t(512) << 20;
+
+// The file, read and mapped in place: libtiff reads a strip's bytes from
+// the mapping without copying them, and never writes to it when reading.
+struct MemoryFile {
+    const unsigned char* data;
+    toff_t size;
+    toff_t at;
+};
+
+extern "C" tmsize_t tiffRead(thandle_t handle, void* buffer, tmsize_t bytes)
+{
+    MemoryFile& file = *static_cast<MemoryFile*>(handle);
+    if (bytes <= 0 || file.at >= file.size) return 0;
+    const toff_t count = std::min<toff_t>(file.size - file.at, static_cast<toff_t>(bytes));
+    std::memcpy(buffer, file.data + file.at, static_cast<size_t>(count));
+    file.at += count;
+    return static_cast<tmsize_t>(count);
+}
+
+extern "C" tmsize_t tiffWrite(thandle_t, void*, tmsize_t) { return -1; }
+
+extern "C" toff_t tiffSeek(thandle_t handle, toff_t offset, int whence)
+{
+    MemoryFile& file = *static_cast<MemoryFile*>(handle);
+    constexpr toff_t kFailed = static_cast<toff_t>(-1);
+    // Offsets past the end are allowed (reads there give nothing); positions
+    // before the start and beyond any file are not.
+    constexpr std::int64_t kFar = INT64_MAX / 2;
+    std::int64_t base = 0;
+    if (whence == SEEK_CUR)
+        base = static_cast<std::int64_t>(file.at);
+    else if (whence == SEEK_END)
+        base = static_cast<std::int64_t>(file.size);
+    else if (whence != SEEK_SET)
+        return kFailed;
+    const std::int64_t delta = static_cast<std::int64_t>(offset);
+    if (whence == SEEK_SET ? offset > static_cast<toff_t>(kFar) : delta < -base || delta > kFar) return kFailed;
+    file.at = static_cast<toff_t>(base + delta);
+    return file.at;
+}
+
+extern "C" int tiffClose(thandle_t) { return 0; }
+
+extern "C" toff_t tiffSize(thandle_t handle) { return static_cast<MemoryFile*>(handle)->size; }
+
+extern "C" int tiffMap(thandle_t handle, void** base, toff_t* size)
+{
+    MemoryFile& file = *static_cast<MemoryFile*>(handle);
+    *base = const_cast<unsigned char*>(file.data);
+    *size = file.size;
+    return 1;
+}
+
+extern "C" void tiffUnmap(thandle_t, void*, toff_t) {}
+
+// libtiff's last error is kept as the reason (it reports some things it
+// passes over, an unknown tag, as errors too, before the one it stops at);
+// nothing is printed.
+struct TiffMessages {
+    char last[200];
+};
+
+extern "C" int tiffError(TIFF*, void* user, const char*, const char* format, va_list args)
+{
+    TiffMessages& messages = *static_cast<TiffMessages*>(user);
+    std::vsnprintf(messages.last, sizeof messages.last, format, args);
+    return 1;
+}
+
+extern "C" int tiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct TiffCloser {
+    void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+
+struct OptionsFreer {
+    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+};
+
+// Back from premultiplied alpha, rounded.
+void unpremultiply(unsigned char* rgba, size_t pixels)
+{
+    for (size_t i = 0; i < pixels; ++i, rgba += 4) {
+        const unsigned a = rgba[3];
+        if (a == 255) continue;
+        for (int c = 0; c < 3; ++c)
+            rgba[c] = a ? static_cast<unsigned char>(std::min(255u, (rgba[c] * 255u + a / 2) / a)) : 0;
+    }
+}
+
+// libtiff reads 16-bit grey by its high byte and drops its alpha, and its
+// grey readers with alpha skip too few bytes after the rows of a tile cut by
+// the picture's right edge: this takes the place of its readers of 8- and
+// 16-bit grey, packed. Samples rounded, alpha as they come (made straight
+// later where it is associated).
+extern "C" void putGrey(TIFFRGBAImage* image, std::uint32_t* to, std::uint32_t, std::uint32_t, std::uint32_t width,
+                        std::uint32_t height, std::int32_t fromSkew, std::int32_t toSkew, unsigned char* from)
+{
+    const size_t bytes = image->bitspersample / 8;
+    const size_t step = bytes * image->samplesperpixel;
+    const bool white = image->photometric == PHOTOMETRIC_MINISWHITE;
+    const bool alpha = image->alpha != 0 && image->samplesperpixel >= 2;
+    auto eightBits = [bytes](const unsigned char* at) -> std::uint32_t {
+        if (bytes == 1) return *at;
+        std::uint16_t v;
+        std::memcpy(&v, at, 2);  // libtiff has put the samples in the machine's order
+        return (std::uint32_t(v) * 255 + 32767) / 65535;
+    };
+    for (; height > 0; --height) {
+        for (std::uint32_t x = 0; x < width; ++x, from += step) {
+            std::uint32_t grey = eightBits(from);
+            if (white) grey = 255 - grey;
+            const std::uint32_t a = alpha ? eightBits(from + bytes) : 255;
+            *to++ = grey | grey << 8 | grey << 16 | a << 24;
+        }
+        to += toSkew;
+        from += static_cast<std::ptrdiff_t>(fromSkew) * static_cast<std::ptrdiff_t>(step);  // pixels to bytes
+    }
+}
+
+// Orientations 5 to 8 store the picture transposed (a row of the file is a
+// column of the picture), which libtiff's RGBA reading does not undo: the
+// pixels, read as stored (width x height), are moved in place to their
+// places in the picture (height x width), one permutation cycle after
+// another, with a bit a pixel to mark those already placed.
+bool transpose(unsigned char* pixels, size_t width, size_t height, int orientation)
+{
+    const size_t count = width * height;
+    std::unique_ptr<std::uint64_t[]> placed(new (std::nothrow) std::uint64_t[(count + 63) / 64]());
+    if (!placed) return false;
+    const bool fromTop = orientation == ORIENTATION_LEFTTOP || orientation == ORIENTATION_RIGHTTOP;
+    const bool fromLeft = orientation == ORIENTATION_LEFTTOP || orientation == ORIENTATION_LEFTBOT;
+    // Stored row r, column c: picture row c (from the bottom for 7 and 8),
+    // picture column r (from the right for 6 and 7).
+    auto target = [&](size_t at) {
+        const size_t r = at / width, c = at % width;
+        return (fromTop ? c : width - 1 - c) * height + (fromLeft ? r : height - 1 - r);
+    };
+    for (size_t start = 0; start < count; ++start) {
+        if (placed[start / 64] >> (start % 64) & 1) continue;
+        unsigned char carried[4], swapped[4];
+        std::memcpy(carried, pixels + start * 4, 4);
+        size_t at = start;
+        do {
+            at = target(at);
+            std::memcpy(swapped, pixels + at * 4, 4);
+            std::memcpy(pixels + at * 4, carried, 4);
+            std::memcpy(carried, swapped, 4);
+            placed[at / 64] |= std::uint64_t(1) << (at % 64);
+        } while (at != start);
+    }
+    return true;
+}
+
+bool decodeOpened(TIFF* tif, DecodedPicture& out, std::string& reason, TiffMessages& messages)
+{
+    std::uint32_t width = 0, height = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    if (!pictureSizeAllowed(width, height)) {
+        DecodedPicture none;
+        return allocatePicture(none, width, height, 4, reason);  // refuses with its reason, allocating nothing
+    }
+    std::uint16_t format = SAMPLEFORMAT_UINT, compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    // libtiff's RGBA reading takes every sample for an unsigned integer.
+    if (format != SAMPLEFORMAT_UINT && format != SAMPLEFORMAT_VOID) {
+        reason = "floating-point or signed samples";
+        return false;
+    }
+    if (!TIFFIsCODECConfigured(compression)) {
+        reason = "compression scheme " + std::to_string(compression) + " not supported";
+        return false;
+    }
+
+    // libtiff premultiplies unassociated (straight) alpha as it reads, and
+    // leaves associated alpha premultiplied. Told that straight alpha is
+    // associated, it copies the samples as they are, which are what the
+    // picture wants; associated alpha is made straight after reading.
+    std::uint16_t extras = 0;
+    std::uint16_t* kinds = nullptr;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extras, &kinds);
+    const std::uint16_t firstExtra = extras >= 1 && kinds ? kinds[0] : EXTRASAMPLE_UNSPECIFIED;
+    if (firstExtra == EXTRASAMPLE_UNASSALPHA) {
+        // A copy: libtiff frees its array before copying the one given.
+        std::unique_ptr<std::uint16_t[]> marked(new (std::nothrow) std::uint16_t[extras]);
+        if (!marked) {
+            reason = "out of memory";
+            return false;
+        }
+        std::copy(kinds, kinds + extras, marked.get());
+        marked[0] = EXTRASAMPLE_ASSOCALPHA;
+        if (!TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, extras, marked.get())) {
+            reason = "unexpected extra samples";
+            return false;
+        }
+    }
+
+    TIFFRGBAImage image{};
+    char message[1024] = "";
+    if (!TIFFRGBAImageBegin(&image, tif, 1, message)) {
+        reason = message[0] ? message : "picture form not supported";
+        return false;
+    }
+    const int orientation = image.orientation;
+    const bool transposed = orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT;
+    // libtiff flips the rows and columns of orientations 2 to 4 in place as
+    // it reads; the transposed ones are read as stored and turned after.
+    image.req_orientation = transposed ? image.orientation : ORIENTATION_TOPLEFT;
+    if (image.isContig && (image.bitspersample == 8 || image.bitspersample == 16) &&
+        (image.photometric == PHOTOMETRIC_MINISBLACK || image.photometric == PHOTOMETRIC_MINISWHITE))
+        image.put.contig = putGrey;
+    // libtiff takes a fourth sample of an RGB picture for associated alpha
+    // when the file calls it unspecified data, or does not say: the file's
+    // word is kept, and the picture is opaque.
+    const bool guessedAlpha = image.alpha != 0 && firstExtra == EXTRASAMPLE_UNSPECIFIED;
+    const bool premultiplied = image.alpha == EXTRASAMPLE_ASSOCALPHA && firstExtra == EXTRASAMPLE_ASSOCALPHA;
+    bool read = transposed ? allocatePicture(out, height, width, 4, reason)
+                           : allocatePicture(out, width, height, 4, reason);
+    if (read) {
+        // Whatever libtiff leaves unwritten is no leftover memory.
+        std::memset(out.pixels.get(), 0, out.bytes());
+        messages.last[0] = 0;  // what the directory's reading said is no reason now
+        read = TIFFRGBAImageGet(&image, reinterpret_cast<std::uint32_t*>(out.pixels.get()), width, height);
+        if (!read) reason = messages.last[0] ? messages.last : "the picture data cannot be read";
+    }
+    TIFFRGBAImageEnd(&image);
+    if (!read) return false;
+
+    unsigned char* pixels = out.pixels.get();
+    const size_t count = static_cast<size_t>(width) * height;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    // libtiff's words hold R in the low byte: A, B, G, R in memory here.
+    for (unsigned char* p = pixels; p < pixels + count * 4; p += 4) {
+        std::swap(p[0], p[3]);
+        std::swap(p[1], p[2]);
+    }
+#endif
+    if (guessedAlpha)
+        for (size_t i = 0; i < count; ++i) pixels[i * 4 + 3] = 255;
+    if (premultiplied) unpremultiply(pixels, count);
+    if (transposed && !transpose(pixels, width, height, orientation)) {
+        reason = "out of memory";
+        return false;
+    }
+    dropOpaqueAlpha(out);
+    return true;
+}
+
+}  // namespace
+
+bool decodeTiff(const unsigned char* data, size_t size, DecodedPicture& out, std::string& reason)
+{
+    out = DecodedPicture();
+    MemoryFile file{data, size, 0};
+    TiffMessages messages{};
+    std::unique_ptr<TIFFOpenOptions, OptionsFreer> options(TIFFOpenOptionsAlloc());
+    if (!options) {
+        reason = "out of memory";
+        return false;
+    }
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxLibtiffBlock);
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), tiffError, &messages);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), tiffWarning, nullptr);
+    // "r": read, the bytes mapped (the default); "O": the strip and tile
+    // offsets read one by one when wanted, not as whole arrays of the length
+    // a directory claims, before its size has been checked.
+    std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpenExt("picture", "rO", &file, tiffRead, tiffWrite, tiffSeek,
+                                                            tiffClose, tiffSize, tiffMap, tiffUnmap, options.get()));
+    if (!tif) {
+        reason = messages.last[0] ? messages.last : "not a TIFF file";
+        return false;
+    }
+    if (!decodeOpened(tif.get(), out, reason, messages)) {
+        out = DecodedPicture();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace inkwave

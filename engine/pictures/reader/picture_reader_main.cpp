@@ -1,0 +1,209 @@
+// The picture reader: decodes pictures from outside for the host, one after
+// another, in a process of its own. A decoder's fault here costs the host one
+// picture, never the user's model. It talks to the host over the socket it
+// was given as its standard input (see PictureReaderProtocol.h) and runs
+// under hard limits it sets itself before reading a byte: address space,
+// CPU time for each picture, no file written, no core dumped.
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/pictures/PictureDecoder.h"
+#include "engine/pictures/PictureReaderProtocol.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define INKWAVE_READER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define INKWAVE_READER_ASAN 1
+#endif
+#endif
+
+namespace {
+
+using namespace inkwave;
+
+#ifndef INKWAVE_READER_ASAN
+// Room for the largest picture allowed (64 Mpx as RGBA, 256 MB), the file
+// mapped beside it, and the decoders' own working memory (a progressive
+// JPEG of that size keeps its coefficients whole, about 400 MB), but not
+// for the gigabytes a hostile file asks for.
+constexpr rlim_t kAddressSpace = rlim_t(1536) << 20;
+#endif
+// Files larger than this are not mapped (an uncompressed picture at the
+// bound is 256 MB).
+constexpr off_t kMaxFileBytes = off_t(512) << 20;
+// CPU seconds for one picture; the host's clock gives up sooner.
+constexpr rlim_t kCpuSecondsAPicture = 60;
+
+#ifdef INKWAVE_READER_ASAN
+}  // namespace
+// The address-space limit cannot coexist with the sanitizer's shadow
+// memory: the sanitizer's own allocator bounds a sanitized reader instead.
+extern "C" const char* __asan_default_options()
+{
+    return "hard_rss_limit_mb=1536:allocator_may_return_null=1:max_allocation_size_mb=768:detect_leaks=0";
+}
+namespace {
+#endif
+
+void setLimits()
+{
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+    setrlimit(RLIMIT_FSIZE, &none);  // writes nothing but its answers
+#ifndef INKWAVE_READER_ASAN
+    const rlimit space{kAddressSpace, kAddressSpace};
+    setrlimit(RLIMIT_AS, &space);
+#endif
+    const rlimit files{16, 16};
+    setrlimit(RLIMIT_NOFILE, &files);
+}
+
+// Each picture gets its own CPU seconds: the soft limit (SIGXCPU, which ends
+// the process) moves forward from what was used so far.
+void allowCpuForOnePicture()
+{
+    rusage used{};
+    getrusage(RUSAGE_SELF, &used);
+    rlimit cpu{};
+    getrlimit(RLIMIT_CPU, &cpu);
+    cpu.rlim_cur = static_cast<rlim_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec + 1) + kCpuSecondsAPicture;
+    if (cpu.rlim_max != RLIM_INFINITY && cpu.rlim_cur > cpu.rlim_max) cpu.rlim_cur = cpu.rlim_max;
+    setrlimit(RLIMIT_CPU, &cpu);
+}
+
+bool readAll(int fd, void* out, size_t n)
+{
+    char* at = static_cast<char*>(out);
+    while (n > 0) {
+        const ssize_t got = ::read(fd, at, n);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        at += got;
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool writeAll(int fd, const void* data, size_t n)
+{
+    const char* at = static_cast<const char*>(data);
+    while (n > 0) {
+        const ssize_t put = ::write(fd, at, n);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        at += put;
+        n -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+// The file, mapped; never a FIFO, device or folder, whose opening or reading
+// could block or never end (O_NONBLOCK keeps the opening itself from
+// waiting for a FIFO's writer).
+bool decodeFile(const std::string& path, DecodedPicture& picture, std::string& reason)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::string("cannot be opened (") + std::strerror(errno) + ")";
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        reason = "not a regular file";
+        return false;
+    }
+    if (st.st_size == 0 || st.st_size > kMaxFileBytes) {
+        ::close(fd);
+        reason = st.st_size == 0 ? "empty file" : "file too large";
+        return false;
+    }
+    const size_t size = static_cast<size_t>(st.st_size);
+    // Read in whole at once: every byte is decoded anyway, and faulting the
+    // pages in one by one costs more.
+    void* bytes = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    ::close(fd);
+    if (bytes == MAP_FAILED) {
+        reason = "cannot be read";
+        return false;
+    }
+    bool ok = false;
+    try {
+        ok = decodePicture(static_cast<const unsigned char*>(bytes), size, picture, reason);
+    } catch (const std::bad_alloc&) {
+        reason = "out of memory";
+    } catch (const std::exception& e) {
+        reason = e.what();
+    }
+    munmap(bytes, size);
+    return ok;
+}
+
+[[noreturn]] void spinForEver()
+{
+    for (volatile unsigned long n = 0;; n = n + 1) {
+    }
+}
+
+}  // namespace
+
+int main()
+{
+    setLimits();
+    // Pictures of a run are often of one size: their blocks are kept for
+    // the next picture instead of being mapped afresh, page by page, each
+    // time; only what lies past 64 MB goes back to the system.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    std::signal(SIGPIPE, SIG_IGN);  // a host gone is a failed write, then the end
+    // The socket to the host is the standard input.
+    const ReadBytes read = [](void* out, size_t n) { return readAll(0, out, n); };
+    const WriteBytes write = [](const void* data, size_t n) { return writeAll(0, data, n); };
+    for (;;) {
+        ReaderRequest kind;
+        std::string text;
+        if (!readRequest(read, kind, text)) return 0;
+        allowCpuForOnePicture();
+        DecodedPicture picture;
+        std::string reason;
+        switch (kind) {
+        case ReaderRequest::Decode:
+            if (decodeFile(text, picture, reason) ? !writePictureReply(write, picture)
+                                                  : !writeRefusalReply(write, reason))
+                return 0;
+            break;
+        case ReaderRequest::TestAbort: std::abort();
+        case ReaderRequest::TestExhaustMemory: {
+            // Takes memory a block at a time, touching it, as a decoder gone
+            // wrong would: the limit ends it.
+            std::vector<char*> blocks;
+            for (;;) {
+                char* block = static_cast<char*>(std::malloc(64 << 20));
+                if (!block) break;
+                std::memset(block, 1, 64 << 20);
+                blocks.push_back(block);
+            }
+            if (!writeRefusalReply(write, "out of memory")) return 0;
+            for (char* block : blocks) std::free(block);
+            break;
+        }
+        case ReaderRequest::TestSpin: spinForEver();
+        default:
+            if (!writeRefusalReply(write, "unknown request")) return 0;
+            break;
+        }
+    }
+}

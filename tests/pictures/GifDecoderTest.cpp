@@ -1,0 +1,315 @@
+// The GIF decoder on files giflib's encoder writes from known indices (the
+// expected pixels come from the indices and maps the test chose) and on
+// hand-made hostile ones.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "GifFiles.h"
+#include "PictureChecks.h"
+#include "engine/pictures/PictureFormats.h"
+
+namespace inkwave {
+namespace {
+
+using namespace picture_checks;
+
+using gif_files::Control;
+using gif_files::File;
+using gif_files::Frame;
+using gif_files::Rgb;
+
+const Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kMagenta{255, 0, 255}, kWhite{255, 255, 255},
+    kBlack{0, 0, 0}, kYellow{255, 255, 0}, kCyan{0, 255, 255};
+const std::vector<Rgb> kEight = {kRed, kGreen, kBlue, kMagenta, kWhite, kBlack, kYellow, kCyan};
+
+std::vector<Rgb> sixteenColours()
+{
+    std::vector<Rgb> map;
+    for (int i = 0; i < 16; ++i)
+        map.push_back(Rgb{static_cast<unsigned char>(i * 16 + 1), static_cast<unsigned char>(250 - i * 15),
+                          static_cast<unsigned char>(i * 7 + 3)});
+    return map;
+}
+
+// A frame whose index at (x, y) is (x + 3y) % colours.
+Frame pattern(int left, int top, int width, int height, int colours)
+{
+    Frame frame;
+    frame.left = left;
+    frame.top = top;
+    frame.width = width;
+    frame.height = height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) frame.indices.push_back(static_cast<unsigned char>((x + 3 * y) % colours));
+    return frame;
+}
+
+// What the first frame shows, worked out from the description: the canvas
+// holds the screen and the frame, outside the frame it is transparent; the
+// last control block's index (with its flag) is transparent, an index past
+// the map is opaque black.
+struct Expected {
+    int width = 0, height = 0;
+    std::vector<Rgba> pixels;
+};
+
+Expected expectedPicture(const File& file)
+{
+    const Frame& frame = file.frames.at(0);
+    Expected e;
+    e.width = std::max(file.screenWidth, frame.left + frame.width);
+    e.height = std::max(file.screenHeight, frame.top + frame.height);
+    e.pixels.assign(static_cast<size_t>(e.width) * e.height, Rgba{0, 0, 0, 0});
+    const std::vector<Rgb>& map = frame.localMap.empty() ? file.globalMap : frame.localMap;
+    int transparent = -1;
+    if (!frame.controls.empty() && frame.controls.back().transparentFlag) transparent = frame.controls.back().index;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            const int index = frame.indices[static_cast<size_t>(y) * frame.width + x];
+            if (index == transparent) continue;
+            const Rgb c = index < static_cast<int>(map.size()) ? map[index] : kBlack;
+            e.pixels[static_cast<size_t>(frame.top + y) * e.width + frame.left + x] = {c.r, c.g, c.b, 255};
+        }
+    return e;
+}
+
+// The bytes decode to the first frame of the description on its screen: the
+// alpha of every pixel, and the colour of every pixel that shows.
+void expectFirstFrame(FileBytes bytes, const File& file)
+{
+    const Expected want = expectedPicture(file);
+    expectPixels(decodeGif, bytes, want.width, want.height, want.pixels, Match{0, true});
+}
+
+struct PictureCase {
+    const char* name;
+    File file;
+};
+
+File oneFrame(int screenWidth, int screenHeight, std::vector<Rgb> globalMap, Frame frame)
+{
+    File file;
+    file.screenWidth = screenWidth;
+    file.screenHeight = screenHeight;
+    file.globalMap = std::move(globalMap);
+    file.frames.push_back(std::move(frame));
+    return file;
+}
+
+Frame withLocalMap(Frame frame, std::vector<Rgb> map)
+{
+    frame.localMap = std::move(map);
+    return frame;
+}
+
+Frame withControls(Frame frame, std::vector<Control> controls)
+{
+    frame.controls = std::move(controls);
+    return frame;
+}
+
+Frame interlaced(Frame frame, std::vector<int> rowOrder)
+{
+    frame.interlace = true;
+    frame.rowOrder = std::move(rowOrder);
+    return frame;
+}
+
+std::vector<PictureCase> pictureCases()
+{
+    const std::vector<Rgb> other = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}};
+    // Index 3 is magenta, index 4 the transparent one.
+    Frame magenta = pattern(0, 0, 5, 4, 8);
+    File animated = oneFrame(4, 3, kEight, pattern(0, 0, 4, 3, 8));
+    Frame second = withControls(withLocalMap(pattern(0, 0, 4, 3, 4), other), {{true, 0}});
+    animated.frames.push_back(second);
+    return {
+        {"global map, frame covering the screen", oneFrame(5, 3, kEight, pattern(0, 0, 5, 3, 8))},
+        {"local map over the global one", oneFrame(4, 4, kEight, withLocalMap(pattern(0, 0, 4, 4, 4), other))},
+        {"local map and no global one", oneFrame(4, 2, {}, withLocalMap(pattern(0, 0, 4, 2, 4), other))},
+        {"transparent index beside real magenta", oneFrame(5, 4, kEight, withControls(magenta, {{true, 4}}))},
+        {"frame smaller than its screen, at an offset", oneFrame(7, 6, kEight, pattern(2, 3, 3, 2, 8))},
+        {"frame reaching outside its screen", oneFrame(4, 3, kEight, pattern(2, 1, 4, 4, 8))},
+        {"screen of 0x0", oneFrame(0, 0, kEight, pattern(1, 2, 2, 2, 8))},
+        {"interlaced, 1 row", oneFrame(3, 1, sixteenColours(), interlaced(pattern(0, 0, 3, 1, 16), {0}))},
+        {"interlaced, 2 rows", oneFrame(3, 2, sixteenColours(), interlaced(pattern(0, 0, 3, 2, 16), {0, 1}))},
+        {"interlaced, 5 rows",
+         oneFrame(3, 5, sixteenColours(), interlaced(pattern(0, 0, 3, 5, 16), {0, 4, 2, 1, 3}))},
+        {"interlaced, 11 rows",
+         oneFrame(3, 11, sixteenColours(),
+                  interlaced(pattern(0, 0, 3, 11, 16), {0, 8, 4, 2, 6, 10, 1, 3, 5, 7, 9}))},
+        {"interlaced, 9 rows at an offset",
+         oneFrame(6, 12, sixteenColours(), interlaced(pattern(2, 1, 3, 9, 16), {0, 8, 4, 2, 6, 1, 3, 5, 7}))},
+        {"animated: the first frame only", animated},
+        // A map of 2 colours is written at code size 2: indices 2 and 3 have no colour.
+        {"indices past the map are opaque black", oneFrame(4, 2, {kRed, kGreen}, pattern(0, 0, 4, 2, 4))},
+        {"transparent index past the map", oneFrame(4, 2, {kRed, kGreen}, withControls(pattern(0, 0, 4, 2, 4),
+                                                                                        {{true, 3}}))},
+        {"the last control block before the frame counts",
+         oneFrame(4, 3, kEight, withControls(pattern(0, 0, 4, 3, 8), {{true, 1}, {true, 2}}))},
+        {"a control block without the flag has no transparency",
+         oneFrame(4, 3, kEight, withControls(pattern(0, 0, 4, 3, 8), {{true, 1}, {false, 1}}))},
+    };
+}
+
+TEST(GifDecoder, PixelsOfTheFirstFrameOnItsScreen)
+{
+    for (const PictureCase& c : pictureCases()) {
+        SCOPED_TRACE(c.name);
+        const std::vector<unsigned char> bytes = gif_files::writeGif(c.file);
+        ASSERT_FALSE(bytes.empty());
+        expectFirstFrame(bytes, c.file);
+    }
+}
+
+// The file ends at every byte up to its trailer: refused with a reason
+// (the frame is refused whole when its data is cut short), never read past
+// its end. Without only the trailer, the frame is all there.
+TEST(GifDecoder, FileCutShortAnywhere)
+{
+    const File file = oneFrame(6, 9, sixteenColours(),
+                               withControls(interlaced(withLocalMap(pattern(1, 0, 5, 9, 16), sixteenColours()),
+                                                       {0, 8, 4, 2, 6, 1, 3, 5, 7}),
+                                            {{true, 2}}));
+    const std::vector<unsigned char> bytes = gif_files::writeGif(file);
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_EQ(bytes.back(), ';');
+    const std::vector<unsigned char> withoutTrailer(bytes.begin(), bytes.end() - 1);
+    expectCutsRefused(decodeGif, withoutTrailer, "");
+    expectFirstFrame(withoutTrailer, file);
+}
+
+std::vector<unsigned char> onePixelGif(unsigned codeSize)
+{
+    std::vector<unsigned char> bytes = gif_files::screen(1, 1, 2);
+    gif_files::putDescriptor(bytes, 0, 0, 1, 1);
+    bytes.push_back(static_cast<unsigned char>(codeSize));
+    bytes.insert(bytes.end(), {2, 0x44, 0x01, 0, ';'});
+    return bytes;
+}
+
+struct HostileCase {
+    std::string name;
+    std::vector<unsigned char> bytes;
+    const char* reasonHas;  // a word of the reason
+};
+
+std::vector<HostileCase> hostileCases()
+{
+    std::vector<HostileCase> cases;
+    {
+        std::vector<unsigned char> bytes = gif_files::screen(1, 1, 0);
+        gif_files::putDescriptor(bytes, 0, 0, 1, 1);
+        EXPECT_EQ(bytes.size(), 23u);
+        cases.push_back({"23 bytes: a 1x1 descriptor then the end", bytes, "cut short"});
+    }
+    for (unsigned codeSize : {0u, 1u, 9u, 13u, 23u, 127u, 255u})
+        cases.push_back({"LZW code size " + std::to_string(codeSize), onePixelGif(codeSize), "code size"});
+    {
+        // The code size byte comes after a local map of 4 entries.
+        std::vector<unsigned char> bytes = gif_files::screen(1, 1, 0);
+        gif_files::putDescriptor(bytes, 0, 0, 1, 1, 0x81);
+        bytes.insert(bytes.end(), 12, 0x80);
+        bytes.insert(bytes.end(), {1, 2, 0x44, 0x01, 0, ';'});
+        cases.push_back({"LZW code size 1 after a local map", bytes, "code size"});
+    }
+    // One pixel of data, in a frame that its screen or its own size rules out.
+    const struct {
+        const char* name;
+        unsigned screenWidth, screenHeight, mapEntries, left, top, width, height;
+        const char* reasonHas;
+    } onePixel[] = {
+        {"screen of 65535x65535", 65535, 65535, 2, 0, 0, 1, 1, "larger"},
+        {"frame reaching 131070 pixels wide", 1, 1, 2, 65535, 0, 65535, 1, "larger"},
+        {"frame of 16384x16384 on a screen of 0", 0, 0, 2, 0, 0, 16384, 16384, "larger"},
+        {"frame of 0x0", 4, 4, 2, 0, 0, 0, 0, "no pixels"},
+        {"frame of 0x5", 4, 4, 2, 0, 0, 0, 5, "no pixels"},
+        {"frame of 5x0", 4, 4, 2, 0, 0, 5, 0, "no pixels"},
+        {"no colour map at all", 1, 1, 0, 0, 0, 1, 1, "colour map"},
+        {"LZW data ending before the last pixel", 2, 1, 2, 0, 0, 2, 1, "last pixel"},
+    };
+    for (const auto& c : onePixel) {
+        std::vector<unsigned char> bytes = gif_files::screen(c.screenWidth, c.screenHeight, c.mapEntries);
+        gif_files::putDescriptor(bytes, c.left, c.top, c.width, c.height);
+        gif_files::putOnePixelData(bytes);
+        bytes.push_back(';');
+        cases.push_back({c.name, bytes, c.reasonHas});
+    }
+    {
+        std::vector<unsigned char> bytes = gif_files::screen(1, 1, 16);
+        bytes.resize(13 + 20);
+        cases.push_back({"file ending in the middle of the global map", bytes, "cut short"});
+    }
+    {
+        std::vector<unsigned char> bytes = gif_files::screen(1, 1, 0);
+        gif_files::putDescriptor(bytes, 0, 0, 1, 1, 0x83);
+        bytes.insert(bytes.end(), 7, 0x80);
+        cases.push_back({"file ending in the middle of a local map", bytes, "cut short"});
+    }
+    {
+        std::vector<unsigned char> bytes = gif_files::screen(1, 1, 2);
+        gif_files::putDescriptor(bytes, 0, 0, 1, 1);
+        bytes.insert(bytes.end(), {2, 2, 0x44, 0x01});
+        cases.push_back({"data without its closing block", bytes, "cut short"});
+    }
+    {
+        // Code 7 at a table that holds 0 to 5: a code from the future.
+        std::vector<unsigned char> bytes = gif_files::screen(4, 4, 4);
+        gif_files::putDescriptor(bytes, 0, 0, 4, 4);
+        bytes.insert(bytes.end(), {2, 4, 0xfc, 0xff, 0xff, 0xff, 0, ';'});
+        cases.push_back({"LZW code past the table", bytes, ""});
+    }
+    {
+        std::vector<unsigned char> bytes = gif_files::screen(1, 1, 2);
+        bytes.push_back(';');
+        cases.push_back({"no picture before the trailer", bytes, "no picture"});
+    }
+    {
+        std::vector<unsigned char> bytes = gif_files::screen(1, 1, 2);
+        bytes.insert(bytes.end(), {0x99, 1, 2, 3});
+        cases.push_back({"unknown block before the picture", bytes, "unknown block"});
+    }
+    {
+        std::vector<unsigned char> bytes = gif_files::screen(1, 1, 2);
+        bytes.insert(bytes.end(), {0x21, 0xfe, 200, 'a', 'b'});
+        cases.push_back({"comment cut short", bytes, "cut short"});
+    }
+    cases.push_back({"empty file", {}, "cut short"});
+    cases.push_back({"not a GIF", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 0, 0}, "not a GIF"});
+    return cases;
+}
+
+TEST(GifDecoder, HostileFilesRefusedWithAReason)
+{
+    for (const HostileCase& c : hostileCases()) {
+        SCOPED_TRACE(c.name);
+        expectRefused(decodeGif, c.bytes, c.reasonHas);
+    }
+}
+
+// A million empty comment blocks between the control block and its frame:
+// passed over in a loop that keeps nothing, and the control block still
+// counts. The bound is loose (the test may run under a sanitiser).
+TEST(GifDecoder, MillionEmptyExtensionBlocks)
+{
+    const File file = oneFrame(3, 2, kEight, withControls(pattern(0, 0, 3, 2, 8), {{true, 1}}));
+    std::vector<unsigned char> bytes = gif_files::writeGif(file);
+    ASSERT_FALSE(bytes.empty());
+    // The control block is the first block after the screen: 8 bytes.
+    const size_t at = gif_files::blocksStart(bytes) + 8;
+    ASSERT_EQ(bytes.at(at), ',');
+    std::vector<unsigned char> empties;
+    for (int i = 0; i < 1000000; ++i) empties.insert(empties.end(), {0x21, 0xfe, 0x00});
+    bytes.insert(bytes.begin() + at, empties.begin(), empties.end());
+
+    const auto start = std::chrono::steady_clock::now();
+    expectFirstFrame(bytes, file);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+}
+
+}  // namespace
+}  // namespace inkwave

@@ -1,0 +1,435 @@
+// TIFF files libtiff's writer makes, in each colour form, depth, layout and
+// orientation read, decoded to the pixels written (straight alpha, rows top
+// down); hand-made hostile ones refused with a reason, and every cut or
+// damaged copy of valid ones read without a fault (run under the address
+// sanitizer).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "PictureChecks.h"
+#include "TiffFiles.h"
+#include "engine/pictures/PictureFormats.h"
+
+namespace inkwave {
+namespace {
+
+using namespace picture_checks;
+using namespace tiff_files;
+
+struct Case {
+    std::string name;
+    TiffForm form;
+    std::vector<std::uint16_t> values;
+    std::vector<Rgba> want;  // width x height, rows top down
+    int tolerance = 0;       // on the colour channels of lossy or premultiplied files
+};
+
+// A 37 x 21 picture: in 16 x 16 tiles, the right and bottom ones are cut.
+TiffForm sized(TiffForm f, std::uint32_t width = 37, std::uint32_t height = 21)
+{
+    f.width = width;
+    f.height = height;
+    return f;
+}
+
+// Varied samples of `bits`: every low bit pattern shows up.
+unsigned sampleAt(std::uint32_t x, std::uint32_t y, int c, int bits)
+{
+    const unsigned v = x * 7919u + y * 104729u + static_cast<unsigned>(c) * 31337u + x * y * 13u;
+    return bits == 16 ? v % 65536 : v % (1u << bits);
+}
+
+// An alpha of each kind: clear, half, nearly opaque, opaque.
+unsigned alphaAt(std::uint32_t x, std::uint32_t y)
+{
+    static const unsigned kAlpha[] = {0, 128, 200, 255, 255, 131};
+    return kAlpha[(x + y * 5) % 6];
+}
+
+// RGB of 8 or 16 bits, and straight alpha when `alpha` is given.
+Case rgbCase(const std::string& name, TiffForm f, std::uint16_t alpha = 0)
+{
+    f.photometric = PHOTOMETRIC_RGB;
+    f.samples = alpha ? 4 : 3;
+    if (alpha) f.extraSamples = {alpha};
+    Case c{name, f, {}, {}};
+    const unsigned max = (1u << f.bits) - 1;
+    for (std::uint32_t y = 0; y < f.height; ++y)
+        for (std::uint32_t x = 0; x < f.width; ++x) {
+            unsigned s[3];
+            for (int i = 0; i < 3; ++i) s[i] = sampleAt(x, y, i, f.bits);
+            const unsigned a8 = alphaAt(x, y), a = alpha ? a8 * max / 255 : max;
+            if (alpha == EXTRASAMPLE_ASSOCALPHA) {
+                // Stored premultiplied; read back within a level of the
+                // straight colour, which is 0 where it is clear.
+                for (int i = 0; i < 3; ++i) c.values.push_back(static_cast<std::uint16_t>((s[i] * a + max / 2) / max));
+                const bool clear = a8 == 0;
+                c.want.push_back({clear ? 0 : scaled(s[0], f.bits), clear ? 0 : scaled(s[1], f.bits),
+                                  clear ? 0 : scaled(s[2], f.bits), a8});
+            } else {
+                for (int i = 0; i < 3; ++i) c.values.push_back(static_cast<std::uint16_t>(s[i]));
+                c.want.push_back({scaled(s[0], f.bits), scaled(s[1], f.bits), scaled(s[2], f.bits), alpha ? a8 : 255});
+            }
+            if (alpha) c.values.push_back(static_cast<std::uint16_t>(a));
+        }
+    if (alpha == EXTRASAMPLE_ASSOCALPHA) c.tolerance = 1;
+    return c;
+}
+
+// Grey of 1 to 16 bits, black or white at 0, and alpha when given.
+Case greyCase(const std::string& name, TiffForm f, bool minIsWhite = false, std::uint16_t alpha = 0)
+{
+    f.photometric = minIsWhite ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK;
+    f.samples = alpha ? 2 : 1;
+    if (alpha) f.extraSamples = {alpha};
+    Case c{name, f, {}, {}};
+    const unsigned max = (1u << f.bits) - 1;
+    for (std::uint32_t y = 0; y < f.height; ++y)
+        for (std::uint32_t x = 0; x < f.width; ++x) {
+            const unsigned v = sampleAt(x, y, 0, f.bits);
+            const unsigned grey = scaled(minIsWhite ? max - v : v, f.bits);
+            c.values.push_back(static_cast<std::uint16_t>(v));
+            const unsigned a8 = alphaAt(x, y);
+            if (alpha) c.values.push_back(static_cast<std::uint16_t>(a8 * max / 255));
+            c.want.push_back({grey, grey, grey, alpha ? a8 : 255});
+        }
+    return c;
+}
+
+// Palette of 2^bits entries; `shift8`: entries written as v << 8 (the
+// other common way of widening a byte), `bytes`: written as bytes, which
+// libtiff takes for an 8-bit palette.
+Case paletteCase(const std::string& name, TiffForm f, bool shift8 = false, bool bytes = false)
+{
+    f.photometric = PHOTOMETRIC_PALETTE;
+    f.samples = 1;
+    const unsigned entries = 1u << f.bits;
+    auto entry = [](unsigned i, unsigned c) { return (i * 37 + c * 101 + 5) % 256; };
+    for (unsigned c = 0; c < 3; ++c)
+        for (unsigned i = 0; i < entries; ++i) {
+            const unsigned v = entry(i, c);
+            f.colormap.push_back(static_cast<std::uint16_t>(bytes ? v : shift8 ? v << 8 : v * 257));
+        }
+    Case c{name, f, {}, {}};
+    for (std::uint32_t y = 0; y < f.height; ++y)
+        for (std::uint32_t x = 0; x < f.width; ++x) {
+            const unsigned i = sampleAt(x, y, 0, f.bits);
+            c.values.push_back(static_cast<std::uint16_t>(i));
+            c.want.push_back({entry(i, 0), entry(i, 1), entry(i, 2), 255});
+        }
+    return c;
+}
+
+// CMYK, 0 no ink: RGB is (255 - c)(255 - k) / 255 (libtiff rounds down).
+Case cmykCase(const std::string& name, TiffForm f)
+{
+    f.photometric = PHOTOMETRIC_SEPARATED;
+    f.samples = 4;
+    Case c{name, f, {}, {}};
+    for (std::uint32_t y = 0; y < f.height; ++y)
+        for (std::uint32_t x = 0; x < f.width; ++x) {
+            unsigned rgb[3];
+            const unsigned k = sampleAt(x, y, 3, 8);
+            for (int i = 0; i < 3; ++i) {
+                const unsigned ink = sampleAt(x, y, i, 8);
+                c.values.push_back(static_cast<std::uint16_t>(ink));
+                rgb[i] = ((255 - ink) * (255 - k) + 127) / 255;
+            }
+            c.values.push_back(static_cast<std::uint16_t>(k));
+            c.want.push_back({rgb[0], rgb[1], rgb[2], 255});
+        }
+    c.tolerance = 1;
+    return c;
+}
+
+// Smooth RGB: JPEG compression at quality 100 keeps it within a few levels,
+// `tolerance` (more where the chroma is subsampled).
+Case smoothCase(const std::string& name, TiffForm f, int tolerance)
+{
+    f.samples = 3;
+    Case c{name, f, {}, {}};
+    for (std::uint32_t y = 0; y < f.height; ++y)
+        for (std::uint32_t x = 0; x < f.width; ++x) {
+            const unsigned rgb[3] = {x * 5 + 20, y * 9 + 10, 200 - x * 2 - y * 3};
+            for (unsigned v : rgb) c.values.push_back(static_cast<std::uint16_t>(v));
+            c.want.push_back({rgb[0], rgb[1], rgb[2], 255});
+        }
+    c.tolerance = tolerance;
+    return c;
+}
+
+// How the samples lie in the file.
+enum Layout : unsigned { kStrips = 0, kTiled = 1, kPlanar = 2, kBigEndian = 4, kBigTiff = 8 };
+
+// A picture of `bits` a sample, laid out and compressed as given, in strips
+// of `rowsPerStrip` rows (0: libtiff's choice) or 16 x 16 tiles.
+TiffForm form(int bits, unsigned layout = kStrips, std::uint16_t compression = COMPRESSION_NONE,
+              std::uint32_t rowsPerStrip = 0)
+{
+    TiffForm f = sized({});
+    f.bits = static_cast<std::uint16_t>(bits);
+    f.tileSide = layout & kTiled ? 16 : 0;
+    f.planar = layout & kPlanar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG;
+    f.bigEndian = (layout & kBigEndian) != 0;
+    f.bigTiff = (layout & kBigTiff) != 0;
+    f.compression = compression;
+    f.rowsPerStrip = rowsPerStrip;
+    return f;
+}
+
+// JPEG-compressed at quality 100, in strips of 16 rows or in tiles.
+TiffForm jpeg(std::uint16_t photometric, unsigned layout)
+{
+    TiffForm f = form(8, layout, COMPRESSION_JPEG, 16);
+    f.photometric = photometric;
+    f.jpegQuality = 100;
+    return f;
+}
+
+std::vector<Case> validPictures()
+{
+    return {
+        rgbCase("RGB 8-bit", form(8)),
+        rgbCase("RGB 8-bit, a row a strip", form(8, kStrips, COMPRESSION_NONE, 1)),
+        rgbCase("RGB 8-bit, LZW", form(8, kStrips, COMPRESSION_LZW)),
+        rgbCase("RGB 8-bit, deflate", form(8, kStrips, COMPRESSION_ADOBE_DEFLATE)),
+        rgbCase("RGB 8-bit, PackBits", form(8, kStrips, COMPRESSION_PACKBITS)),
+        rgbCase("RGB 8-bit, big-endian", form(8, kBigEndian)),
+        rgbCase("RGB 8-bit, tiled", form(8, kTiled)),
+        rgbCase("RGB 8-bit, planar", form(8, kPlanar)),
+        rgbCase("RGB 16-bit, rounded", form(16)),
+        rgbCase("RGB 16-bit, big-endian", form(16, kBigEndian)),
+        rgbCase("RGB 16-bit, tiled, LZW", form(16, kTiled, COMPRESSION_LZW)),
+        rgbCase("RGBA unassociated, straight as written", form(8), EXTRASAMPLE_UNASSALPHA),
+        rgbCase("RGBA unassociated, tiled", form(8, kTiled), EXTRASAMPLE_UNASSALPHA),
+        rgbCase("RGBA unassociated, planar", form(8, kPlanar), EXTRASAMPLE_UNASSALPHA),
+        rgbCase("RGBA unassociated 16-bit", form(16), EXTRASAMPLE_UNASSALPHA),
+        rgbCase("RGBA associated, made straight", form(8), EXTRASAMPLE_ASSOCALPHA),
+        rgbCase("RGBA associated, planar tiled", form(8, kPlanar | kTiled), EXTRASAMPLE_ASSOCALPHA),
+        greyCase("grey 1-bit", form(1)),
+        greyCase("grey 2-bit, white at 0", form(2), true),
+        greyCase("grey 4-bit", form(4)),
+        greyCase("grey 8-bit", form(8)),
+        greyCase("grey 8-bit, white at 0, tiled", form(8, kTiled), true),
+        greyCase("grey 16-bit, rounded", form(16)),
+        greyCase("grey 16-bit, white at 0", form(16), true),
+        greyCase("grey 16-bit, tiled", form(16, kTiled)),
+        greyCase("grey 16-bit, big-endian BigTIFF", form(16, kBigTiff | kBigEndian)),
+        greyCase("grey and alpha 8-bit", form(8), false, EXTRASAMPLE_UNASSALPHA),
+        greyCase("grey and alpha 8-bit, tiled", form(8, kTiled), false, EXTRASAMPLE_UNASSALPHA),
+        greyCase("grey and alpha 16-bit, tiled", form(16, kTiled), false, EXTRASAMPLE_UNASSALPHA),
+        greyCase("grey and alpha 8-bit, planar", form(8, kPlanar), false, EXTRASAMPLE_UNASSALPHA),
+        paletteCase("palette 1-bit", form(1)),
+        paletteCase("palette 4-bit", form(4)),
+        paletteCase("palette 8-bit, tiled", form(8, kTiled)),
+        paletteCase("palette of entries shifted by 8 bits", form(8), true),
+        paletteCase("palette of 8-bit entries", form(4), false, true),
+        cmykCase("CMYK", form(8)),
+        rgbCase("BigTIFF RGB", form(8, kBigTiff)),
+        rgbCase("BigTIFF RGBA tiled, deflate", form(8, kBigTiff | kTiled, COMPRESSION_ADOBE_DEFLATE),
+                EXTRASAMPLE_UNASSALPHA),
+        smoothCase("JPEG-compressed RGB", jpeg(PHOTOMETRIC_RGB, kStrips), 2),
+        smoothCase("JPEG-compressed YCbCr 4:2:0", jpeg(PHOTOMETRIC_YCBCR, kStrips), 8),
+        smoothCase("JPEG-compressed YCbCr 4:2:0, tiled", jpeg(PHOTOMETRIC_YCBCR, kTiled), 8),
+    };
+}
+
+TEST(TiffDecoder, EachFormGivesThePixelsWritten)
+{
+    for (const Case& c : validPictures()) {
+        SCOPED_TRACE(c.name);
+        const std::vector<unsigned char> file = writeTiff(c.form, c.values);
+        ASSERT_FALSE(file.empty());
+        expectPixels(decodeTiff, file, int(c.form.width), int(c.form.height), c.want, Match{c.tolerance});
+    }
+}
+
+// An extra sample the file calls unspecified is not alpha (libtiff would
+// take it for associated alpha).
+TEST(TiffDecoder, UnspecifiedExtraSampleLeavesThePictureOpaque)
+{
+    Case c = rgbCase("RGB", form(8));
+    c.form.samples = 4;
+    c.form.extraSamples = {EXTRASAMPLE_UNSPECIFIED};
+    std::vector<std::uint16_t> values;
+    for (size_t i = 0; i < c.values.size(); i += 3) {
+        values.insert(values.end(), c.values.begin() + static_cast<std::ptrdiff_t>(i),
+                      c.values.begin() + static_cast<std::ptrdiff_t>(i) + 3);
+        values.push_back(static_cast<std::uint16_t>(i % 200));
+    }
+    expectPixels(decodeTiff, writeTiff(c.form, values), int(c.form.width), int(c.form.height), c.want);
+}
+
+// Stored rows 1 2 3 / 4 5 6, seen as each orientation says.
+TEST(TiffDecoder, EveryOrientationComesOutTopDown)
+{
+    struct Orientation {
+        std::uint16_t tag;
+        std::uint32_t width, height;
+        std::vector<unsigned> seen;
+    };
+    const Orientation orientations[] = {
+        {ORIENTATION_TOPLEFT, 3, 2, {1, 2, 3, 4, 5, 6}},  {ORIENTATION_TOPRIGHT, 3, 2, {3, 2, 1, 6, 5, 4}},
+        {ORIENTATION_BOTRIGHT, 3, 2, {6, 5, 4, 3, 2, 1}}, {ORIENTATION_BOTLEFT, 3, 2, {4, 5, 6, 1, 2, 3}},
+        {ORIENTATION_LEFTTOP, 2, 3, {1, 4, 2, 5, 3, 6}},  {ORIENTATION_RIGHTTOP, 2, 3, {4, 1, 5, 2, 6, 3}},
+        {ORIENTATION_RIGHTBOT, 2, 3, {6, 3, 5, 2, 4, 1}}, {ORIENTATION_LEFTBOT, 2, 3, {3, 6, 2, 5, 1, 4}},
+    };
+    for (const Orientation& o : orientations)
+        for (bool tiles : {false, true}) {
+            SCOPED_TRACE(std::to_string(o.tag) + (tiles ? " tiled" : ""));
+            // Pixel n is grey n * 10 with alpha 255 - n: the alpha moves with its pixel.
+            TiffForm f = sized(form(8), 3, 2);
+            f.samples = 2;
+            f.photometric = PHOTOMETRIC_MINISBLACK;
+            f.extraSamples = {EXTRASAMPLE_UNASSALPHA};
+            f.orientation = o.tag;
+            f.tileSide = tiles ? 16 : 0;
+            std::vector<std::uint16_t> values;
+            for (unsigned n = 1; n <= 6; ++n) {
+                values.push_back(static_cast<std::uint16_t>(n * 10));
+                values.push_back(static_cast<std::uint16_t>(255 - n));
+            }
+            std::vector<Rgba> want;
+            for (unsigned n : o.seen) want.push_back({n * 10, n * 10, n * 10, 255 - n});
+            expectPixels(decodeTiff, writeTiff(f, values), int(o.width), int(o.height), want);
+        }
+}
+
+// The transposed orientations on a picture whose pixels move in many
+// permutation cycles: stored row r, column c of a 37 x 21 picture.
+TEST(TiffDecoder, TransposedOrientationsOfALargerPicture)
+{
+    const std::uint32_t w = 37, h = 21;
+    for (std::uint16_t orientation = ORIENTATION_LEFTTOP; orientation <= ORIENTATION_LEFTBOT; ++orientation) {
+        SCOPED_TRACE(orientation);
+        Case c = rgbCase("RGB", form(8, kTiled));
+        c.form.orientation = orientation;
+        std::vector<Rgba> want(c.want.size());
+        for (std::uint32_t r = 0; r < h; ++r)
+            for (std::uint32_t col = 0; col < w; ++col) {
+                // Row 0 of the file is the picture's left (5, 8) or right (6, 7)
+                // side; column 0 its top (5, 6) or bottom (7, 8).
+                const std::uint32_t x = orientation == 5 || orientation == 8 ? r : h - 1 - r;
+                const std::uint32_t y = orientation == 5 || orientation == 6 ? col : w - 1 - col;
+                want[y * h + x] = c.want[r * w + col];
+            }
+        expectPixels(decodeTiff, writeTiff(c.form, c.values), int(h), int(w), want);
+    }
+}
+
+// A classic file: header, then the directory at 8, then `after`.
+std::vector<unsigned char> classicFile(const std::vector<Entry>& entries, std::uint32_t next = 0,
+                                       size_t pixelBytes = 0)
+{
+    Bytes b;
+    b.u8('I').u8('I').le16(42).le32(8);
+    classicDirectory(b, entries, next);
+    b.zeros(pixelBytes);
+    return b.b;
+}
+
+TEST(TiffDecoder, HostileFilesAreRefusedWithAReason)
+{
+    // The pixel bytes of the small grey pictures follow a directory of 9
+    // entries: 8 + 2 + 9 * 12 + 4.
+    constexpr std::uint32_t kPixelsAt = 122;
+    Bytes bigTiffFile;
+    {
+        // A BigTIFF whose directory declares 30000 x 30000; a classic
+        // directory of a 16 x 16 picture lies right after the header.
+        Bytes& b = bigTiffFile;
+        b.u8('I').u8('I').le16(43).le16(8).le16(0).le64(16 + 114);
+        classicDirectory(b, greyEntries(16, 16, 400, 256));
+        ASSERT_EQ(b.size(), 16u + 114);
+        bigDirectory(b, greyEntries(30000, 30000, 400, 900000000));
+        b.zeros(300);
+    }
+    std::vector<Entry> floats = greyEntries(4, 4, kPixelsAt, 64);
+    floats[2].value = 32;
+    floats.push_back({TIFFTAG_SAMPLEFORMAT, kShort, 1, SAMPLEFORMAT_IEEEFP});
+    std::vector<Entry> wide = greyEntries(4, 4, kPixelsAt, 64);
+    wide[2].value = 32;
+    std::vector<Entry> noOffsets = greyEntries(4, 4, kPixelsAt, 16);
+    noOffsets.erase(noOffsets.begin() + 5);
+    auto withCompression = [](std::uint16_t scheme) {
+        std::vector<Entry> e = greyEntries(4, 4, kPixelsAt, 16);
+        e[3].value = scheme;
+        return e;
+    };
+    std::vector<Entry> logL = greyEntries(4, 4, kPixelsAt, 16);
+    logL[4].value = PHOTOMETRIC_LOGL;
+
+    struct Hostile {
+        std::string name;
+        std::vector<unsigned char> file;
+        std::string reason;  // empty: any
+    };
+    const Hostile cases[] = {
+        {"100000 x 100000", classicFile(greyEntries(100000, 100000, kPixelsAt, 16), 0, 16),
+         "100000x100000 is larger than the pictures read"},
+        {"16385 x 1", classicFile(greyEntries(16385, 1, kPixelsAt, 16), 0, 16),
+         "16385x1 is larger than the pictures read"},
+        {"width 0", classicFile(greyEntries(0, 4, kPixelsAt, 16), 0, 16), ""},
+        {"BigTIFF read by its own directory", bigTiffFile.b, "30000x30000 is larger than the pictures read"},
+        {"strip past the end of the file", classicFile(greyEntries(4, 4, 100000, 16), 0, 16), ""},
+        {"strip running past the end of the file", classicFile(greyEntries(4, 4, kPixelsAt, 16), 0, 10), ""},
+        {"no strip offsets", classicFile(noOffsets, 0, 16), ""},
+        {"JPEG 2000 compression", classicFile(withCompression(34712), 0, 16),
+         "compression scheme 34712 not supported"},
+        {"unknown compression", classicFile(withCompression(12345), 0, 16),
+         "compression scheme 12345 not supported"},
+        {"floating-point samples", classicFile(floats, 0, 64), "floating-point or signed samples"},
+        {"32-bit samples", classicFile(wide, 0, 64), "Sorry, can not handle images with 32-bit samples"},
+        {"LogL without its compression", classicFile(logL, 0, 16), ""},
+        {"empty", {}, ""},
+        {"not a TIFF file", {'B', 'M', 0, 0, 0, 0, 0, 0}, ""},
+        {"header only", {'I', 'I', 42, 0, 8, 0, 0, 0}, ""},
+        {"BigTIFF header only", {'I', 'I', 43, 0, 8, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0}, ""},
+    };
+    for (const Hostile& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reason.empty())
+            expectRefused(decodeTiff, c.file);
+        else
+            expectRefusedSaying(decodeTiff, c.file, c.reason);
+    }
+}
+
+// Only the first directory is read: one naming itself as the next is no
+// loop to follow.
+TEST(TiffDecoder, DirectoryLoopReadsTheFirstPicture)
+{
+    std::vector<unsigned char> file = classicFile(greyEntries(4, 4, 122, 16), 8, 0);
+    std::vector<Rgba> want;
+    for (unsigned i = 0; i < 16; ++i) {
+        file.push_back(static_cast<unsigned char>(i * 16));
+        want.push_back({i * 16, i * 16, i * 16, 255});
+    }
+    expectPixels(decodeTiff, file, 4, 4, want);
+}
+
+// Under the address sanitizer: every cut, and bytes changed all through
+// files of strips, tiles and BigTIFF, read in bounds or refused.
+TEST(TiffDecoder, CutAndDamagedFilesStayInBounds)
+{
+    const Case sources[] = {
+        rgbCase("RGB, LZW strips", sized(form(8, kStrips, COMPRESSION_LZW, 2), 9, 7)),
+        rgbCase("RGBA tiled, deflate", sized(form(8, kTiled, COMPRESSION_ADOBE_DEFLATE), 20, 18),
+                EXTRASAMPLE_ASSOCALPHA),
+        greyCase("grey 16-bit BigTIFF, planar alpha", sized(form(16, kPlanar | kBigTiff), 5, 4), false,
+                 EXTRASAMPLE_UNASSALPHA),
+        paletteCase("palette 4-bit, PackBits", sized(form(4, kStrips, COMPRESSION_PACKBITS), 7, 5)),
+    };
+    for (const Case& source : sources) {
+        SCOPED_TRACE(source.name);
+        const std::vector<unsigned char> whole = writeTiff(source.form, source.values);
+        ASSERT_FALSE(whole.empty());
+        expectCutAndDamagedReadOrRefused(decodeTiff, whole, randomBytes(777, 1500, 3));
+    }
+}
+
+}  // namespace
+}  // namespace inkwave
