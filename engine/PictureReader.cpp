@@ -130,13 +130,17 @@ private:
         }
     }
 
+    // Each call tries the socket first and waits only when it is not ready:
+    // a picture's rows come in a few thousand reads.
     bool send(const void* data, size_t n)
     {
         const char* at = static_cast<const char*>(data);
         while (n > 0) {
-            if (!ready(POLLOUT)) return false;
             const ssize_t put = ::send(m_socket, at, n, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (put < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (put < 0 && (errno == EAGAIN || errno == EINTR)) {
+                if (!ready(POLLOUT)) return false;
+                continue;
+            }
             if (put <= 0) return false;
             at += put;
             n -= static_cast<size_t>(put);
@@ -148,9 +152,11 @@ private:
     {
         char* at = static_cast<char*>(out);
         while (n > 0) {
-            if (!ready(POLLIN)) return false;
             const ssize_t got = ::recv(m_socket, at, n, MSG_DONTWAIT);
-            if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
+                if (!ready(POLLIN)) return false;
+                continue;
+            }
             if (got <= 0) return false;
             at += got;
             n -= static_cast<size_t>(got);
