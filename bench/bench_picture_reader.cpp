@@ -67,8 +67,10 @@ void BM_LayerPicture(benchmark::State& state, const char* name)
         benchmark::DoNotOptimize(picture->m_pData);
     }
 }
-BENCHMARK_CAPTURE(BM_LayerPicture, png_1080p, "1080p.png")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LayerPicture, jpeg_1080p, "1080p.jpg")->Unit(benchmark::kMillisecond);
+// By the clock: where pictures are read apart, the host's own CPU time is a
+// small part of a load.
+BENCHMARK_CAPTURE(BM_LayerPicture, png_1080p, "1080p.png")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LayerPicture, jpeg_1080p, "1080p.jpg")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Every shipped preset's picture as the browser's tiles, none made before.
 void BM_PresetBrowserFirstOpening(benchmark::State& state)
@@ -84,10 +86,11 @@ void BM_PresetBrowserFirstOpening(benchmark::State& state)
         }
     }
     state.counters["pictures"] = static_cast<double>(files.size());
-    state.counters["per_picture_ms"] = benchmark::Counter(static_cast<double>(files.size()) / 1000.0,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Seconds a picture, by the clock (the work may be another process's).
+    state.counters["s_per_picture"] = benchmark::Counter(
+        static_cast<double>(files.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PresetBrowserFirstOpening)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresetBrowserFirstOpening)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The largest picture allowed, scaled for a 320x240 render; run once.
 void BM_LargestPictureForASmallRender(benchmark::State& state)
@@ -106,7 +109,7 @@ void BM_LargestPictureForASmallRender(benchmark::State& state)
     }
     state.counters["peak_MB"] = static_cast<double>(test_support::peakResidentKb(false) - before) / 1024.0;
 }
-BENCHMARK(BM_LargestPictureForASmallRender)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LargestPictureForASmallRender)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
