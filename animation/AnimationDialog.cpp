@@ -243,12 +243,16 @@ void AnimationDialog::OnGetViewportSize(wxCommandEvent& event)
 void AnimationDialog::OnBrowse(wxCommandEvent& event)
 {
     const std::string file = storedString(m_params, m_fileKey);
-    wxString folder = fromUtf8(std::filesystem::u8path(file).parent_path().u8string());
+    const std::filesystem::path path = std::filesystem::u8path(file);
+    wxString folder = fromUtf8(path.parent_path().u8string());
     folder.Replace("\\", "/");
     const wxString wildcard =
         "MOV video files (*.mov)|*.mov|MPEG video files (*.mpg)|*.mpg|AVI video files (*.avi)|*.avi|"
         "FLV video files (*.flv)|*.flv";
-    wxFileDialog dialog(nullptr, "Select a file", folder, fromUtf8(file), wildcard, wxFD_SAVE);
+    // The toolkit takes a bare name beside the folder: a whole path as the
+    // name is an assertion there, and its folder part is dropped.
+    wxFileDialog dialog(nullptr, wxGetTranslation("Select a file"), folder, fromUtf8(path.filename().u8string()),
+                        wildcard, wxFD_SAVE);
     if (inkwave::showModal(dialog) == wxID_OK) {
         updateParams();
         m_params[m_fileKey] = std::string(dialog.GetPath().utf8_str());

@@ -11,6 +11,10 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#ifdef __WXGTK__
+#include <dlfcn.h>
+#endif
+
 namespace {
 
 wxBitmap browsePicture()
@@ -19,6 +23,43 @@ wxBitmap browsePicture()
     wxBitmap picture;
     if (!picture.LoadFile("icons/Browse.png", wxBITMAP_TYPE_PNG)) return wxNullBitmap;
     return picture;
+}
+
+// GTK draws a read-only combo box as a text entry that takes no typing but
+// still shows its text caret when focused, as if it did. The caret is made
+// transparent on that entry; the focus stays visible through the entry's
+// frame. GTK is reached as wx loaded it (the project does not build against
+// its headers); elsewhere nothing is done.
+void hideEntryCaret(wxComboBox* combo)
+{
+#ifdef __WXGTK__
+    typedef void* (*GetChild)(void*);
+    typedef void* (*GetContext)(void*);
+    typedef void* (*NewProvider)();
+    typedef int (*LoadData)(void*, const char*, long, void*);
+    typedef void (*AddProvider)(void*, void*, unsigned);
+    typedef void (*Unref)(void*);
+    const auto fn = [](const char* name) { return dlsym(RTLD_DEFAULT, name); };
+    const auto getChild = reinterpret_cast<GetChild>(fn("gtk_bin_get_child"));
+    const auto getContext = reinterpret_cast<GetContext>(fn("gtk_widget_get_style_context"));
+    const auto newProvider = reinterpret_cast<NewProvider>(fn("gtk_css_provider_new"));
+    const auto loadData = reinterpret_cast<LoadData>(fn("gtk_css_provider_load_from_data"));
+    const auto addProvider = reinterpret_cast<AddProvider>(fn("gtk_style_context_add_provider"));
+    const auto unref = reinterpret_cast<Unref>(fn("g_object_unref"));
+    if (!combo || !combo->GetHandle() || !getChild || !getContext || !newProvider || !loadData || !addProvider ||
+        !unref)
+        return;
+    void* entry = getChild(combo->GetHandle());
+    if (!entry) return;
+    void* provider = newProvider();
+    if (!provider) return;
+    loadData(provider, "entry { caret-color: transparent; }", -1, nullptr);
+    // Above the application's own style (GTK_STYLE_PROVIDER_PRIORITY_APPLICATION).
+    addProvider(getContext(entry), provider, 600 + 1);
+    unref(provider);  // the style context keeps its own reference
+#else
+    (void)combo;
+#endif
 }
 
 }  // namespace
@@ -71,6 +112,7 @@ AnimationDialogGUI::AnimationDialogGUI(wxWindow* parent, wxWindowID id, const wx
     const wxString rates[] = {"25", "30", "60"};
     m_frameRateCombo = new wxComboBox(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 3, rates,
                                       wxCB_READONLY);
+    hideEntryCaret(m_frameRateCombo);
     m_grid->Add(m_frameRateCombo, wxGBPosition(2, 1), wxGBSpan(1, 1), fieldFlags, 5);
     m_fpsLabel = new wxStaticText(this, wxID_ANY, "fps");
     m_grid->Add(m_fpsLabel, wxGBPosition(2, 2), wxGBSpan(1, 1), wxALIGN_CENTER_VERTICAL | wxTOP | wxRIGHT | wxBOTTOM,

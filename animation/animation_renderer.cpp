@@ -168,13 +168,20 @@ bool animation_renderer_t::running() const { return m_state >= StateShowFrame &&
 bool animation_renderer_t::refuseWhileRunning()
 {
     if (!running()) return false;
-    if (m_progressFrame) {
-        m_progressFrame->Show(true);
-        m_progressFrame->Raise();
+    const char* const text = wxTRANSLATE("An animation is already being exported. Cancel it in its progress window "
+                                         "before starting another one.");
+    if (!m_progressFrame || !wxTheApp) {
+        message(text, wxTRANSLATE("Warning"));
+        return true;
     }
-    message(wxTRANSLATE("An animation is already being exported. Cancel it in its progress window before "
-                        "starting another one."),
-            wxTRANSLATE("Warning"));
+    m_progressFrame->Show(true);
+    m_progressFrame->Raise();
+    // The progress window stays on top of every other window, so a message
+    // without an owner can open underneath it, out of sight, with the export
+    // waiting on it. Owned by the progress window, the message is kept above
+    // it (and centred on it), beside the Cancel button it speaks of.
+    wxMessageDialog box(m_progressFrame, wxGetTranslation(text), wxGetTranslation("Warning"), wxOK | wxCENTRE);
+    box.ShowModal();
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include <wx/aui/auibar.h>
 #include <wx/bmpbuttn.h>
+#include <wx/dcclient.h>
 #include <wx/icon.h>
 #include <wx/imaglist.h>
 #include <wx/intl.h>
@@ -51,6 +52,8 @@ const wxColour kPanelGrey(220, 220, 220);
 const wxColour kInk(100, 100, 100);
 const wxColour kRowColour(160, 160, 160);
 const wxColour kSelectedRowColour(140, 180, 220);
+// Dark enough to stand out on both row colours.
+const wxColour kRowFocusColour(20, 60, 120);
 constexpr int kImageFileLayer = 11;
 constexpr int kStyleLayer = 14;
 
@@ -138,6 +141,7 @@ LayerStackFrame::LayerStackFrame(wxWindow* parent)
             m_titleIcon->SetBitmap(wxBitmap(title.Scale(16, 16, wxIMAGE_QUALITY_NORMAL)));
     }
     setPresetLabel(wxEmptyString);
+    m_paramsPanel->Hide();  // nothing selected yet (see updateSelectedLayerControls)
     fitToContent();
     Move(100, 100);
 }
@@ -339,8 +343,36 @@ void LayerStackFrame::generateLayerControl(std::shared_ptr<Layer> layer)
         w->Bind(wxEVT_LEFT_UP, &LayerStackFrame::OnLayerLeftUp, this);
     }
     visibility->Bind(wxEVT_BUTTON, &LayerStackFrame::OnModifyLayerVisibility, this);
+    // The toolkit's own focus mark on a borderless button is a faint dotted
+    // line around a 16-pixel icon: the whole row is ringed instead.
+    visibility->Bind(wxEVT_SET_FOCUS, &LayerStackFrame::OnRowFocus, this);
+    visibility->Bind(wxEVT_KILL_FOCUS, &LayerStackFrame::OnRowFocus, this);
+    row->Bind(wxEVT_PAINT, &LayerStackFrame::OnRowPaint, this);
     row->SetSizer(sizer);
     m_effectsListSizer->Add(row, 0, wxEXPAND, 0);
+}
+
+void LayerStackFrame::OnRowFocus(wxFocusEvent& event)
+{
+    event.Skip();
+    wxWindow* button = dynamic_cast<wxWindow*>(event.GetEventObject());
+    wxWindow* row = button ? button->GetParent() : nullptr;
+    if (!row) return;
+    // Tab may reach a row scrolled out of sight.
+    if (event.GetEventType() == wxEVT_SET_FOCUS) scrollRowIntoView(row);
+    row->Refresh();
+}
+
+void LayerStackFrame::OnRowPaint(wxPaintEvent& event)
+{
+    wxWindow* row = static_cast<wxWindow*>(event.GetEventObject());
+    wxPaintDC dc(row);
+    const wxWindow* focus = FindFocus();
+    if (!focus || focus->GetParent() != row) return;
+    dc.SetPen(wxPen(kRowFocusColour, 2));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    // Inside the three-pixel margin the row keeps around its parts.
+    dc.DrawRectangle(wxRect(row->GetClientSize()).Deflate(1));
 }
 
 void LayerStackFrame::updateSelection(bool scrollToSelection)
@@ -416,6 +448,11 @@ void LayerStackFrame::updateSelectedLayerControls()
     enterExtensionFolder();
     int startX = 0, startY = 0;
     m_effectsList->GetViewStart(&startX, &startY);
+    if (layer && !m_paramsPanel->IsShown()) {
+        m_paramsPanel->Show();
+        // GTK's Tab order was built without the hidden panel: built again.
+        m_paramsPanel->MoveAfterInTabOrder(m_propertiesHeader);
+    }
     if (layer) {
         m_paramsPanel->setDescriptors(layer->getParameterDescriptors(), layer->getParameters());
         // One translated phrase: languages place the name where their grammar wants it.
@@ -423,6 +460,9 @@ void LayerStackFrame::updateSelectedLayerControls()
             wxString::Format(_("%s properties"), fromUtf8(LayerInfo::get(layer->m_iType).m_name)));
     } else {
         m_paramsPanel->setDescriptors(std::vector<ParameterMap>(), ParameterMap());
+        // An empty panel is laid out at 0 x 0, which GTK does not apply: its
+        // window would keep its last size and cover the list of a tall window.
+        m_paramsPanel->Hide();
         m_propertiesHeaderText->SetLabel(wxEmptyString);
     }
     m_propertiesHeader->Layout();

@@ -111,6 +111,9 @@ protected:
     void OnLayerLeftDown(wxMouseEvent& event);
     void OnLayerLeftUp(wxMouseEvent& event);
     void OnModifyLayerVisibility(wxCommandEvent& event);
+    // A row shows a ring while its visibility button has the keyboard focus.
+    void OnRowPaint(wxPaintEvent& event);
+    void OnRowFocus(wxFocusEvent& event);
 
     void OnLeftDown(wxMouseEvent& event);
     void OnLeftUp(wxMouseEvent& event);

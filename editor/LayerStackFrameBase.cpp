@@ -52,9 +52,20 @@ const ToolEntry kTools[] = {
     {ID_HELP, wxTRANSLATE("Help"), "icons/help.png", wxTRANSLATE("Open online documentation")},
 };
 
+// A caption over a part of the window: it takes no keys, so Tab passes it by
+// rather than stopping on a panel that cannot show that it has the focus.
+class CaptionPanel : public wxPanel
+{
+public:
+    CaptionPanel(wxWindow* parent, long style) : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style)
+    {
+        m_container.DisableSelfFocus();
+    }
+};
+
 wxPanel* header(wxWindow* parent, const wxString& text, wxStaticText*& label)
 {
-    wxPanel* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE | wxTAB_TRAVERSAL);
+    wxPanel* panel = new CaptionPanel(parent, wxBORDER_SIMPLE | wxTAB_TRAVERSAL);
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
     label = new wxStaticText(panel, wxID_ANY, text);
     label->Wrap(-1);
@@ -92,6 +103,10 @@ LayerStackFrameBase::LayerStackFrameBase(wxWindow* parent, wxWindowID id, const 
                            wxEmptyString, wxEmptyString, nullptr);
     m_windowTools->Realize();
     m_titleStripSizer->Add(m_windowTools, 0, wxEXPAND, 5);
+    // The title strip works with the mouse only, as a caption does: Tab
+    // passes it by instead of stopping where nothing can show the focus.
+    m_dragArea->DisableFocusFromKeyboard();
+    m_windowTools->DisableFocusFromKeyboard();
     top->Add(m_titleStripSizer, 0, wxEXPAND, 5);
 
     // Commands.

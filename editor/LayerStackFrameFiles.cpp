@@ -21,6 +21,7 @@
 #include "engine/LayerStack.h"
 #include "engine/PngWriter.h"
 #include "foundation/AtomicFileWriter.h"
+#include "foundation/FileHelpers.h"
 #include "foundation/TextConversion.h"
 
 namespace fs = std::filesystem;
@@ -35,8 +36,8 @@ using editorframe::webLog;
 
 namespace {
 
-// The one text of the window that is not translated.
-const char* const kProjectWildcard = "Inkwave project files (*.ikw)|*.ikw";
+// Translated where it is shown (the language is chosen after start).
+const char* const kProjectWildcard = wxTRANSLATE("Inkwave project files (*.ikw)|*.ikw");
 
 std::string extensionFolder() { return hostApp().extensionFolder(); }
 
@@ -110,9 +111,12 @@ bool LayerStackFrame::load(const fs::path& file)
     const auto logFailure = [&file](const std::string& why) {
         hostApp().log("Inkwave: unable to load preset " + file.u8string() + ": " + why);
     };
-    std::ifstream in(file, std::ios::binary);
-    if (!in) logFailure("cannot open");
-    if (!in || !m_layerStack) return false;
+    // Only a regular file is read: a pipe would hang the window, a folder
+    // or a device would pass for an empty project.
+    nk::RegularFileReader reader(file);
+    std::istream& in = reader.stream();
+    if (!reader.isOpen()) logFailure(reader.error());
+    if (!reader.isOpen() || !m_layerStack) return false;
     if (m_layerProcessor) m_layerProcessor->makeDirty();
     std::string why;
     if (!m_layerStack->load(in, &why)) {
@@ -189,7 +193,7 @@ void LayerStackFrame::OnOpenProject(wxCommandEvent& event)
     event.Skip();
     guarded("open project", [&] {
         wxString path;
-        if (!chooseFile("project", kProjectWildcard, wxFD_OPEN, -1, path)) return;
+        if (!chooseFile("project", wxGetTranslation(kProjectWildcard), wxFD_OPEN, -1, path)) return;
         load(pathOf(path));
         setDefaultFolder("project", folderOf(path));
         webLog("project_load", fileNameOf(path));
@@ -201,7 +205,8 @@ void LayerStackFrame::OnSaveProject(wxCommandEvent& event)
     event.Skip();
     guarded("save project", [&] {
         wxString path;
-        if (!chooseFile("project", kProjectWildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT, -1, path)) return;
+        if (!chooseFile("project", wxGetTranslation(kProjectWildcard), wxFD_SAVE | wxFD_OVERWRITE_PROMPT, -1, path))
+            return;
         // The chosen file is replaced only by a whole project: a full disk
         // or a crash midway leaves the one that was there.
         std::string reason;
@@ -235,10 +240,12 @@ void LayerStackFrame::OnSaveImage(wxCommandEvent& event)
             image->createImage(picture, 0, 0, true);
             // Every write checked: a full disk is not a saved picture.
             std::string reason;
-            if (savePictureFile(picture, std::string(path.utf8_str()), reason))
+            if (savePictureFile(picture, std::string(path.utf8_str()), reason)) {
                 webLog("image_save", fileNameOf(path));
-            else
+            } else {
+                hostApp().log("Image not saved: " + reason);
                 showErrorBox(_("Unable to save image."));
+            }
         }
         if (index >= 0 && index < 4) storeSetting("default_image_extension", std::string(g_imageExtensions[index]));
         setDefaultFolder("image", folderOf(path));

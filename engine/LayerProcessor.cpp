@@ -582,7 +582,11 @@ void LayerProcessor::saveOutputImage()
     setFastPngOptions(out);
     // A full disk must not pass for a written picture.
     std::string reason;
-    if (!savePictureFile(out, *file, reason)) markFailed(unwritable);
+    if (!savePictureFile(out, *file, reason)) {
+        // The caller is told which file; the log keeps why.
+        hostView().log("Picture not written: " + reason);
+        markFailed(unwritable);
+    }
 }
 
 void LayerProcessor::stopAO()

@@ -46,7 +46,9 @@ bool LayerStack::load(std::istream& in, std::string* why) {
     int32_t version = 0;
     if (!readInt32(in, version)) {
         if (in.gcount() != 0) return fail(cutOff);
-        // An empty stream is an empty project.
+        // An empty stream is an empty project; a read error (a folder's, a
+        // disk's) is not.
+        if (in.bad()) return fail("the file cannot be read");
         m_layers.clear();
         m_layersByID.clear();
         m_bDirty = true;

@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -43,6 +45,15 @@ int moveOver(const fs::path& from, const fs::path& to)
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
     return GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
 }
+int openInPlace(const fs::path& file)
+{
+    return _wopen(file.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+// A read-only file is kept, as a plain write keeps it.
+int writeRefusal(const fs::path& file) { return _waccess(file.c_str(), 2) != 0 && errno == EACCES ? EACCES : 0; }
+// A live writer's temporary is open without shared delete: only dead ones go.
+bool holdAsWriter(int) { return true; }
+void releaseWriter(int) {}
 #else
 int createNew(const fs::path& file)
 {
@@ -69,23 +80,111 @@ void syncFolder(const fs::path& folder)
     ::close(fd);
 }
 int moveOver(const fs::path& from, const fs::path& to) { return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno; }
+int openInPlace(const fs::path& file)
+{
+    return ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+}
+// Why a plain write of the file by this user would be refused, or 0. Root
+// passes every permission check, so for root the mode alone says whether a
+// file was write-protected (chmod a-w): one that nobody may write is kept
+// as it is for every other user. Anyone else gets the answer a plain write
+// would give, by the effective ids and any access list.
+int writeRefusal(const fs::path& file)
+{
+    if (::geteuid() == 0) {
+        struct stat st;
+        if (::stat(file.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
+        return 0;
+    }
+    if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0) return 0;
+    return errno == EACCES || errno == EPERM || errno == EROFS ? errno : 0;
+}
+// A writer holds a lock on its temporary from its creation until it was
+// renamed or removed: a temporary whose lock is free was left by a writer
+// that died. False when a sweep removed the fresh file before it was locked.
+bool holdAsWriter(int fd)
+{
+    while (::flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR) return true;  // no locks here: nothing is swept either
+    struct stat st;
+    return ::fstat(fd, &st) != 0 || st.st_nlink > 0;
+}
+void releaseWriter(int fd) { ::close(fd); }
 #endif
 
 std::string reasonOf(int code) { return std::generic_category().message(code); }
 
-// ".<name>.<random>.tmp" beside the target; the name is cut so that the whole
-// stays within the usual 255-byte limit of a file name.
-fs::path temporaryBeside(const fs::path& target, std::mt19937_64& random)
+const char kSaltDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr std::size_t kSaltLength = 12;
+
+// ".<name>.": the start of every temporary of the target; the name is cut so
+// that the whole stays within the usual 255-byte limit of a file name.
+std::string temporaryPrefix(const fs::path& target)
 {
     std::string name = target.filename().u8string();
     std::size_t keep = name.size() < 200 ? name.size() : 200;
     while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
     name.resize(keep);
-    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string salt;
-    for (std::uint64_t value = random(); salt.size() < 12; value /= 36) salt += digits[value % 36];
-    return target.parent_path() / fs::u8path("." + name + "." + salt + ".tmp");
+    return "." + name + ".";
 }
+
+// ".<name>.<random>.tmp" beside the target.
+fs::path temporaryBeside(const fs::path& target, std::mt19937_64& random)
+{
+    std::string salt;
+    for (std::uint64_t value = random(); salt.size() < kSaltLength; value /= 36) salt += kSaltDigits[value % 36];
+    return target.parent_path() / fs::u8path(temporaryPrefix(target) + salt + ".tmp");
+}
+
+// Whether a name in the folder is one of the target's temporaries: exactly
+// the form temporaryBeside makes, nothing else that lies there.
+bool isTemporaryOf(const std::string& name, const std::string& prefix)
+{
+    static const std::string suffix = ".tmp";
+    if (name.size() != prefix.size() + kSaltLength + suffix.size()) return false;
+    if (name.compare(0, prefix.size(), prefix) != 0 || name.compare(name.size() - suffix.size(), suffix.size(), suffix))
+        return false;
+    for (std::size_t i = prefix.size(); i < prefix.size() + kSaltLength; ++i)
+        if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'z'))) return false;
+    return true;
+}
+
+#ifdef _WIN32
+// Removes the temporaries of earlier saves of the same target whose writer
+// is gone: a live writer's file is open without shared delete and stays.
+void removeStaleTemporaries(const fs::path& folder, const std::string& prefix)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code ignored;
+        if (isTemporaryOf(it->path().filename().u8string(), prefix) && it->is_regular_file(ignored))
+            fs::remove(it->path(), ignored);
+    }
+}
+#else
+// Removes the temporaries of earlier saves of the same target whose writer
+// is gone, so that saves killed midway do not fill the folder.
+void removeStaleTemporaries(const fs::path& folder, const std::string& prefix)
+{
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    const int dfd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!isTemporaryOf(name, prefix)) continue;
+        const int fd = ::openat(dfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st, now;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
+            now.st_ino == st.st_ino)
+            (void)::unlinkat(dfd, name.c_str(), 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+#endif
 
 }  // namespace
 
@@ -132,23 +231,58 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target) : m_target(target)
     }
     // Only a file is replaced: never a folder, a device or a pipe.
     const fs::file_status status = fs::status(m_target, ec);
-    if (m_target.filename().empty() || (fs::exists(status) && !fs::is_regular_file(status))) {
+    const bool existed = fs::exists(status);
+    if (m_target.filename().empty() || (existed && !fs::is_regular_file(status))) {
         m_failed = true;
         m_error = m_target.u8string() + " is not a file that can be replaced";
         return;
     }
+    // A write-protected file is kept, as a plain write would keep it: the
+    // rename alone would replace it, since it asks only the folder.
+    if (existed)
+        if (const int code = writeRefusal(m_target); code != 0) {
+            fail("cannot write " + m_target.u8string() + ": ", code);
+            return;
+        }
+    removeStaleTemporaries(m_target.parent_path(), temporaryPrefix(m_target));
     std::mt19937_64 random((std::uint64_t(std::random_device{}()) << 32) ^ std::random_device{}());
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_temporary = temporaryBeside(m_target, random);
         m_descriptor = createNew(m_temporary);
+        if (m_descriptor >= 0 && !holdAsWriter(m_descriptor)) {
+            // Swept away before it was locked: a fresh name.
+            closeFile(m_descriptor);
+            m_descriptor = -1;
+            errno = EEXIST;
+        }
         if (m_descriptor >= 0 || errno != EEXIST) break;
     }
     if (m_descriptor < 0) {
         const int code = errno;
         m_temporary.clear();
+        // No temporary beside the target (a folder that refuses new names, a
+        // path too long for the temporary's): the file is written in place,
+        // as the desktop's file library does. Only this way of saving can
+        // lose the old file to a failure midway.
+        if (code == EACCES || code == EPERM || code == ENAMETOOLONG) {
+            m_descriptor = openInPlace(m_target);
+            if (m_descriptor >= 0) {
+                m_inPlace = true;
+                m_createdInPlace = !existed;
+                return;
+            }
+            fail("cannot write " + m_target.u8string() + ": ", errno);
+            return;
+        }
         fail("cannot make a temporary file beside " + m_target.u8string() + ": ", code);
         return;
     }
+#ifndef _WIN32
+    // The lock lives on this duplicate until the temporary is renamed, past
+    // the close of the written descriptor.
+    m_lock = ::dup(m_descriptor);
+    if (m_lock >= 0) (void)::fcntl(m_lock, F_SETFD, FD_CLOEXEC);
+#endif
     takeMode(m_target, m_descriptor);
 }
 
@@ -201,7 +335,7 @@ bool AtomicFileWriter::commit()
         m_descriptor = -1;
         if (closeFile(fd) != 0) fail("cannot write " + m_target.u8string() + ": ", errno);
     }
-    if (!m_failed)
+    if (!m_failed && !m_inPlace)
         if (const int code = moveOver(m_temporary, m_target); code != 0)
             fail("cannot replace " + m_target.u8string() + ": ", code);
     if (m_failed) {
@@ -209,6 +343,9 @@ bool AtomicFileWriter::commit()
         return false;
     }
     m_temporary.clear();
+    m_createdInPlace = false;
+    if (m_lock >= 0) releaseWriter(m_lock);
+    m_lock = -1;
     syncFolder(m_target.parent_path());
     return true;
 }
@@ -227,6 +364,12 @@ void AtomicFileWriter::discard()
     std::error_code ec;
     if (!m_temporary.empty()) fs::remove(m_temporary, ec);
     m_temporary.clear();
+    // Written in place: a file that was not there before goes again; an old
+    // one is already lost.
+    if (m_createdInPlace) fs::remove(m_target, ec);
+    m_createdInPlace = false;
+    if (m_lock >= 0) releaseWriter(m_lock);
+    m_lock = -1;
 }
 
 bool writeFileAtomically(const fs::path& target, const std::function<bool(std::ostream&)>& write, std::string& error)

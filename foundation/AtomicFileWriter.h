@@ -18,7 +18,15 @@ namespace nk {
 //
 // A target that is a symbolic link is saved through it: the file it leads to
 // is replaced and the link stays. A replaced file keeps its permissions; a new
-// one gets the usual ones of the process's umask.
+// one gets the usual ones of the process's umask. A file that the user may
+// not write (write-protected) is refused, as a plain write would refuse it.
+//
+// When no temporary can be made beside the target (the folder refuses new
+// names, or the temporary's path would be too long), the target is written
+// in place: the one case where a failure midway loses the old file.
+//
+// Each save removes the temporaries of its target that earlier saves left
+// when they were killed: while a writer lives it holds a lock on its own.
 class AtomicFileWriter
 {
 public:
@@ -53,6 +61,9 @@ private:
     std::filesystem::path m_target;     // the file replaced (a link resolved)
     std::filesystem::path m_temporary;  // empty when none was made
     int m_descriptor = -1;
+    int m_lock = -1;                    // holds the temporary's lock until it is renamed
+    bool m_inPlace = false;             // no temporary could be made: the target is written
+    bool m_createdInPlace = false;      // ... and was not there before
     bool m_failed = false;
     std::string m_error;
     std::unique_ptr<Buffer> m_buffer;

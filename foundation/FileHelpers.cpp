@@ -1,9 +1,24 @@
 #include "foundation/FileHelpers.h"
 
+#include <cerrno>
 #include <codecvt>
 #include <cstdint>
+#include <ios>
 #include <locale>
 #include <sstream>
+#include <streambuf>
+#include <system_error>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "foundation/StreamBytesLeft.h"
 #include "foundation/TextConversion.h"
@@ -231,6 +246,119 @@ void streamToUTF8Stream(std::istream& in, std::function<void(std::istream&)> fn)
     in.imbue(utf8Locale);
     if (in.rdbuf()) in.rdbuf()->pubimbue(utf8Locale);
     fn(in);
+}
+
+namespace {
+
+#ifdef _WIN32
+// Windows has no pipes or devices that a path of the file system opens.
+int openForReading(const std::filesystem::path& file)
+{
+    return _wopen(file.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+// 0 for a regular file, else what it is.
+const char* kindOf(int fd)
+{
+    struct _stat64 st;
+    if (_fstat64(fd, &st) != 0) return "unknown";
+    if ((st.st_mode & _S_IFMT) == _S_IFREG) return nullptr;
+    return (st.st_mode & _S_IFMT) == _S_IFDIR ? "a folder" : "a device";
+}
+long long readSome(int fd, char* data, std::size_t size)
+{
+    return _read(fd, data, static_cast<unsigned>(size < (1u << 30) ? size : (1u << 30)));
+}
+std::int64_t seekTo(int fd, std::int64_t offset, int whence) { return _lseeki64(fd, offset, whence); }
+void closeFile(int fd) { _close(fd); }
+#else
+// O_NONBLOCK: the open of a pipe with no writer returns at once instead of
+// waiting for one; a regular file ignores the flag.
+int openForReading(const std::filesystem::path& file)
+{
+    return ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+const char* kindOf(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return "unknown";
+    if (S_ISREG(st.st_mode)) return nullptr;
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (S_ISFIFO(st.st_mode)) return "a pipe";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    return "a device";
+}
+long long readSome(int fd, char* data, std::size_t size) { return ::read(fd, data, size); }
+std::int64_t seekTo(int fd, std::int64_t offset, int whence) { return ::lseek(fd, offset, whence); }
+void closeFile(int fd) { ::close(fd); }
+#endif
+
+}  // namespace
+
+class RegularFileReader::Buffer : public std::streambuf
+{
+public:
+    explicit Buffer(int fd) : m_fd(fd) { setg(m_data, m_data, m_data); }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        long long got;
+        do got = readSome(m_fd, m_data, sizeof m_data);
+        while (got < 0 && errno == EINTR);
+        // The stream turns the exception into its badbit: a read error is
+        // never taken for the end of the file.
+        if (got < 0) throw std::ios_base::failure("cannot read the file", std::error_code(errno, std::generic_category()));
+        setg(m_data, m_data, m_data + got);
+        return got == 0 ? traits_type::eof() : traits_type::to_int_type(*gptr());
+    }
+    pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) override
+    {
+        if (!(which & std::ios_base::in)) return pos_type(off_type(-1));
+        // The file's position is past the buffered bytes that were not read yet.
+        if (dir == std::ios_base::cur) offset -= static_cast<off_type>(egptr() - gptr());
+        const int whence = dir == std::ios_base::beg ? SEEK_SET : dir == std::ios_base::cur ? SEEK_CUR : SEEK_END;
+        const std::int64_t at = seekTo(m_fd, static_cast<std::int64_t>(offset), whence);
+        if (at < 0) return pos_type(off_type(-1));
+        setg(m_data, m_data, m_data);
+        return pos_type(static_cast<off_type>(at));
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override
+    {
+        return seekoff(off_type(position), std::ios_base::beg, which);
+    }
+
+private:
+    int m_fd;
+    char m_data[1 << 16];
+};
+
+RegularFileReader::RegularFileReader(const std::filesystem::path& file)
+{
+    const int fd = openForReading(file);
+    if (fd < 0) {
+        m_error = "cannot open: " + std::generic_category().message(errno);
+    } else if (const char* kind = kindOf(fd)) {
+        closeFile(fd);
+        m_error = std::string("not a regular file: ") + kind;
+    } else {
+        m_descriptor = fd;
+#ifndef _WIN32
+        // Reads of the file wait for the disk as any other.
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+#endif
+    }
+    m_buffer = std::make_unique<Buffer>(m_descriptor);
+    m_stream = std::make_unique<std::istream>(m_buffer.get());
+    if (m_descriptor < 0) m_stream->setstate(std::ios::badbit);
+}
+
+RegularFileReader::~RegularFileReader()
+{
+    m_stream.reset();
+    m_buffer.reset();
+    if (m_descriptor >= 0) closeFile(m_descriptor);
 }
 
 }  // namespace nk

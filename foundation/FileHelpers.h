@@ -1,14 +1,16 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
-// Binary records of wide strings and grids of them, path helpers, and a
-// stream adapter that recognises byte-order marks.
+// Binary records of wide strings and grids of them, path helpers, a stream
+// adapter that recognises byte-order marks, and a reader of regular files.
 
 namespace nk {
 
@@ -35,5 +37,36 @@ void extractFolder(const std::wstring& path, std::wstring& folder);
 // Calls `fn` once with a stream that reads the content as UTF-8: UTF-16
 // content (after its byte-order mark) is converted; a UTF-8 mark is skipped.
 void streamToUTF8Stream(std::istream& in, std::function<void(std::istream&)> fn);
+
+// Opens a file for binary reading only when it is a regular file. A folder,
+// a pipe, a device or a socket is refused without blocking: a pipe's open
+// waits for a writer for ever, a device may never end, and a folder's read
+// error would look like an empty file. The check is made on the opened file
+// itself, so a name swapped for a pipe in between is refused too. A read
+// error sets the stream's badbit, so an unreadable file never passes for an
+// empty one.
+class RegularFileReader
+{
+public:
+    explicit RegularFileReader(const std::filesystem::path& file);
+    ~RegularFileReader();
+    RegularFileReader(const RegularFileReader&) = delete;
+    RegularFileReader& operator=(const RegularFileReader&) = delete;
+
+    bool isOpen() const { return m_descriptor >= 0; }
+    // Why the file was not opened ("not a regular file: a folder", "cannot
+    // open: No such file or directory" ...); empty when it was.
+    const std::string& error() const { return m_error; }
+    // Reads (and seeks) through the file; failed at once when it is not open.
+    std::istream& stream() { return *m_stream; }
+
+private:
+    class Buffer;
+
+    int m_descriptor = -1;
+    std::string m_error;
+    std::unique_ptr<Buffer> m_buffer;
+    std::unique_ptr<std::istream> m_stream;
+};
 
 }  // namespace nk

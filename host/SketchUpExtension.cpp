@@ -493,8 +493,9 @@ void SketchUpExtension::save_settings()
         m_settings[entry.first] = entry.second;
     if (m_settings_file.empty())
         return;
-    if (!writeSettingsFile(m_settings_file, m_settings))
-        log("Settings not written: " + m_settings_file);
+    std::string error;
+    if (!writeSettingsFile(m_settings_file, m_settings, error))
+        log("Settings not written: " + m_settings_file + ": " + error);
 }
 
 std::string log_excerpt(const std::string& text, size_t limit)

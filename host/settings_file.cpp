@@ -1,6 +1,7 @@
 #include "host/settings_file.h"
 
 #include "foundation/AtomicFileWriter.h"
+#include "foundation/FileHelpers.h"
 #include "foundation/iface.h"
 
 #include <filesystem>
@@ -11,9 +12,12 @@ bool readSettingsFile(const std::string& path, ParameterMap& settings, std::stri
 {
     settings.clear();
     try {
-        std::ifstream in(std::filesystem::u8path(path), std::ios::in | std::ios::binary);
-        if (!in)
-            throw std::runtime_error("cannot open " + path);
+        // A pipe, a device or a folder named like the file is refused, never
+        // waited on or read for ever.
+        nk::RegularFileReader reader(std::filesystem::u8path(path));
+        if (!reader.isOpen())
+            throw std::runtime_error("cannot read " + path + ": " + reader.error());
+        std::istream& in = reader.stream();
         ParameterMap read;
         iface::read(in, read);
         settings = std::move(read);
@@ -27,15 +31,20 @@ bool readSettingsFile(const std::string& path, ParameterMap& settings, std::stri
     return false;
 }
 
-bool writeSettingsFile(const std::string& path, const ParameterMap& settings)
+bool writeSettingsFile(const std::string& path, const ParameterMap& settings, std::string& error)
 {
     // The old file stays whole until the new one is: a full disk at quit
     // must not cost the user every setting.
-    std::string error;
     return nk::writeFileAtomically(std::filesystem::u8path(path), [&](std::ostream& out) {
         iface::write(out, settings);
         return static_cast<bool>(out);
     }, error);
+}
+
+bool writeSettingsFile(const std::string& path, const ParameterMap& settings)
+{
+    std::string error;
+    return writeSettingsFile(path, settings, error);
 }
 
 ParameterMap unreservedSettings(const ParameterMap& settings, const std::set<std::string>& reserved)

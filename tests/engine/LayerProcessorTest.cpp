@@ -543,9 +543,34 @@ TEST_F(LayerProcessorTest, BatchRunOnAFullDiskFails)
         EXPECT_TRUE(m_processor.runFailed()) << extension;
         EXPECT_EQ(m_processor.failureText().rfind("Unable to write the picture file", 0), 0u)
             << extension << ": " << m_processor.failureText();
+        // The log keeps why.
+        EXPECT_FALSE(m_view->m_log.empty()) << extension;
+        if (!m_view->m_log.empty()) {
+            EXPECT_EQ(m_view->m_log.back(), "Picture not written: cannot write " + file + ": File too large");
+        }
         std::ifstream in(file, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the last run's picture") << extension;
     }
+}
+
+// A write-protected picture is kept, as a plain write would keep it.
+TEST_F(LayerProcessorTest, BatchRunOverAWriteProtectedPictureFails)
+{
+    const std::string file = outputFile("inkwave-processor-protected.png");
+    std::filesystem::remove(file);
+    std::ofstream(file, std::ios::binary) << "kept";
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    add(std::make_shared<AddLayer>(0, 1));
+    startBatch(file, 100);
+    EXPECT_EQ(draw(), Finished);
+    EXPECT_TRUE(m_processor.runFailed());
+    EXPECT_EQ(m_processor.failureText(), "Unable to write the picture file " + file);
+    ASSERT_FALSE(m_view->m_log.empty());
+    EXPECT_EQ(m_view->m_log.back(), "Picture not written: cannot write " + file + ": Permission denied");
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+    std::filesystem::remove(file);
 }
 
 TEST_F(LayerProcessorTest, StopBeforeTheEndWritesNothing)

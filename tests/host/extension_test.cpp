@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include <sys/stat.h>
+
 using namespace host_test;
 
 namespace {
@@ -239,6 +241,31 @@ TEST_F(ExtensionTest, SettingsSurviveFromOneStartToTheNext)
     e = start();
     EXPECT_TRUE(e->m_settings.empty());
     EXPECT_TRUE(e->m_handed.empty());
+}
+
+// A settings file that is a pipe is refused at start, without waiting for a
+// writer; one that cannot be written at quit is kept, and the log says why.
+TEST_F(ExtensionTest, SettingsThatCannotBeReadOrWrittenAreLoggedWithTheReason)
+{
+    const std::filesystem::path folder = documents() / "InkwaveEx" / "settings";
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::mkfifo((folder / "settings.bin").c_str(), 0600), 0);
+    ProbeExtension* e = start();
+    EXPECT_TRUE(e->m_settings.empty());
+    EXPECT_NE(log_text().find("Settings not read: cannot read " + e->m_settings_file + ": not a regular file: a pipe"),
+              std::string::npos)
+        << log_text();
+    std::filesystem::remove(folder / "settings.bin");
+
+    std::ofstream(folder / "settings.bin", std::ios::binary) << std::string(4, '\0');
+    ASSERT_EQ(::chmod((folder / "settings.bin").c_str(), 0444), 0);
+    const std::filesystem::path log = std::filesystem::u8path(e->m_log_file);
+    const std::string file = e->m_settings_file;
+    stop();
+    EXPECT_NE(read_file(log).find("Settings not written: " + file + ": cannot write " + file + ": Permission denied"),
+              std::string::npos)
+        << read_file(log);
+    EXPECT_EQ(read_file(folder / "settings.bin"), std::string(4, '\0'));
 }
 
 TEST_F(ExtensionTest, CrashUploadPasswordComesFromTheSettings)

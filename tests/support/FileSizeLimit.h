@@ -5,6 +5,7 @@
 // killedWriting runs a save in a child process that the signal ends instead.
 #pragma once
 
+#include <cerrno>
 #include <csignal>
 #include <functional>
 
@@ -56,7 +57,12 @@ inline int killedWriting(rlim_t bytes, const std::function<void()>& save)
         _exit(0);
     }
     int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return 0;
+    if (child < 0) return 0;
+    // A host's timer signal (Ruby's) may interrupt the wait.
+    pid_t waited;
+    while ((waited = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (waited != child) return 0;
     return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 

@@ -2,7 +2,7 @@
 // label, in a box (a span, or centred), with a callback button, a list of
 // suggestions, a slider and a unit, as one of two alternatives (with its
 // type choice), with native and with custom controls, in a panel of rows and
-// (but for alternatives) in a panel of columns. Each panel must build without a wx assertion (a grid
+// in a panel of columns. Each panel must build without a wx assertion (a grid
 // cell taken twice asserts), show every control inside the panel (one the
 // grid never placed stays at its creation point above it) and place no
 // control over another.
@@ -273,9 +273,6 @@ TEST_P(EveryLayout, ControlsTakeFreeCellsInsideThePanel)
             if (d.count("default")) values["p"] = d.at("default");
             for (int orientation : {0, 1})
                 for (bool alternative : {false, true}) {
-                    // A type choice takes a row of its own above its editor:
-                    // alternatives are for panels of rows.
-                    if (alternative && orientation == 1) continue;
                     SCOPED_TRACE(std::string(layout.name) + (alternative ? " as an alternative" : "") +
                                  (custom ? " with custom controls" : "") + (orientation ? " in columns" : ""));
                     std::vector<ParameterMap> list = {d};

@@ -20,6 +20,8 @@ VornGauge::VornGauge(wxWindow* parent, wxWindowID id, int range, const wxPoint& 
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &VornGauge::OnPaint, this);
+    // It only shows progress: no stop for Tab, which would show nothing.
+    m_container.DisableSelfFocus();
 }
 
 VornGauge::~VornGauge() = default;

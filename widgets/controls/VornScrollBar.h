@@ -37,6 +37,10 @@ public:
                   long style = 0, const wxString& name = "scrollBar");
     ~VornScrollBar() override;
 
+    // Worked with the mouse only: never a stop for Tab, where it could not
+    // show that it has the focus.
+    bool AcceptsFocus() const override { return false; }
+
     void setColors(const wxColour& thumb, const wxColour& track);
     void setSpinStep(int step);
     void updateScroll();

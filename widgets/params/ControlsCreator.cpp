@@ -175,6 +175,11 @@ const EditorMap& ControlsCreator::createGUI(const std::vector<ParameterMap>& des
     clearGrid(window != nullptr);
     m_editors.clear();
     int row = 0, col = 0;
+    // In columns every editor starts in the same row, and a type choice sits
+    // above its own editor's columns: the editors start one row lower when
+    // any group shows one. (In rows a choice takes the row above its editor.)
+    const bool columns = m_style.m_iOrientation == 1;
+    if (columns && anyGridTypeChoice(descriptors, groups, active, window)) row = 1;
 
     for (size_t g = 0; g < groups.size() && g < active.size(); ++g) {
         const int index = active[g];
@@ -227,12 +232,15 @@ const EditorMap& ControlsCreator::createGUI(const std::vector<ParameterMap>& des
             choice->Destroy();
             choice = nullptr;
         }
+        // In columns a choice in the grid is placed once its editor's
+        // columns are known.
+        const int choiceRow = columns && !page ? -1 : row;
         if (choice) {
-            addDescriptorChoice(choice, row, page, allMaps);
+            addDescriptorChoice(choice, choiceRow, page, allMaps);
         } else {
             // A new build, or a group whose choice sat on a page of the old
             // notebook and went with it: a new type choice.
-            choice = addDescriptorChoices(keys, names, row, page, needChoice, allMaps);
+            choice = addDescriptorChoices(keys, names, choiceRow, page, needChoice, allMaps);
             if (choice) {
                 m_typeChoiceByGroup[static_cast<int>(g)] = choice;
                 m_groupByTypeChoice[choice] = static_cast<int>(g);
@@ -245,14 +253,17 @@ const EditorMap& ControlsCreator::createGUI(const std::vector<ParameterMap>& des
         }
         if (choice) {
             typeChoices[choice->GetId()] = std::make_pair(editor, choice);
-            if (!page) ++row;
+            if (!page && !columns) ++row;
         }
         if (shown) editor->createGUI(parent, m_sizer, style, page ? 1 : row, page ? 0 : col);
         if (page) addSubPanelsNotebookPage(descriptor, page);
-        if (m_style.m_iOrientation == 0)
+        if (m_style.m_iOrientation == 0) {
             row += editor->getRows();
-        else if (m_style.m_iOrientation == 1)
-            col += editor->getColumns();
+        } else if (columns) {
+            int width = shown ? editor->getColumns() : 0;
+            if (choice && !page) width = placeChoiceAbove(choice, col, width, allMaps);
+            col += width;
+        }
     }
     if (m_notebook && selectedPage >= 0 && static_cast<int>(m_notebook->GetPageCount()) > selectedPage)
         m_notebook->SetSelection(selectedPage);
@@ -394,11 +405,49 @@ void ControlsCreator::addDescriptorChoice(wxWindow* control, int row, wxWindow* 
         }
         return;
     }
+    if (row < 0) return;  // placed by placeChoiceAbove
     const int flags = wxALL | wxALIGN_CENTER_VERTICAL | wxEXPAND;
     if (allMaps)
         m_sizer->Add(control, wxGBPosition(row, 0), wxGBSpan(1, 4), flags, m_style.m_iBorder);
     else
         m_sizer->Add(control, wxGBPosition(row, 1), wxGBSpan(1, 1), flags, m_style.m_iBorder);
+}
+
+bool ControlsCreator::anyGridTypeChoice(const std::vector<ParameterMap>& descriptors,
+                                        const std::vector<std::vector<int>>& groups, const std::vector<int>& active,
+                                        wxWindow* window) const
+{
+    for (size_t g = 0; g < groups.size() && g < active.size(); ++g) {
+        const int index = active[g];
+        if (index < 0 || index >= static_cast<int>(descriptors.size())) continue;
+        // A tabbed map's choice sits on its page.
+        std::string type;
+        nk::get_param("type", descriptors[index], type);
+        if (nk::parameterIsMapType(type) &&
+            getSubPanelsModeStyle(descriptors[index], m_style.m_iSubPanelsMode) == 1)
+            continue;
+        if (window) {
+            const auto kept = m_typeChoiceByGroup.find(static_cast<int>(g));
+            if (kept != m_typeChoiceByGroup.end() && kept->second->GetParent() == m_parentWindow) return true;
+        }
+        wxArrayString keys, names;
+        bool needChoice = false, allMaps = false;
+        getChoicesStrings(descriptors, groups[g], keys, names, needChoice, allMaps);
+        if (keys.size() > 1 || needChoice) return true;
+    }
+    return false;
+}
+
+int ControlsCreator::placeChoiceAbove(wxWindow* control, int col, int width, bool allMaps)
+{
+    // Over the editor's inputs, right of its label (a map's choice spans the
+    // whole editor), in the row above the editors; never narrower than one
+    // column, so that the next editor starts after it.
+    const int first = allMaps || width < 2 ? col : col + 1;
+    const int span = std::max(1, col + width - first);
+    m_sizer->Add(control, wxGBPosition(0, first), wxGBSpan(1, span), wxALL | wxALIGN_CENTER_VERTICAL | wxEXPAND,
+                 m_style.m_iBorder);
+    return first + span - col;
 }
 
 wxString ControlsCreator::choiceKey(wxWindow* control, int item)

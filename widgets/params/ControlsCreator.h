@@ -50,6 +50,8 @@ public:
                            wxArrayString& keys, wxArrayString& names, bool& needChoice, bool& allMaps) const;
     wxWindow* addDescriptorChoices(const wxArrayString& keys, const wxArrayString& names, int row, wxWindow* page,
                                    bool needChoice, bool allMaps);
+    // A negative row leaves a choice in the grid unplaced (columns: see
+    // placeChoiceAbove).
     void addDescriptorChoice(wxWindow* control, int row, wxWindow* page, bool allMaps);
     wxWindow* createSubPanelsNotebookPage(int row, int col, const ParameterMap& descriptor);
     void addSubPanelsNotebookPage(const ParameterMap& descriptor, wxWindow* page);
@@ -77,6 +79,14 @@ private:
     void clearGrid(bool keepTypeChoices);
     // Widens single-cell text fields over the free cells to their right.
     void stretchTextFields();
+    // Columns: whether some group shows a type choice in the grid (the
+    // editors then start one row lower).
+    bool anyGridTypeChoice(const std::vector<ParameterMap>& descriptors, const std::vector<std::vector<int>>& groups,
+                           const std::vector<int>& active, wxWindow* window) const;
+    // Columns: puts a group's type choice in the row above its editor, which
+    // starts at `col` and is `width` columns wide; answers the columns the
+    // two take together.
+    int placeChoiceAbove(wxWindow* control, int col, int width, bool allMaps);
     // Drops every registration of a type choice.
     void forgetTypeChoice(wxWindow* control);
     // Whether the group of a type choice on a page still shows a tabbed map

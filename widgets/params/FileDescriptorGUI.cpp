@@ -77,6 +77,14 @@ void FileDescriptorGUI::createGUI(wxWindow* parent, wxGridBagSizer* sizer, const
     if (!m_boxSizer) m_iColumns += 2;
 }
 
+void FileDescriptorGUI::set(const std::any& value)
+{
+    StringDescriptorGUI::set(value);
+    // The toolkit puts the caret at the start of a new text, which keeps a
+    // long path's folders in sight and cuts off the name that tells files apart.
+    if (m_textCtrl) m_textCtrl->SetInsertionPointEnd();
+}
+
 void FileDescriptorGUI::OnBrowseFile(wxCommandEvent&)
 {
     guarded("file dialog", [this] {
@@ -84,8 +92,9 @@ void FileDescriptorGUI::OnBrowseFile(wxCommandEvent&)
         nk::get_param("control_type", m_descriptor, controlType);
         wxString path;
         if (controlType == "folder") {
-            wxDirDialog dialog(nullptr, "Select a directory", wxEmptyString, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST,
-                               wxDefaultPosition, wxDefaultSize, "wxDirCtrl");
+            wxDirDialog dialog(nullptr, wxGetTranslation("Select a directory"), wxEmptyString,
+                               wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
+                               "wxDirCtrl");
             if (dialog.ShowModal() != wxID_OK) return;
             path = dialog.GetPath();
         } else {
@@ -96,12 +105,13 @@ void FileDescriptorGUI::OnBrowseFile(wxCommandEvent&)
             // Started in the user's documents, not the working folder (the
             // program's own).
             const wxString folder = wxString::FromUTF8(inkwave::hostApp().documentsFolder().c_str());
-            wxFileDialog dialog(m_browse->GetParent(), "Select a file", folder, wxEmptyString, wildcard,
-                                wxFD_OPEN, wxDefaultPosition, wxDefaultSize, "filedlg");
+            wxFileDialog dialog(m_browse->GetParent(), wxGetTranslation("Select a file"), folder, wxEmptyString,
+                                wildcard, wxFD_OPEN, wxDefaultPosition, wxDefaultSize, "filedlg");
             if (dialog.ShowModal() != wxID_OK) return;
             path = dialog.GetPath();
         }
         m_textCtrl->SetValue(path);
+        m_textCtrl->SetInsertionPointEnd();
         changed();
     });
 }

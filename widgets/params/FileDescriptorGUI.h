@@ -13,6 +13,8 @@ public:
 
     void createGUI(wxWindow* parent, wxGridBagSizer* sizer, const ParamDescriptorGUIStyle& style, int row,
                    int col) override;
+    // A path longer than the field shows its end, the file's name.
+    void set(const std::any& value) override;
 
     wxButton* getBrowseButton() const { return m_browse; }
     wxButton* getClearButton() const { return m_clear; }

@@ -1,0 +1,96 @@
+// The settings file is read only when it is a regular file, and a write that
+// is refused says why.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "host/settings_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Reads in a child process that an alarm ends, so that a read waiting on a
+// pipe fails the test instead of hanging it: "read", "refused: <why>" or
+// "hung".
+std::string readInChild(const fs::path& file)
+{
+    int pipe[2];
+    if (::pipe(pipe) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        ::alarm(5);
+        ParameterMap settings;
+        std::string error;
+        const std::string answer = readSettingsFile(file.string(), settings, error) ? "read" : "refused: " + error;
+        (void)!::write(pipe[1], answer.data(), answer.size());
+        _exit(0);
+    }
+    ::close(pipe[1]);
+    std::string answer;
+    char buffer[512];
+    // The host's interpreter interrupts calls with its timer signal.
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno != EINTR) break;
+        if (n > 0) answer.append(buffer, n);
+    }
+    ::close(pipe[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFSIGNALED(status) ? "hung" : answer;
+}
+
+}  // namespace
+
+TEST(SettingsFileGuards, OnlyARegularFileIsRead)
+{
+    const fs::path dir = fs::temp_directory_path() / ("inkwave-settings-guard-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "folder.bin");
+    ASSERT_EQ(::mkfifo((dir / "pipe.bin").c_str(), 0600), 0);
+    const struct {
+        fs::path file;
+        const char* answer;
+    } cases[] = {
+        {dir / "pipe.bin", "not a regular file: a pipe"},
+        {dir / "folder.bin", "not a regular file: a folder"},
+        {"/dev/zero", "not a regular file: a device"},
+    };
+    for (const auto& c : cases) {
+        const std::string answer = readInChild(c.file);
+        EXPECT_EQ(answer.rfind("refused: ", 0), 0u) << c.file << ": " << answer;
+        EXPECT_NE(answer.find(c.answer), std::string::npos) << c.file << ": " << answer;
+    }
+    fs::remove_all(dir);
+}
+
+TEST(SettingsFileGuards, AWriteProtectedFileIsKeptAndTheReasonGiven)
+{
+    const fs::path dir = fs::temp_directory_path() / ("inkwave-settings-guard-w-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path file = dir / "settings.bin";
+    ParameterMap settings;
+    settings["auto_update"] = true;
+    std::string error;
+    ASSERT_TRUE(writeSettingsFile(file.string(), settings, error)) << error;
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    std::ifstream before(file, std::ios::binary);
+    const std::string old((std::istreambuf_iterator<char>(before)), {});
+
+    settings["auto_update"] = false;
+    EXPECT_FALSE(writeSettingsFile(file.string(), settings, error));
+    EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+    std::ifstream after(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), old);
+    fs::remove_all(dir);
+}
