@@ -39,9 +39,7 @@ protected:
     void SetUp() override
     {
         if (!inkwave_test::haveDisplay()) GTEST_SKIP() << "no display";
-        host_test::load_standin_api();
-        host_test::eval("StandinHost.models.each { |m| StandinHost.close_model(m) }; "
-                        "StandinHost.open_model('" INKWAVE_SOURCE_DIR "/samples/house.json')");
+        host_test::open_sample_model();
         if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     }
 

@@ -98,11 +98,9 @@ protected:
     void SetUp() override
     {
         if (!inkwave_test::haveDisplay()) GTEST_SKIP() << "no display";
-        host_test::load_standin_api();
         // The sample model: scenes "Front", "Corner", "Aerial" (1 s delay and
         // 2 s transition each); a 640x480 view.
-        host_test::eval("StandinHost.models.each { |m| StandinHost.close_model(m) }; "
-                        "StandinHost.open_model('" INKWAVE_SOURCE_DIR "/samples/house.json')");
+        host_test::open_sample_model();
         m_out = fs::path(INKWAVE_BINARY_DIR) / "test_output" / "animation_windows" /
                 testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(m_out);

@@ -76,9 +76,7 @@ protected:
     void SetUp() override
     {
         if (!inkwave_test::haveDisplay()) GTEST_SKIP() << "no display";
-        host_test::load_standin_api();
-        host_test::eval("StandinHost.models.each { |m| StandinHost.close_model(m) }; "
-                        "StandinHost.open_model('" INKWAVE_SOURCE_DIR "/samples/house.json')");
+        host_test::open_sample_model();
         m_out = fs::path(INKWAVE_BINARY_DIR) / "test_output" / "animation_second_export";
         fs::remove_all(m_out);
         fs::create_directories(m_out);

@@ -5,9 +5,46 @@
 #include <wx/timer.h>
 
 #include "support/WxTestSupport.h"
+#include "editor/LayerStackFrame.h"
+#include "engine/LayerInfo.h"
+#include "engine/LayerProcessor.h"
+#include "engine/LayerStack.h"
 #include "widgets/params/VornParamsPanel.h"
 
 namespace editor_test {
+
+void EditorFrameTest::SetUpTestSuite()
+{
+    inkwave::LayerInfo::init();
+}
+
+void EditorFrameTest::SetUp()
+{
+    if (!inkwave_test::haveDisplay()) GTEST_SKIP() << "needs a display";
+    m_host = std::make_shared<FrameHost>();
+    inkwave::setHostApp(m_host);
+    m_stack = std::make_shared<inkwave::LayerStack>();
+    m_processor = std::make_shared<inkwave::LayerProcessor>();
+    m_frame = new inkwave::LayerStackFrame(nullptr);
+    m_frame->setLayerProcessor(m_processor);
+}
+
+void EditorFrameTest::TearDown()
+{
+    delete m_frame;
+    m_frame = nullptr;
+    inkwave_test::pumpFor(50);
+    inkwave::setHostApp(nullptr);
+}
+
+void EditorFrameTest::show(bool atOrigin)
+{
+    m_frame->setLayerStack(m_stack);
+    m_frame->Show();
+    if (atOrigin) m_frame->Move(0, 0);
+    ASSERT_TRUE(inkwave_test::waitMapped(m_frame));
+    inkwave_test::focusTopLevel(m_frame);
+}
 
 bool typeIntoPanel(VornholtWidgets::VornParamsPanel* panel, const std::string& bind, const wxString& text)
 {

@@ -3,17 +3,60 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include <wx/testing.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
+#include "engine/HostApp.h"
+
 namespace VornholtWidgets {
 class VornParamsPanel;
 }
 
+namespace inkwave {
+class LayerProcessor;
+class LayerStack;
+class LayerStackFrame;
+}
+
 namespace editor_test {
+
+// A host with settings and a documents folder of its own, counting redraws.
+class FrameHost : public inkwave::HostApp
+{
+public:
+    ParameterMap* settings() override { return &m_settings; }
+    std::string documentsFolder() override { return m_documents; }
+    void redraw() override { ++m_redraws; }
+
+    ParameterMap m_settings;
+    std::string m_documents;
+    int m_redraws = 0;
+};
+
+// The editor window on a FrameHost of its own, with an empty stack and a
+// processor, made anew for each test; skipped without a display.
+class EditorFrameTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // The stack attached and the window on the screen with the focus; at the
+    // screen's top left when `atOrigin` (all of it in a screenshot).
+    void show(bool atOrigin = false);
+
+    std::shared_ptr<FrameHost> m_host;
+    std::shared_ptr<inkwave::LayerStack> m_stack;
+    std::shared_ptr<inkwave::LayerProcessor> m_processor;
+    inkwave::LayerStackFrame* m_frame = nullptr;
+};
 
 // Types `text` into the panel's field of `bind` and presses Enter, as a user
 // would; false when the bind has no text field.

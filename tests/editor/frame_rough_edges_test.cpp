@@ -40,16 +40,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TestHost : public HostApp
-{
-public:
-    ParameterMap* settings() override { return &m_settings; }
-    std::string documentsFolder() override { return m_documents; }
-
-    ParameterMap m_settings;
-    std::string m_documents;
-};
-
 // Every modal dialog is noted and answered Cancel before it shows.
 struct CancelDialogs : wxModalDialogHook
 {
@@ -81,35 +71,13 @@ int scrollOffset(wxTextCtrl* field)
     return offset;
 }
 
-class FrameRoughEdgesTest : public testing::Test
+class FrameRoughEdgesTest : public editor_test::EditorFrameTest
 {
 protected:
-    static void SetUpTestSuite() { LayerInfo::init(); }
-
-    void SetUp() override
-    {
-        if (!it::haveDisplay()) GTEST_SKIP() << "needs a display";
-        m_host = std::make_shared<TestHost>();
-        setHostApp(m_host);
-        m_stack = std::make_shared<LayerStack>();
-        m_processor = std::make_shared<LayerProcessor>();
-        m_frame = new LayerStackFrame(nullptr);
-        m_frame->setLayerProcessor(m_processor);
-    }
-    void TearDown() override
-    {
-        delete m_frame;
-        it::pumpFor(50);
-        setHostApp(nullptr);
-    }
-
+    // At the screen's top left, settled.
     void show()
     {
-        m_frame->setLayerStack(m_stack);
-        m_frame->Show();
-        m_frame->Move(0, 0);
-        ASSERT_TRUE(it::waitMapped(m_frame));
-        it::focusTopLevel(m_frame);
+        EditorFrameTest::show(true);
         it::pumpFor(100);
     }
 
@@ -133,11 +101,6 @@ protected:
                 return w;
         return nullptr;
     }
-
-    std::shared_ptr<TestHost> m_host;
-    std::shared_ptr<LayerStack> m_stack;
-    std::shared_ptr<LayerProcessor> m_processor;
-    LayerStackFrame* m_frame = nullptr;
 };
 
 const int kImageFileLayer = 11;
@@ -398,7 +361,9 @@ TEST_F(FrameRoughEdgesTest, EveryTabStopFromTheListToTheNameFieldShowsTheFocus)
         EXPECT_GT(pixelsChanged(unfocused, shot, area), least)
             << "press " << presses << ": nothing shows the focus on a "
             << wxString(focus->GetClassInfo()->GetClassName()) << " at " << area.x << "," << area.y;
-        if (shown == firstRow) EXPECT_EQ(windowTag(focus), m_stack->m_layers[0]->m_iID);
+        if (shown == firstRow) {
+            EXPECT_EQ(windowTag(focus), m_stack->m_layers[0]->m_iID);
+        }
     }
     EXPECT_TRUE(reachedName);
     ASSERT_GT(fromList, 0) << "Tab never reached the list";

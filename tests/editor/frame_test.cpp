@@ -284,9 +284,11 @@ TEST_F(FrameTest, WindowNeverShrinksBelowTheListAndTheWholePanel)
         EXPECT_GE(m_frame->m_effectsList->GetSize().y, 200) << shot;
         const wxWindow* parts[] = {m_frame->m_effectsList, m_frame->m_propertiesHeader, m_frame->m_paramsPanel,
                                    m_frame->m_progressPanel, m_frame->m_optionsPanel};
-        for (const wxWindow* part : parts)  // a hidden part (the panel of no layer) is not cut off
-            if (part->IsShown())
+        for (const wxWindow* part : parts) {  // a hidden part (the panel of no layer) is not cut off
+            if (part->IsShown()) {
                 EXPECT_TRUE(client.Contains(part->GetRect())) << shot << ": " << part->GetName() << " cut off";
+            }
+        }
         EXPECT_FALSE(inkwave_test::screenshot(m_frame, shot).empty());
         return least;
     };

@@ -41,50 +41,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A host with settings and a documents folder of its own, counting redraws.
-class TestHost : public HostApp
-{
-public:
-    ParameterMap* settings() override { return &m_settings; }
-    std::string documentsFolder() override { return m_documents; }
-    void redraw() override { ++m_redraws; }
-
-    ParameterMap m_settings;
-    std::string m_documents;
-    int m_redraws = 0;
-};
-
-class FrameUserTest : public testing::Test
+class FrameUserTest : public editor_test::EditorFrameTest
 {
 protected:
-    static void SetUpTestSuite() { LayerInfo::init(); }
-
-    void SetUp() override
-    {
-        if (!it::haveDisplay()) GTEST_SKIP() << "needs a display";
-        m_host = std::make_shared<TestHost>();
-        setHostApp(m_host);
-        m_stack = std::make_shared<LayerStack>();
-        m_processor = std::make_shared<LayerProcessor>();
-        m_frame = new LayerStackFrame(nullptr);
-        m_frame->setLayerProcessor(m_processor);
-    }
-    void TearDown() override
-    {
-        delete m_frame;
-        it::pumpFor(50);
-        setHostApp(nullptr);
-    }
-
-    // The stack attached and the window on the screen.
-    void show()
-    {
-        m_frame->setLayerStack(m_stack);
-        m_frame->Show();
-        ASSERT_TRUE(it::waitMapped(m_frame));
-        it::focusTopLevel(m_frame);
-    }
-
     wxWindow* row(int id) const
     {
         for (wxSizerItem* item : m_frame->m_effectsListSizer->GetChildren())
@@ -121,11 +80,6 @@ protected:
             if (n > most) most = n, tallest = type;
         }
     }
-
-    std::shared_ptr<TestHost> m_host;
-    std::shared_ptr<LayerStack> m_stack;
-    std::shared_ptr<LayerProcessor> m_processor;
-    LayerStackFrame* m_frame = nullptr;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "foundation/AtomicFileWriter.h"
 #include "support/FileSizeLimit.h"
+#include "support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 using nk::AtomicFileWriter;
@@ -21,42 +22,10 @@ using nk::writeFileAtomically;
 
 namespace {
 
-class AtomicFileWriterTest : public ::testing::Test
+class AtomicFileWriterTest : public test_support::ScratchFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        static int counter = 0;
-        m_dir = fs::temp_directory_path() /
-                ("inkwave-replace-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-
-    static std::string content(const fs::path& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    static void put(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
-    // The names in a folder: a temporary left behind shows here.
-    static std::vector<std::string> names(const fs::path& folder)
-    {
-        std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path().filename().string());
-        std::sort(found.begin(), found.end());
-        return found;
-    }
-    static std::function<bool(std::ostream&)> bytes(const std::string& text)
-    {
-        return [text](std::ostream& out) { return static_cast<bool>(out << text); };
-    }
-
-    fs::path m_dir;
+    AtomicFileWriterTest() : ScratchFolderTest("inkwave-replace-") {}
 };
 
 const std::string kOld(1501, 'o');

@@ -25,7 +25,9 @@
 #include "foundation/AtomicFileWriter.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/StreamBytesLeft.h"
+#include "support/ChildAnswer.h"
 #include "support/FileSizeLimit.h"
+#include "support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 using nk::AtomicFileWriter;
@@ -35,40 +37,11 @@ namespace {
 
 const uid_t kNobody = 65534;
 
-class FileGuardsTest : public ::testing::Test
+class FileGuardsTest : public test_support::ScratchFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        static int counter = 0;
-        m_dir = fs::temp_directory_path() /
-                ("inkwave-guards-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::permissions(m_dir, fs::perms::all, ec);
-        fs::remove_all(m_dir, ec);
-    }
+    FileGuardsTest() : ScratchFolderTest("inkwave-guards-") {}
 
-    static std::string content(const fs::path& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    static void put(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
-    static std::vector<std::string> names(const fs::path& folder)
-    {
-        std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path().filename().string());
-        std::sort(found.begin(), found.end());
-        return found;
-    }
-    static std::function<bool(std::ostream&)> bytes(const std::string& text)
-    {
-        return [text](std::ostream& out) { return static_cast<bool>(out << text); };
-    }
     static mode_t modeOf(const fs::path& file)
     {
         struct stat st{};
@@ -80,38 +53,18 @@ protected:
     // stops): the save's result and its error, or why the child failed.
     static bool saveAsUser(const fs::path& file, const std::string& text, std::string& error)
     {
-        int pipe[2];
-        if (::pipe(pipe) != 0) return false;
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::close(pipe[0]);
+        const std::string answer = test_support::answerFromChild([&] {
             std::string why;
             bool saved = false;
             if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
                 why = "cannot become another user";
             else
                 saved = writeFileAtomically(file, bytes(text), why);
-            const std::string answer = (saved ? "1" : "0") + why;
-            (void)!::write(pipe[1], answer.data(), answer.size());
-            _exit(0);
-        }
-        ::close(pipe[1]);
-        std::string answer;
-        char buffer[512];
-        // The host's interpreter interrupts calls with its timer signal.
-        for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) != 0;) {
-            if (n < 0 && errno != EINTR) break;
-            if (n > 0) answer.append(buffer, n);
-        }
-        ::close(pipe[0]);
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+            return (saved ? "1" : "0") + why;
+        }).text;
         error = answer.empty() ? "no answer" : answer.substr(1);
         return !answer.empty() && answer[0] == '1';
     }
-
-    fs::path m_dir;
 };
 
 const std::string kOld(1501, 'o');

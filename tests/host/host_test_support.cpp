@@ -52,6 +52,13 @@ void load_standin_api()
     eval("require 'json'; require '" + root + "standin_host'; require '" + root + "sketchup'");
 }
 
+void open_sample_model()
+{
+    load_standin_api();
+    eval("StandinHost.models.each { |m| StandinHost.close_model(m) }; "
+         "StandinHost.open_model('" INKWAVE_SOURCE_DIR "/samples/house.json')");
+}
+
 unsigned long eval(const std::string& code)
 {
     std::string error;

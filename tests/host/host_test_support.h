@@ -13,6 +13,10 @@ namespace host_test {
 
 // Loads the stand-in host's Ruby API once (without its viewport).
 void load_standin_api();
+// Loads the API and makes the sample model (samples/house.json: scenes
+// "Front", "Corner", "Aerial", a 640x480 view) the only one open, so that no
+// model a test before left behind is exported.
+void open_sample_model();
 // Evaluates Ruby; a Ruby error fails the calling test (and answers nil).
 unsigned long eval(const std::string& code);
 // Evaluates Ruby and answers the error class and message ("" when none).

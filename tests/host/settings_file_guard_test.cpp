@@ -2,16 +2,15 @@
 // is refused says why.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "host/settings_file.h"
+#include "support/ChildAnswer.h"
 
 namespace fs = std::filesystem;
 
@@ -22,31 +21,13 @@ namespace {
 // "hung".
 std::string readInChild(const fs::path& file)
 {
-    int pipe[2];
-    if (::pipe(pipe) != 0) return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipe[0]);
+    const test_support::ChildAnswer answer = test_support::answerFromChild([&] {
         ::alarm(5);
         ParameterMap settings;
         std::string error;
-        const std::string answer = readSettingsFile(file.string(), settings, error) ? "read" : "refused: " + error;
-        (void)!::write(pipe[1], answer.data(), answer.size());
-        _exit(0);
-    }
-    ::close(pipe[1]);
-    std::string answer;
-    char buffer[512];
-    // The host's interpreter interrupts calls with its timer signal.
-    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno != EINTR) break;
-        if (n > 0) answer.append(buffer, n);
-    }
-    ::close(pipe[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFSIGNALED(status) ? "hung" : answer;
+        return readSettingsFile(file.string(), settings, error) ? std::string("read") : "refused: " + error;
+    });
+    return answer.signalled ? "hung" : answer.text;
 }
 
 }  // namespace
