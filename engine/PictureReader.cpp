@@ -23,9 +23,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#endif
 
 extern "C" char** environ;
+#endif
 
 namespace inkwave {
 
