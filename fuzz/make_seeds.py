@@ -123,7 +123,7 @@ def tga(mapped, kind, start, length, bits_palette, x0, y0, w, h, bits, body):
 
 def tiff(entries, strip=b"\x80" * 8):
     entries = sorted(entries, key=lambda e: e[0])
-    return b"II*\0" + le("I", 16) + strip + le("H", len(entries)) + b"".join(le("HHII", *e) for e in entries) + le("I", 0)
+    return b"II*\0" + le("I", 8 + len(strip)) + strip + le("H", len(entries)) + b"".join(le("HHII", *e) for e in entries) + le("I", 0)
 
 
 def dib(w, h, bits, body):
@@ -146,6 +146,11 @@ seeds = {
     "picture.xpm": xpm,
     "plain.tif": tiff([(256, 3, 1, 2), (257, 3, 1, 2)] + rest),
     "twice.tif": tiff([(256, 4, 1, 16000), (257, 4, 1, 16000), (256, 3, 1, 2), (257, 3, 1, 2)] + rest),
+    # JBIG data whose header claims a picture of 2^20 x 2^20: libjbig aborts
+    # on it, so JBIG is not read at all.
+    "jbig.tif": tiff([(256, 3, 1, 64), (257, 3, 1, 64), (258, 3, 1, 1), (259, 3, 1, 34661), (262, 3, 1, 0),
+                      (273, 4, 1, 8), (277, 3, 1, 1), (278, 3, 1, 64), (279, 4, 1, 28)],
+                     bytes([0, 0, 1, 0]) + struct.pack(">IIIBBBB", 1 << 20, 1 << 20, 128, 0, 0, 3, 0) + b"\xff" * 8),
     "icon.ico": le("HHH", 0, 1, 1) + le("BBBBHHII", 2, 2, 0, 0, 1, 32, len(icon), 22) + icon,
     "ico_tga.ico": crash + b"\0" * (126 - len(crash)),
     "plain.bmp": b"BM" + le("IHHI", 14 + 40 + 16, 0, 0, 54) + dib(2, 2, 24, b"\x01\x02\x03\x04\x05\x06\0\0" * 2),

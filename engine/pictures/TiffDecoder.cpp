@@ -178,6 +178,52 @@ bool transpose(unsigned char* pixels, size_t width, size_t height, int orientati
     return true;
 }
 
+// The codecs pictures users meet are written with. libtiff's others (JBIG,
+// the fax codecs, old-style JPEG, LERC, the Pixar and SGI log codecs...) are
+// rarely met and some of their libraries are not fit for hostile input: a
+// few kilobytes of JBIG claiming a huge picture abort libjbig.
+bool compressionRead(std::uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE:
+    case COMPRESSION_LZW:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_PACKBITS:
+    case COMPRESSION_JPEG:
+        return TIFFIsCODECConfigured(compression) != 0;
+    default:
+        return false;
+    }
+}
+
+std::string compressionName(std::uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4: return "CCITT fax";
+    case COMPRESSION_OJPEG: return "old-style JPEG";
+    case COMPRESSION_T85:
+    case COMPRESSION_T43:
+    case COMPRESSION_JBIG: return "JBIG";
+    case COMPRESSION_NEXT: return "NeXT";
+    case COMPRESSION_THUNDERSCAN: return "ThunderScan";
+    case COMPRESSION_PIXARLOG:
+    case COMPRESSION_PIXARFILM: return "Pixar";
+    case COMPRESSION_SGILOG:
+    case COMPRESSION_SGILOG24: return "SGI LogLuv";
+    case COMPRESSION_JP2000: return "JPEG 2000";
+    case COMPRESSION_LERC: return "LERC";
+    case COMPRESSION_LZMA: return "LZMA";
+    case COMPRESSION_ZSTD: return "Zstandard";
+    case COMPRESSION_WEBP: return "WebP";
+    case COMPRESSION_JXL: return "JPEG XL";
+    default: return std::to_string(compression);
+    }
+}
+
 bool decodeOpened(TIFF* tif, DecodedPicture& out, std::string& reason, TiffMessages& messages)
 {
     std::uint32_t width = 0, height = 0;
@@ -195,8 +241,8 @@ bool decodeOpened(TIFF* tif, DecodedPicture& out, std::string& reason, TiffMessa
         reason = "floating-point or signed samples";
         return false;
     }
-    if (!TIFFIsCODECConfigured(compression)) {
-        reason = "compression scheme " + std::to_string(compression) + " not supported";
+    if (!compressionRead(compression)) {
+        reason = "TIFF compression " + compressionName(compression) + " is not read";
         return false;
     }
 

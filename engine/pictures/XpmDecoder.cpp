@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/pictures/PictureFormats.h"
+#include "engine/pictures/XpmPalette.h"
 
 namespace inkwave {
 
@@ -332,65 +333,6 @@ bool parseColourLine(const unsigned char* text, size_t length, size_t cpp, unsig
     return false;
 }
 
-inline uint32_t keyOf(const unsigned char* p, size_t cpp)
-{
-    uint32_t key = 0;
-    for (size_t i = 0; i < cpp; ++i) key |= uint32_t(p[i]) << (8 * i);
-    return key;
-}
-
-// The colours by their characters: a table indexed by them for one or two
-// characters a pixel, else a hash table (open addressing, at most half
-// full). A key given twice takes its last colour.
-class Palette {
-public:
-    explicit Palette(size_t cpp) : m_cpp(cpp) {}
-    void add(const unsigned char* chars, const unsigned char* rgba)
-    {
-        m_keys.push_back(keyOf(chars, m_cpp));
-        m_colours.insert(m_colours.end(), rgba, rgba + 4);
-    }
-    void finish()
-    {
-        size_t slots = size_t(1) << (8 * m_cpp);
-        if (m_cpp > 2) {
-            for (slots = 16, m_shift = 28; slots < 2 * m_keys.size(); slots *= 2) --m_shift;
-            m_slotKeys.assign(slots, 0);
-        }
-        m_slots.assign(slots, -1);
-        for (size_t i = 0; i < m_keys.size(); ++i) {
-            const size_t at = slot(m_keys[i]);
-            m_slots[at] = static_cast<int32_t>(i);
-            if (!m_slotKeys.empty()) m_slotKeys[at] = m_keys[i];
-        }
-    }
-    // The colour's RGBA, or null for characters no colour has.
-    const unsigned char* find(const unsigned char* chars) const
-    {
-        const int32_t i = m_slots[slot(keyOf(chars, m_cpp))];
-        return i < 0 ? nullptr : &m_colours[size_t(i) * 4];
-    }
-
-private:
-    // The key's own slot in the direct table; in the hash table the slot
-    // that holds it, or the free one where it would go.
-    size_t slot(uint32_t key) const
-    {
-        if (m_slotKeys.empty()) return key;
-        const size_t mask = m_slots.size() - 1;
-        size_t at = (key * 0x9E3779B1u) >> m_shift;
-        while (m_slots[at] >= 0 && m_slotKeys[at] != key) at = (at + 1) & mask;
-        return at;
-    }
-
-    size_t m_cpp;
-    std::vector<uint32_t> m_keys;
-    std::vector<unsigned char> m_colours;
-    std::vector<int32_t> m_slots;
-    std::vector<uint32_t> m_slotKeys;
-    unsigned m_shift = 0;
-};
-
 }  // namespace
 
 bool decodeXpm(const unsigned char* data, size_t size, DecodedPicture& out, std::string& reason)
@@ -428,7 +370,7 @@ bool decodeXpm(const unsigned char* data, size_t size, DecodedPicture& out, std:
         return false;
     }
 
-    Palette palette(cpp);
+    XpmPalette palette(cpp);
     for (uint64_t i = 0; i < colours; ++i) {
         const Strings::Result got = strings.next(text, length, reason);
         if (got != Strings::Got) {

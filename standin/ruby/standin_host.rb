@@ -274,7 +274,7 @@ module StandinHost
 
     # Pumps until the block answers true; raises TimeoutError after timeout
     # seconds. Without a block: until idle (see pump_until_idle).
-    def pump(timeout: 30, &until_block)
+    def pump(timeout: 60, &until_block)
       return pump_until_idle(timeout: timeout) unless until_block
       raise Error, 'pump called from inside a host callback' if @pumping
       @pumping = true
@@ -298,7 +298,7 @@ module StandinHost
 
     # Idle: no redraw asked for and no one-shot timer pending during `quiet`
     # seconds (repeating timers keep ticking meanwhile).
-    def pump_until_idle(timeout: 30, quiet: 0.35)
+    def pump_until_idle(timeout: 60, quiet: 0.35)
       calm_since = nil
       pump(timeout: timeout) do
         busy = @active_model&.active_view&.dirty? || @run_loop.one_shot_pending?

@@ -92,7 +92,7 @@ TEST_F(AnimationDialogFields, BrowseGivesTheFileDialogItsFolderAndItsNameApart)
         wxTEST_DIALOG(
             {
                 ASSERT_TRUE(click(dlg.browse()));
-                EXPECT_TRUE(inkwave_test::pumpUntil([&] { return seen.seen; }, 5000)) << "no file dialog";
+                EXPECT_TRUE(inkwave_test::pumpUntil([&] { return seen.seen; })) << "no file dialog";
             },
             editor_test::Answer<wxFileDialog>(wxID_CANCEL, [&](wxFileDialog* d) {
                 seen.seen = true;
@@ -164,14 +164,14 @@ TEST_F(AnimationDialogFields, FrameRateBoxShowsNoCaretAndTakesNoTyping)
 
             // The file field, emptied, shows its caret and nothing else.
             ASSERT_TRUE(click(dlg.file()));
-            ASSERT_TRUE(inkwave_test::pumpUntil([&] { return wxWindow::FindFocus() == dlg.file(); }, 5000));
+            ASSERT_TRUE(inkwave_test::pumpUntil([&] { return wxWindow::FindFocus() == dlg.file(); }));
             dlg.file()->SetValue("");
             inkwave_test::pumpEvents();
             EXPECT_GE(caretIn(dlg.file(), 1, "animation_dialog_file_caret"), 0) << "the check finds no caret at all";
 
             wxComboBox* rate = dlg.frameRate();
             ASSERT_TRUE(click(rate, wxPoint(24, rate->GetSize().y / 2)));
-            ASSERT_TRUE(inkwave_test::pumpUntil([&] { return wxWindow::FindFocus() == rate; }, 5000));
+            ASSERT_TRUE(inkwave_test::pumpUntil([&] { return wxWindow::FindFocus() == rate; }));
             // The caret before the first digit, where the digits have no tall
             // stroke: in the left third of the box.
             rate->SetInsertionPoint(0);

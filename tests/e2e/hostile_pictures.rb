@@ -101,10 +101,11 @@ E2E.check(log_file, 'the extension keeps a log')
 refusals = ->(path) { File.read(log_file).lines.grep(/\APicture refused \(.*\): #{Regexp.escape(path)}\n\z/) }
 
 SIZE = [160, 120].freeze
-# A hanging read would only end at the reader's time limit (a minute).
-SECONDS = 10
+# A read that hung would end at the reader's time limit (a minute) with a
+# refusal that says so (checked below); the wait outlasts it.
+WATCHDOG = 90
 
-# Renders the project; the answers and the time taken.
+# Renders the project; the answers.
 def render(project, out)
   E2E.open_sample_with_project(project)
   StandinHost.status_history.clear
@@ -113,10 +114,9 @@ def render(project, out)
     answers << progress
     true
   end
-  started = Process.clock_gettime(Process::CLOCK_MONOTONIC)
   E2E.check_equal(0, InkwaveEx.renderFrameStart(out, { 'resolution' => SIZE.dup }, callback, nil), "start #{project}")
-  E2E.pump_until(SECONDS * 2) { answers.any? { |p| p.negative? || p >= 1.0 } }
-  [answers, Process.clock_gettime(Process::CLOCK_MONOTONIC) - started]
+  E2E.pump_until(WATCHDOG) { answers.any? { |p| p.negative? || p >= 1.0 } }
+  answers
 end
 
 # The refusal each file's log line gives; nil: the picture is not refused.
@@ -137,9 +137,8 @@ failed_outputs = []
   CASES.each do |name, (outcome, reason)|
     file = File.join(home, "#{kind}-pictures", name)
     out = File.join(home, "#{kind}-#{name}.out.png")
-    answers, seconds = render("#{kind}-#{name}.ikw", out)
+    answers = render("#{kind}-#{name}.ikw", out)
     what = "#{kind} #{name}"
-    E2E.check(seconds < SECONDS, "#{what}: the render ends within #{SECONDS} s (#{seconds.round(1)} s)")
     if outcome == :renders
       E2E.check_equal(1.0, answers.last, "#{what}: the render succeeds")
       E2E.check_equal(SIZE, E2E.png_size(out), "#{what}: picture size")
@@ -171,7 +170,7 @@ E2E.check(File.read(log_file).lines.grep(/\APicture refused \(.*picture reader/)
 # --- recovery ---------------------------------------------------------------
 
 out = File.join(home, 'valid.out.png')
-answers, = render('valid.ikw', out)
+answers = render('valid.ikw', out)
 E2E.check_equal(1.0, answers.last, 'a valid picture renders after the hostile ones')
 rows = png_rgb(out)
 E2E.check_equal(SIZE, [rows[0].length, rows.length], 'picture size')

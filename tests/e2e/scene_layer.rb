@@ -33,5 +33,5 @@ E2E.pump_until do
   StandinHost.status_history.include?('Done')
 end
 E2E.check(seen.include?(pages[2].name), "the interactive run showed the layer's scene: #{seen.uniq.inspect}")
-E2E.pump_until(10) { pages.selected_page.name == user_scene }
+E2E.pump_until(60) { pages.selected_page.name == user_scene }
 E2E.check(StandinHost.status_history.any? { |s| s =~ /\AProcessing: [1-9]/ }, 'progress between 0 and 100')

@@ -111,11 +111,11 @@ TEST_F(SliderCtrlWindowTest, SlidingAndTypingReportValues)
     s->Show();
     inkwave_test::focusTopLevel(s);
     ASSERT_TRUE(inkwave_test::clickAt(s->getTextCtrl()));
-    inkwave_test::pumpUntil([s] { return s->getTextCtrl()->HasFocus(); }, 5000);
+    inkwave_test::pumpUntil([s] { return s->getTextCtrl()->HasFocus(); });
     ASSERT_TRUE(inkwave_test::pressKeys("ctrl+a"));
     ASSERT_TRUE(inkwave_test::typeText("20"));
     ASSERT_TRUE(inkwave_test::pressKeys("Return"));
-    inkwave_test::pumpUntil([this] { return m_reported.size() >= 2; }, 5000);
+    inkwave_test::pumpUntil([this] { return m_reported.size() >= 2; });
     ASSERT_EQ(m_reported.size(), 2u);
     EXPECT_EQ(m_reported[1], 10.0f);
     EXPECT_EQ(s->getTextCtrl()->GetValue(), "10.00");
@@ -128,7 +128,7 @@ TEST_F(SliderCtrlWindowTest, SlidingAndTypingReportValues)
     // Text that is no number restores the value.
     ASSERT_TRUE(inkwave_test::typeText("abc"));
     ASSERT_TRUE(inkwave_test::pressKeys("Return"));
-    inkwave_test::pumpUntil([s] { return s->getTextCtrl()->GetValue() == "10.00"; }, 5000);
+    inkwave_test::pumpUntil([s] { return s->getTextCtrl()->GetValue() == "10.00"; });
     EXPECT_EQ(s->getTextCtrl()->GetValue(), "10.00");
     EXPECT_EQ(m_reported.size(), 2u);
 
@@ -138,7 +138,7 @@ TEST_F(SliderCtrlWindowTest, SlidingAndTypingReportValues)
     ASSERT_TRUE(s->getTextCtrl()->HasFocus());
     ASSERT_TRUE(inkwave_test::pressKeys("ctrl+a"));
     ASSERT_TRUE(inkwave_test::typeText("3"));
-    inkwave_test::pumpUntil([s] { return s->getTextCtrl()->GetValue() == "3"; }, 5000);
+    inkwave_test::pumpUntil([s] { return s->getTextCtrl()->GetValue() == "3"; });
     ASSERT_EQ(s->getTextCtrl()->GetValue(), "3");
     m_dialogs.clear();
     s->Destroy();

@@ -25,6 +25,7 @@
 #include "engine/LayerInfo.h"
 #include "engine/LayerProcessor.h"
 #include "engine/LayerStack.h"
+#include "support/Watchdog.h"
 
 using namespace inkwave;
 namespace it = inkwave_test;
@@ -99,6 +100,8 @@ TEST_F(FrameFilesGuardTest, WhatIsNotAFileIsRefusedAndTheStackStays)
 {
     fs::create_directories(m_dir / "X.ikw");
     ASSERT_EQ(::mkfifo((m_dir / "pipe.ikw").c_str(), 0600), 0);
+    // Opening the pipe for reading would wait for a writer for ever.
+    inkwave_test::Watchdog watchdog("opening what is not a regular file");
     const struct {
         fs::path file;
         const char* why;

@@ -150,9 +150,9 @@ TEST_F(FrameRoughEdgesTest, ALongPicturePathShowsItsFileName)
             it::pressKeys("Return");
         });
         ASSERT_TRUE(it::clickAt(browse));
-        it::pumpUntil([&] { return dialog.done(); }, 10000);
+        it::pumpUntil([&] { return dialog.done(); });
         const wxString chosen = wxString::FromUTF8(second.u8string().c_str());
-        it::pumpUntil([&] { return pictureField() && pictureField()->GetValue() == chosen; }, 5000);
+        it::pumpUntil([&] { return pictureField() && pictureField()->GetValue() == chosen; });
     }
     field = pictureField();
     ASSERT_EQ(std::string(field->GetValue().utf8_str()), second.u8string());
@@ -181,7 +181,7 @@ TEST_F(FrameRoughEdgesTest, FileDialogsSpeakGerman)
         dialogs.shown = 0;
         it::focusTopLevel(m_frame);
         ASSERT_TRUE(it::clickTool(m_frame->m_toolBar, tool));
-        ASSERT_TRUE(it::pumpUntil([&] { return dialogs.shown > 0; }, 5000)) << tool;
+        ASSERT_TRUE(it::pumpUntil([&] { return dialogs.shown > 0; })) << tool;
         EXPECT_EQ(dialogs.title, "Eine Datei auswählen") << tool;
         EXPECT_EQ(dialogs.wildcard, "Inkwave-Projektdateien (*.ikw)|*.ikw") << tool;
     }
@@ -190,7 +190,7 @@ TEST_F(FrameRoughEdgesTest, FileDialogsSpeakGerman)
     wxWindow* browse = browseButton();
     ASSERT_NE(browse, nullptr);
     ASSERT_TRUE(it::clickAt(browse));
-    ASSERT_TRUE(it::pumpUntil([&] { return dialogs.shown > 0; }, 5000));
+    ASSERT_TRUE(it::pumpUntil([&] { return dialogs.shown > 0; }));
     EXPECT_EQ(dialogs.title, "Eine Datei auswählen");
 }
 

@@ -288,7 +288,7 @@ TEST_F(FrameUserTest, FileDialogsStartInTheDocumentsFolderUntilAFolderWasUsed)
         });
         it::focusTopLevel(m_frame);
         if (!click()) return std::string("(not clicked)");
-        it::pumpUntil([&] { return dialog.done(); }, 10000);
+        it::pumpUntil([&] { return dialog.done(); });
         it::pumpFor(200);
         return folder;
     };
@@ -323,7 +323,7 @@ TEST_F(FrameUserTest, FileDialogsStartInTheDocumentsFolderUntilAFolderWasUsed)
         });
         it::focusTopLevel(m_frame);
         ASSERT_TRUE(it::clickTool(m_frame->m_toolBar, ID_SAVE_PROJECT));
-        it::pumpUntil([&] { return dialog.done(); }, 10000);
+        it::pumpUntil([&] { return dialog.done(); });
         it::pumpFor(300);
     }
     EXPECT_TRUE(fs::exists(documents / "first.ikw"));

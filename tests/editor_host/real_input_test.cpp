@@ -76,7 +76,7 @@ bool clickToolAndAct(inkwave::LayerStackFrame* frame, int tool, Watcher& watcher
 {
     it::focusTopLevel(frame);
     if (!it::clickTool(frame->m_toolBar, tool)) return false;
-    it::pumpUntil([&] { return watcher.done(); }, 10000);
+    it::pumpUntil([&] { return watcher.done(); });
     pumpFor(0.2);
     return watcher.done();
 }

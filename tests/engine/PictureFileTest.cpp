@@ -347,25 +347,22 @@ TEST_F(PictureFileTest, HostileFilesAreRefusedOrReadWithinTheBound)
 }
 
 // What is not a regular file is refused before it is read, without waiting:
-// a FIFO nobody writes to, a folder, a device without end.
+// a FIFO nobody writes to, a folder, a device without end. A reader that
+// waited for one would be ended at its time limit, and say so instead.
 TEST_F(PictureFileTest, WhatIsNotARegularFileIsRefusedAtOnce)
 {
     const std::string fifo = path("pipe.png");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     fs::create_directories(path("folder.png"));
-    const double before = setPictureReaderTimeLimit(20);
     for (const std::string& file : {fifo, path("folder.png"), std::string("/dev/zero")}) {
         SCOPED_TRACE(file);
         m_view->m_log.clear();
-        const auto start = std::chrono::steady_clock::now();
         wxImage picture;
         EXPECT_FALSE(loadPictureFile(file, picture));
-        EXPECT_EQ(PictureCache::load(file, 64, 64, false), nullptr);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "waited for the file";
         ASSERT_FALSE(m_view->m_log.empty());
-        EXPECT_NE(m_view->m_log.front().find("not a regular file"), std::string::npos) << m_view->m_log.front();
+        ASSERT_NE(m_view->m_log.front().find("not a regular file"), std::string::npos) << m_view->m_log.front();
+        EXPECT_EQ(PictureCache::load(file, 64, 64, false), nullptr);
     }
-    setPictureReaderTimeLimit(before);
 }
 
 // A reader that dies, runs out of memory or runs for ever costs the one
@@ -375,7 +372,6 @@ TEST_F(PictureFileTest, AReaderThatFailsCostsOnePicture)
 {
     const std::string good = path("good.png");
     ASSERT_TRUE(inkwave_test::writeBlankPng(good, 64, 48));
-    const double before = setPictureReaderTimeLimit(3);
     const struct {
         ReaderRequest request;
         const char* reason;  // what the caller is told, in part
@@ -387,14 +383,17 @@ TEST_F(PictureFileTest, AReaderThatFailsCostsOnePicture)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
         std::string reason;
+        // A short limit for the reader that runs for ever; the good picture
+        // after it has the usual one.
+        const double before = setPictureReaderTimeLimit(3);
         EXPECT_FALSE(sendPictureReaderTestRequest(c.request, reason));
+        setPictureReaderTimeLimit(before);
         EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
         wxImage picture;
         ASSERT_TRUE(loadPictureFile(good, picture));
         EXPECT_EQ(picture.GetSize(), wxSize(64, 48));
         clearPictureThumbnails();
     }
-    setPictureReaderTimeLimit(before);
 }
 
 // A refused picture is logged once for each version of its file, however

@@ -23,8 +23,9 @@ struct BandFault {
 };
 
 // Throws from every pixel visited on another thread than the caller's. The
-// caller's own bands wait (a few seconds at most) until a worker has thrown,
-// so that a pool fast enough to leave every band to the caller cannot hide
+// caller's own bands wait (a minute at most, for a worker that a loaded
+// machine starts late) until a worker has thrown, so that a pool fast enough
+// to leave every band to the caller cannot hide
 // the worker's fault.
 struct ThrowOnWorkerFunctor : FilterFunctor {
     BandFault* fault = nullptr;
@@ -36,7 +37,7 @@ struct ThrowOnWorkerFunctor : FilterFunctor {
             return;
         }
         ++fault->callerPixels;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!fault->raised.load() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
     }

@@ -15,11 +15,13 @@
 #include "host_test_support.h"
 
 #include "foundation/Base64.h"
+#include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -250,7 +252,10 @@ TEST_F(ExtensionTest, SettingsThatCannotBeReadOrWrittenAreLoggedWithTheReason)
     const std::filesystem::path folder = documents() / "InkwaveEx" / "settings";
     std::filesystem::create_directories(folder);
     ASSERT_EQ(::mkfifo((folder / "settings.bin").c_str(), 0600), 0);
+    // Reading the pipe would wait for a writer for ever.
+    std::optional<inkwave_test::Watchdog> watchdog(std::in_place, "reading settings that are a pipe");
     ProbeExtension* e = start();
+    watchdog.reset();
     EXPECT_TRUE(e->m_settings.empty());
     EXPECT_NE(log_text().find("Settings not read: cannot read " + e->m_settings_file + ": not a regular file: a pipe"),
               std::string::npos)

@@ -62,8 +62,9 @@ public:
     int port() const { return m_port; }
     std::string host() const { return "127.0.0.1:" + std::to_string(m_port); }
     std::vector<std::string> targets();
-    // Waits until `count` requests arrived (false on time-out).
-    bool wait_for(size_t count, int milliseconds = 5000);
+    // Waits until `count` requests arrived (false when they have not within the
+    // watchdog's time, a minute unless given).
+    bool wait_for(size_t count, int milliseconds = 60000);
 
 private:
     void serve();

@@ -12,7 +12,7 @@
 namespace {
 
 // Runs the default GLib context as the host's run loop does, until `done`
-// answers true or the time is up.
+// answers true or the watchdog's time (far beyond any load) is up.
 bool pump_until(const std::function<bool()>& done, int milliseconds)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -42,13 +42,13 @@ TEST(MyApp, PumpsDeferredCallsFromTheHostLoopAndDrainsThemAtExit)
 
     bool ran = false;
     app->CallAfter([&] { ran = true; });
-    EXPECT_TRUE(pump_until([&] { return ran; }, 2000));
+    EXPECT_TRUE(pump_until([&] { return ran; }, 60000));
 
     // An exception in a handler stays inside the pump; later calls still run.
     bool after_error = false;
     app->CallAfter([] { throw std::runtime_error("a failing window handler"); });
     app->CallAfter([&] { after_error = true; });
-    EXPECT_TRUE(pump_until([&] { return after_error; }, 2000));
+    EXPECT_TRUE(pump_until([&] { return after_error; }, 60000));
 
     // At exit, a call posted by a pending call is handled before it returns.
     int count = 0;

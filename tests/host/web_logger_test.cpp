@@ -3,6 +3,7 @@
 #include "host/url_encode.h"
 #include "host/web_logger.h"
 #include "host_test_support.h"
+#include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -85,45 +86,53 @@ TEST(WebLogger, AnUnreachableServiceNeitherBlocksNorStopsLaterEvents)
         http_recorder_t gone;
         dead_host = gone.host();
     }
-    const auto start = steady_clock::now();
     {
         web_logger_t logger(dead_host, "/log.php", milliseconds(500), milliseconds(200));
         for (int i = 0; i < 3; ++i)
             logger.log(web_logger_t::event_t("init", "Inkwave", "1.0.22", "m", std::to_string(i)));
-        EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), 100);
     }
-    // A silent service: each request ends at its time-out, so quitting ends.
+    // A service that takes requests and never answers: a request would take
+    // ten minutes, so the caller returns only if `log` leaves the sending to
+    // the worker, and the logger ends only if quitting cancels the request.
     http_recorder_t silent(200, true);
-    const auto quit_start = steady_clock::now();
     {
-        web_logger_t logger(silent.host(), "/log.php", milliseconds(300), milliseconds(200));
+        inkwave_test::Watchdog watchdog("logging to a silent service");
+        web_logger_t logger(silent.host(), "/log.php", minutes(10), milliseconds(200), milliseconds(200));
+        for (int i = 0; i < 3; ++i)
+            logger.log(web_logger_t::event_t("e", "Inkwave", "1.0.22", "m", std::to_string(i)));
+        EXPECT_TRUE(silent.wait_for(1));
+    }
+    // Requests that end at their time-out do not stop the next event.
+    http_recorder_t slow(200, true);
+    {
+        web_logger_t logger(slow.host(), "/log.php", milliseconds(300), milliseconds(200));
         logger.log(web_logger_t::event_t("a", "Inkwave", "1.0.22", "m", ""));
         logger.log(web_logger_t::event_t("b", "Inkwave", "1.0.22", "m", ""));
+        EXPECT_TRUE(slow.wait_for(2));
     }
-    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - quit_start).count(), 3000);
-    EXPECT_EQ(silent.targets().size(), 2u);
+    EXPECT_EQ(slow.targets().size(), 2u);
 }
 
 TEST(HttpClient, StatusAndTimeOuts)
 {
     http_recorder_t ok(200);
-    http_client_t good(ok.host(), "/log.php?x=1", milliseconds(2000));
+    http_client_t good(ok.host(), "/log.php?x=1", milliseconds(30000));
     EXPECT_NO_THROW(good.perform());
     EXPECT_EQ(good.status(), 200);
     EXPECT_EQ(good.body(), "ok");
 
     for (int status : {404, 500}) {
         http_recorder_t failing(status);
-        http_client_t client(failing.host(), "/log.php", milliseconds(2000));
+        http_client_t client(failing.host(), "/log.php", milliseconds(30000));
         EXPECT_THROW(client.perform(), std::runtime_error) << status;
         EXPECT_EQ(client.status(), status);
     }
 
+    // A service that never answers: the request ends at its time-out.
     http_recorder_t silent(200, true);
     http_client_t hanging(silent.host(), "/log.php", milliseconds(300));
-    const auto start = steady_clock::now();
+    inkwave_test::Watchdog watchdog("a request to a silent service with a 0.3 s time-out");
     EXPECT_THROW(hanging.perform(), std::runtime_error);
-    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), 2000);
 }
 
 TEST(UrlEncode, EscapesWhatMayNotStandAndKeepsEscapes)
@@ -184,30 +193,37 @@ private:
 
 }  // namespace
 
-// Quitting waits about 2 s at most for queued events, even against a
-// service that accepts and never answers (each request would take 5 s).
-TEST(WebLogger, QuittingWaitsAtMostAboutTwoSecondsInAll)
+// Quitting gives queued events `quit_wait` in all, the request under way
+// included, even against a service that takes requests and never answers:
+// each request here would take ten minutes, so the logger ends only because
+// quitting cancels the one under way, and the rest are dropped unsent.
+TEST(WebLogger, QuittingCancelsTheRequestUnderWayAndDropsTheRest)
 {
     http_recorder_t silent(200, true);
-    const auto start = steady_clock::now();
     {
-        web_logger_t logger(silent.host(), "/log.php");
+        inkwave_test::Watchdog watchdog("quitting against a silent service");
+        web_logger_t logger(silent.host(), "/log.php", minutes(10), milliseconds(3000), milliseconds(500));
         for (int i = 0; i < 12; ++i)
             logger.log(web_logger_t::event_t("e" + std::to_string(i), "Inkwave", "1.0.22", "m", ""));
-        EXPECT_TRUE(silent.wait_for(1, 3000));
+        EXPECT_TRUE(silent.wait_for(1));
     }
-    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), 2500);
+    EXPECT_EQ(silent.targets().size(), 1u);
 }
 
-// A response body is kept up to a few KB; an endless one ends the request.
+// A response body is kept up to a few KB; an endless one ends the request
+// (instead of reading until the time-out: the server would have sent
+// gigabytes by then).
 TEST(HttpClient, ResponseBodyIsCappedAndAnEndlessOneEndsTheRequest)
 {
     endless_server_t endless;
-    http_client_t client(endless.host(), "/log.php", milliseconds(3000));
-    const auto start = steady_clock::now();
-    EXPECT_NO_THROW(client.perform());
-    EXPECT_EQ(client.body().size(), http_client_t::max_body);
-    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), 1500);
+    {
+        http_client_t client(endless.host(), "/log.php", milliseconds(30000));
+        EXPECT_NO_THROW(client.perform());
+        EXPECT_EQ(client.body().size(), http_client_t::max_body);
+    }
+    // What the server could send before the client closed: the body cap and
+    // the sockets' buffers.
+    EXPECT_LT(endless.m_sent.load(), size_t(64) << 20);
 }
 
 TEST(HttpClient, ServiceAddressMayCarryItsScheme)

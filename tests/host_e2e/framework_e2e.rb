@@ -41,6 +41,19 @@ class Recorder
   end
 
   # The decoded fields of every event received so far.
+  # The events received until the block is content with them, or the
+  # watchdog's time (far beyond any load) has passed.
+  def events_until(watchdog = 60)
+    list = []
+    deadline = Process.clock_gettime(Process::CLOCK_MONOTONIC) + watchdog
+    loop do
+      list.concat(events)
+      break if yield(list) || Process.clock_gettime(Process::CLOCK_MONOTONIC) > deadline
+      sleep 0.02
+    end
+    list
+  end
+
   def events
     list = []
     list << @targets.pop until @targets.empty?
@@ -78,11 +91,27 @@ def log_text(home)
   File.read(File.join(home, 'Documents', 'InkwaveEx', 'tmp', 'InkwaveEx.log'))
 end
 
-def host(home, *args)
+# Runs the host to its end; false when it fails, or when it has not ended
+# within the watchdog's time (far beyond any load: only a hang gets there).
+def host(home, *args, watchdog: 120)
   cmd = ['ruby', HOST, '--build', BUILD, '--home', home, '--unattended', '--inkwave', *args]
-  out, status = Open3.capture2e(*cmd)
-  puts out.lines.reject { |l| l.include?('duplicate image handler') }.join unless status.success?
-  status.success?
+  out, status = run_with_watchdog(cmd, watchdog)
+  puts out.lines.reject { |l| l.include?('duplicate image handler') }.join unless status&.success?
+  !status.nil? && status.success?
+end
+
+# The command's output and status; nil status when it was killed for hanging.
+def run_with_watchdog(cmd, seconds)
+  Open3.popen2e(*cmd) do |stdin, output, thread|
+    stdin.close
+    reader = Thread.new { output.read }
+    if thread.join(seconds).nil?
+      Process.kill(:KILL, thread.pid)
+      thread.join
+      return ["#{reader.value}\nwatchdog: #{cmd.join(' ')} did not end within #{seconds} s\n", nil]
+    end
+    [reader.value, thread.value]
+  end
 end
 
 Dir.mktmpdir('inkwave-host-e2e') do |tmp|
@@ -103,8 +132,7 @@ Dir.mktmpdir('inkwave-host-e2e') do |tmp|
   check(log_text(home).start_with?("InkwaveEx log\n"), 'the log starts with its first line')
   check(!log_text(home).include?('Ruby error'), 'no Ruby error in the log')
   check(text_setting(home, 'web_service_host') == "127.0.0.1:#{recorder.port}", 'settings written at quit keep the service')
-  sleep 0.2
-  events = recorder.events
+  events = recorder.events_until { |list| list.length >= 3 }
   types = events.map { |e| e['et'] }
   check(types.first(3) == %w[init file iapi], "usage events init, file, iapi in order (got #{types.inspect})")
   init = events.find { |e| e['et'] == 'init' } || {}
@@ -115,8 +143,8 @@ Dir.mktmpdir('inkwave-host-e2e') do |tmp|
 
   # 2. The next start reads the settings again (events still reach the service).
   check(host(home, SAMPLE, '--wait', '0.3'), 'second start')
-  sleep 0.2
-  check(recorder.events.map { |e| e['et'] }.include?('init'), 'settings read at the next start')
+  check(recorder.events_until { |list| list.any? { |e| e['et'] == 'init' } }.map { |e| e['et'] }.include?('init'),
+        'settings read at the next start')
 
   # 3. Project data travels with the model; switching models writes back.
   saved = File.join(tmp, 'saved.json')
@@ -153,10 +181,8 @@ Dir.mktmpdir('inkwave-host-e2e') do |tmp|
   home2 = File.join(tmp, 'home2')
   FileUtils.mkdir_p(File.join(home2, 'Documents'))
   write_settings(home2, 'web_service_host' => "127.0.0.1:#{dead_port}")
-  started = Process.clock_gettime(Process::CLOCK_MONOTONIC)
-  check(host(home2, SAMPLE, '--wait', '0.3', '-e', "InkwaveEx.initAPI('x', nil)"), 'an unreachable service changes nothing')
-  took = Process.clock_gettime(Process::CLOCK_MONOTONIC) - started
-  check(took < 30, "quitting with an unreachable service is quick (#{took.round(1)} s)")
+  check(host(home2, SAMPLE, '--wait', '0.3', '-e', "InkwaveEx.initAPI('x', nil)"),
+        'an unreachable service changes nothing, and the host quits')
 
   # 6. No service set: nothing is sent.
   home3 = File.join(tmp, 'home3')
@@ -170,12 +196,10 @@ Dir.mktmpdir('inkwave-host-e2e') do |tmp|
   # exist: the data folder cannot be made). Unattended, the host prints it
   # and dismisses it; otherwise SIGTERM still ends the host inside it.
   missing = File.join(tmp, 'no such home')
-  started = Process.clock_gettime(Process::CLOCK_MONOTONIC)
-  out, status = Open3.capture2e('ruby', HOST, '--build', BUILD, '--home', missing, '--unattended', '--inkwave', SAMPLE,
-                                '--wait', '0.2')
-  took = Process.clock_gettime(Process::CLOCK_MONOTONIC) - started
-  check(took < 30, "an unattended run does not wait for its dialog (#{took.round(1)} s)")
-  check(status.exitstatus == 0, "the unattended run ends normally (#{status.inspect})")
+  out, status = run_with_watchdog(['ruby', HOST, '--build', BUILD, '--home', missing, '--unattended', '--inkwave',
+                                   SAMPLE, '--wait', '0.2'], 120)
+  check(!status.nil?, 'an unattended run does not wait for its dialog')
+  check(status&.exitstatus == 0, "the unattended run ends normally (#{status.inspect})")
   check(out.include?('modal dialog "Error!": Cannot create the directories'), "the dialog is printed: #{out}")
   [:TERM, :INT].each do |signal|
     r, w = IO.pipe

@@ -22,7 +22,7 @@ Dir.mktmpdir('umbrafold') do |dir|
   png = File.join(dir, 'ao.png')
   check(mod.renderFrameStart(png, { 'resolution' => [64, 48], 'gain' => 1.0 }, handle, 7) == 0, 'render starts')
   check(reports.empty?, 'no report inside renderFrameStart')
-  StandinHost.pump(timeout: 20) { reports.any? { |p, _| p >= 1.0 } }
+  StandinHost.pump(timeout: 60) { reports.any? { |p, _| p >= 1.0 } }
   check(reports.map(&:first) == [0.25, 0.5, 0.75, 1.0], "reports #{reports.inspect}")
   check(reports.all? { |_, id| id == 7 }, 'reports carry the renderer id')
   head = File.binread(png, 24)
@@ -36,7 +36,7 @@ Dir.mktmpdir('umbrafold') do |dir|
   end
   bmp = File.join(dir, 'ao.bmp')
   check(mod.renderFrameStart(bmp, { 'resolution' => [32, 16] }, refuse, 8) == 0, 'second render starts')
-  StandinHost.pump(timeout: 20) { mod.jobs.empty? }
+  StandinHost.pump(timeout: 60) { mod.jobs.empty? }
   check(answers == 1, "asked once, then dropped (#{answers})")
   check(!File.exist?(bmp), 'an abandoned render writes nothing')
 

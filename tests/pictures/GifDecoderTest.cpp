@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "GifFiles.h"
 #include "PictureChecks.h"
 #include "engine/pictures/PictureFormats.h"
+#include "support/PeakResident.h"
 
 namespace inkwave {
 namespace {
@@ -293,7 +293,7 @@ TEST(GifDecoder, HostileFilesRefusedWithAReason)
 
 // A million empty comment blocks between the control block and its frame:
 // passed over in a loop that keeps nothing, and the control block still
-// counts. The bound is loose (the test may run under a sanitiser).
+// counts.
 TEST(GifDecoder, MillionEmptyExtensionBlocks)
 {
     const File file = oneFrame(3, 2, kEight, withControls(pattern(0, 0, 3, 2, 8), {{true, 1}}));
@@ -306,9 +306,11 @@ TEST(GifDecoder, MillionEmptyExtensionBlocks)
     for (int i = 0; i < 1000000; ++i) empties.insert(empties.end(), {0x21, 0xfe, 0x00});
     bytes.insert(bytes.begin() + at, empties.begin(), empties.end());
 
-    const auto start = std::chrono::steady_clock::now();
+    // Kept, the blocks would take tens of megabytes (a record and a block
+    // each); passed over, nothing grows.
+    const long before = test_support::peakResidentKb(true);
     expectFirstFrame(bytes, file);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+    if (before >= 0) EXPECT_LT(test_support::peakResidentKb(false) - before, 8 << 10) << "kB touched";
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "JpegFiles.h"
 #include "PictureChecks.h"
 #include "engine/pictures/PictureFormats.h"
+#include "support/PeakResident.h"
 
 namespace inkwave {
 namespace {
@@ -236,7 +236,9 @@ TEST(JpegDecoder, SizesPastTheBoundAreRefusedBeforeDecoding)
         expectRefusedSaying(decodeJpeg, file, c.reason);
     }
     // Within the bound, a few kilobytes declaring 64 megapixels: refused
-    // where the data runs out, not after decoding 64 megapixels of grey.
+    // where the data runs out, not after decoding 64 megapixels of grey (the
+    // picture's 192 MB, and a progressive file's coefficients, would be
+    // written whole: the memory touched tells).
     for (bool progressive : {false, true}) {
         JpegForm f = form(3, JCS_RGB, JCS_YCbCr);
         f.progressive = progressive;
@@ -244,10 +246,10 @@ TEST(JpegDecoder, SizesPastTheBoundAreRefusedBeforeDecoding)
         setSize(file, 8192, 8192);
         DecodedPicture out;
         std::string reason;
-        const auto start = std::chrono::steady_clock::now();
+        const long before = test_support::peakResidentKb(true);
         EXPECT_FALSE(decodeJpeg(file.data(), file.size(), out, reason));
         EXPECT_EQ(reason, "the pixel data ends early (a cut or damaged file)");
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        if (before >= 0) EXPECT_LT(test_support::peakResidentKb(false) - before, 64 << 10) << "kB touched";
     }
 }
 

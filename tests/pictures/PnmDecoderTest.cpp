@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/pictures/PictureFormats.h"
 #include "tests/pictures/PictureChecks.h"
+#include "support/Watchdog.h"
 
 using namespace inkwave;
 using namespace inkwave::picture_checks;
@@ -120,9 +120,11 @@ TEST(PnmDecoder, AMillionCommentLinesAreReadInOnePass)
     file.reserve(11000000);
     for (int i = 0; i < 1000000; ++i) file += "# comment\n";
     file += "1 1\n255\n\x7F";
-    const auto start = std::chrono::steady_clock::now();
+    // Read comment by comment in one pass; a comment skipped by recursion
+    // would overflow the stack, and one that moved the rest of the file
+    // along would take hours.
+    inkwave_test::Watchdog watchdog("a million comment lines");
     expectPixels(decodePnm, file, 1, 1, grey({127}));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST(PnmDecoder, NumbersOfManyDigits)

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "engine/pictures/PictureFormats.h"
+#include "engine/pictures/XpmPalette.h"
 #include "tests/pictures/PictureChecks.h"
 
 using namespace inkwave;
@@ -130,10 +130,43 @@ TEST(XpmDecoder, AsTheFreeDesktopWritesIt)
     expectPixels(decodeXpm, file, 4, 3, {none, black, mid, white, black, mid, white, none, mid, white, none, black});
 }
 
-TEST(XpmDecoder, ManyColoursOfMoreCharactersAreLookedUpFast)
+// A colour is found by its characters in about one step, however many
+// colours there are: a search through the colours for each pixel would take
+// thousands of steps a pixel.
+TEST(XpmPalette, ALookupLooksAtAboutOneSlot)
 {
-    // 4096 colours on 2048 x 2048: a search through the colours for each
-    // pixel takes far longer than this allows.
+    for (const size_t cpp : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(cpp);
+        const unsigned count = cpp == 1 ? 90 : 4096;
+        XpmPalette palette(cpp);
+        std::vector<std::string> keys;
+        for (unsigned i = 0; i < count; ++i) {
+            // Characters that differ only in their last places, as makers of
+            // many-coloured files write them.
+            std::string key(cpp, '#');
+            key[cpp - 1] = char('#' + i % 90);
+            if (cpp > 1) key[cpp - 2] = char('#' + i / 90);
+            keys.push_back(key);
+            const unsigned char rgba[4] = {static_cast<unsigned char>(i), static_cast<unsigned char>(i >> 8), 0, 255};
+            palette.add(reinterpret_cast<const unsigned char*>(key.data()), rgba);
+        }
+        palette.finish();
+        for (unsigned round = 0; round < 4; ++round)
+            for (unsigned i = 0; i < count; ++i) {
+                const unsigned char* rgba = palette.find(reinterpret_cast<const unsigned char*>(keys[i].data()));
+                ASSERT_NE(rgba, nullptr) << keys[i];
+                EXPECT_EQ(rgba[0] | rgba[1] << 8, int(i));
+            }
+        EXPECT_EQ(palette.finds(), 4u * count);
+        EXPECT_LE(palette.probes(), 3 * palette.finds());
+        const std::string unknown(cpp, ' ');
+        EXPECT_EQ(palette.find(reinterpret_cast<const unsigned char*>(unknown.data())), nullptr);
+    }
+}
+
+TEST(XpmDecoder, ManyColoursOfMoreCharacters)
+{
+    // 4096 colours on 2048 x 2048, each pixel looked up in the palette.
     for (const unsigned cpp : {2u, 3u}) {
         SCOPED_TRACE(cpp);
         const unsigned side = 2048, count = 4096;
@@ -154,9 +187,7 @@ TEST(XpmDecoder, ManyColoursOfMoreCharactersAreLookedUpFast)
         file += "};\n";
         DecodedPicture picture;
         std::string reason;
-        const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(decode(decodeXpm, file, picture, reason)) << reason;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         ASSERT_EQ(picture.channels, 3);
         for (const unsigned x : {0u, 1u, 2047u})
             for (const unsigned y : {0u, 1000u, 2047u}) {

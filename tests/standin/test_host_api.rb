@@ -34,23 +34,46 @@ class HostStartupTest < Minitest::Test
 end
 
 class HostRunLoopTest < Minitest::Test
+  # What a timer does, not how often a loaded machine lets it fire in a given
+  # time: a repeating timer fires on the main thread, never before its turn
+  # (the k-th time no earlier than k intervals after its start), and never
+  # again once stopped; one-shot timers fire once each, in the order they
+  # are due (started in that order: a stall between two starts cannot swap
+  # them).
   def test_ruby_timers_fire_on_the_main_thread
     before = StandinProbe.ruby_ticks
-    StandinHost.pump_for(0.45)
-    ticks = StandinProbe.ruby_ticks - before
-    assert_operator ticks, :>=, 3, 'a 0.1 s repeating timer should tick about 4 times in 0.45 s'
-    assert_operator ticks, :<=, 6
+    StandinHost.pump(timeout: 60) { StandinProbe.ruby_ticks > before }
     assert_equal 0, StandinProbe.ruby_ticks_off_main
+
+    loop_clock = StandinHost.run_loop
+    started = loop_clock.now
+    times = []
+    threads = []
+    id = UI.start_timer(0.1, true) do
+      times << loop_clock.now
+      threads << Thread.current
+    end
+    StandinHost.pump(timeout: 60) { times.length >= 4 }
+    UI.stop_timer(id)
+    times.each_with_index do |at, k|
+      assert_operator at - started, :>=, (k + 1) * 0.1 - 1e-6, "tick #{k + 1} came before its turn: #{times.inspect}"
+    end
+    assert_equal times.sort, times
+    assert threads.all? { |t| t == Thread.main }, 'a timer fired off the main thread'
+    fired = times.length
+    StandinHost.pump_for(0.3)
+    assert_equal fired, times.length, 'a stopped timer fired'
   end
 
-  def test_one_shot_timer_fires_once_and_stopped_timer_never
-    fired = 0
+  def test_one_shot_timers_fire_once_in_order_and_stopped_timer_never
+    order = []
+    [0.0, 0.05, 0.1, 0.15].each { |delay| UI.start_timer(delay, false) { order << delay } }
     stopped = 0
-    UI.start_timer(0.0, false) { fired += 1 }
     id = UI.start_timer(0.05, true) { stopped += 1 }
     UI.stop_timer(id)
+    StandinHost.pump(timeout: 60) { order.length >= 4 }
     StandinHost.pump_for(0.2)
-    assert_equal 1, fired
+    assert_equal [0.0, 0.05, 0.1, 0.15], order
     assert_equal 0, stopped
   end
 
@@ -60,8 +83,7 @@ class HostRunLoopTest < Minitest::Test
     before = StandinProbe.wx_ticks
     sleep 0.2 # no pumping: a wx timer is a GLib source and must not fire
     assert_equal before, StandinProbe.wx_ticks
-    StandinHost.pump_for(0.3)
-    assert_operator StandinProbe.wx_ticks - before, :>=, 5
+    StandinHost.pump(timeout: 60) { StandinProbe.wx_ticks - before >= 5 }
     assert_equal 0, StandinProbe.wx_ticks_off_thread
   ensure
     StandinProbe.stop_wx_timer

@@ -532,7 +532,7 @@ void WxTest::showFrame(const wxSize& size)
     m_frame->Layout();
     m_frame->Show();
     m_frame->Raise();
-    pumpUntil([this] { return m_frame->IsShownOnScreen(); }, 2000);
+    pumpUntil([this] { return m_frame->IsShownOnScreen(); });
     waitMapped(m_frame);
     pumpFor(50);
 }

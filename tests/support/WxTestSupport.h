@@ -42,8 +42,9 @@ bool haveDisplay();
 void pumpEvents(int maxRounds = 50);
 // Pumps for at least `milliseconds`.
 void pumpFor(int milliseconds);
-// Pumps until `done` answers true or `milliseconds` passed; answers `done()`.
-bool pumpUntil(const std::function<bool()>& done, int milliseconds = 3000);
+// Pumps until `done` answers true; answers `done()`. The time is a watchdog
+// against a hang only, far beyond what a loaded machine takes.
+bool pumpUntil(const std::function<bool()>& done, int milliseconds = 60000);
 
 // The X window id under a wx window (from its GTK widget's GDK window; for a
 // child without a window of its own that is the id of the window it draws in).

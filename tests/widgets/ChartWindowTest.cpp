@@ -58,7 +58,7 @@ protected:
         EXPECT_TRUE(dialog->HasFlag(wxFD_SAVE) && dialog->HasFlag(wxFD_OVERWRITE_PROMPT));
         EXPECT_EQ(dialog->GetWildcard(), "csv files (*.csv)|*.csv");
         dialog->SetPath(m_path);
-        inkwave_test::pumpUntil([&] { return dialog->GetPath() == m_path; }, 3000);
+        inkwave_test::pumpUntil([&] { return dialog->GetPath() == m_path; });
         return wxID_OK;
     }
 

@@ -138,7 +138,7 @@ TEST_F(ColumnAlternatives, TypeChoicesSitAboveTheirEditorsAndSwitchWithARealClic
     inkwave_test::pumpFor(300);
     ASSERT_TRUE(inkwave_test::pressKeys("Down"));
     ASSERT_TRUE(inkwave_test::pressKeys("Return"));
-    ASSERT_TRUE(inkwave_test::pumpUntil([&] { return m_notifications >= 1; }, 5000))
+    ASSERT_TRUE(inkwave_test::pumpUntil([&] { return m_notifications >= 1; }))
         << "the alternative did not switch";
     inkwave_test::pumpEvents();
 

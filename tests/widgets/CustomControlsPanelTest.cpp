@@ -148,7 +148,7 @@ TEST_F(CustomPanel, ChoicesAndColoursEditThroughTheCustomControls)
     timer.Start(100);
     inkwave_test::focusTopLevel(m_frame);
     ASSERT_TRUE(inkwave_test::clickAt(colour->getSwatch()));
-    inkwave_test::pumpUntil([&] { return opened && !popup->IsShown(); }, 20000);
+    inkwave_test::pumpUntil([&] { return opened && !popup->IsShown(); });
     timer.Stop();
     EXPECT_TRUE(opened);
     EXPECT_EQ(value<nk::math::vec4<float>>("tint"), nk::math::vec4<float>(0, 0, 1, 1));
@@ -305,7 +305,7 @@ TEST_F(CustomPanel, AnAlternativeSwitchedByTheUserKeepsTheThemedControls)
     timer.Start(100);
     inkwave_test::focusTopLevel(m_frame);
     ASSERT_TRUE(inkwave_test::clickAt(typeChoice->getArrowButton()));
-    inkwave_test::pumpUntil([this] { return editor<StringDescriptorGUI*>("amount") != nullptr; }, 5000);
+    inkwave_test::pumpUntil([this] { return editor<StringDescriptorGUI*>("amount") != nullptr; });
     timer.Stop();
     auto* amount = editor<StringDescriptorGUI*>("amount");
     ASSERT_TRUE(amount) << "the switch to the text alternative did not happen";

@@ -134,7 +134,7 @@ TEST_F(Controls, ScrollBarFollowsAndScrollsItsTarget) {
     // The target scrolls: the bar follows on its next paint.
     scrolled->Scroll(0, 50);
     bar->Refresh();
-    inkwave_test::pumpUntil([&] { return bar->thumb().start > 0; }, 2000);
+    inkwave_test::pumpUntil([&] { return bar->thumb().start > 0; });
     EXPECT_EQ(bar->thumb().start, static_cast<int>(500 / bar->thumb().ratio));
 
     // A real click below the thumb pages the target down by one thumb length.

@@ -136,7 +136,7 @@ protected:
         inkwave_test::movePointer(wxPoint(1000, 900));
         inkwave_test::focusTopLevel(m_frame);
         ASSERT_TRUE(inkwave_test::clickAt(field));
-        ASSERT_TRUE(inkwave_test::pumpUntil([&] { return field->HasFocus(); }, 5000));
+        ASSERT_TRUE(inkwave_test::pumpUntil([&] { return field->HasFocus(); }));
         field->SetInsertionPointEnd();
     }
 

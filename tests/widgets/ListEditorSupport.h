@@ -18,13 +18,18 @@ inline bool clickRow(wxListCtrl* list, long row)
     return inkwave_test::pumpUntil([&] { return list->GetItemState(row, wxLIST_STATE_SELECTED) != 0; });
 }
 
-// Clicks a button; answers whether `count` changed within a short while.
-inline bool clickAndHear(wxWindow* button, const int& count)
+// Clicks a button; answers whether `count` changed. A change that is
+// expected is waited for (the time is a watchdog against a hang); where none
+// is, the editor is given a short while to make one (a loaded machine can only
+// let a wrong change through unseen, never fail a right editor).
+inline bool clickAndHear(wxWindow* button, const int& count, bool expectChange = true)
 {
     const int before = count;
     if (!inkwave_test::clickAt(button)) return false;
     inkwave_test::xdotool("mousemove 0 0");
-    return inkwave_test::pumpUntil([&] { return count != before; }, 400);
+    if (expectChange) return inkwave_test::pumpUntil([&] { return count != before; });
+    inkwave_test::pumpFor(400);
+    return count != before;
 }
 
 inline long selectedRow(wxListCtrl* list) { return list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); }

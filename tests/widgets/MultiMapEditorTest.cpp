@@ -101,9 +101,9 @@ protected:
     void selectRow(MultiMapDescriptorGUI* e, long row) { ASSERT_TRUE(clickRow(e->getList(), row)); }
 
     // Clicks a button; answers whether the top panel heard of a change.
-    bool press(MultiMapDescriptorGUI* e, ListEditorButtons::Kind kind)
+    bool press(MultiMapDescriptorGUI* e, ListEditorButtons::Kind kind, bool expectChange = true)
     {
-        return clickAndHear(e->getButton(kind), m_notifications);
+        return clickAndHear(e->getButton(kind), m_notifications, expectChange);
     }
 
     int page(MultiMapDescriptorGUI* e) { return e->getNestedPanel()->getControlsCreator()->getNotebook()->GetSelection(); }
@@ -168,9 +168,9 @@ TEST_F(MultiMap, AddRemoveAndMoveThroughRealClicks)
     EXPECT_EQ(reported(), (Items{{"lights 1", 2}, {"lights 2", 1}, {"lights 3", 3}}));
     EXPECT_EQ(selectedRow(e->getList()), 0);
     EXPECT_EQ(page(e), 0);
-    EXPECT_FALSE(press(e, ListEditorButtons::Up));  // the first row stays
+    EXPECT_FALSE(press(e, ListEditorButtons::Up, false));  // the first row stays
     selectRow(e, 2);
-    EXPECT_FALSE(press(e, ListEditorButtons::Down));  // so does the last
+    EXPECT_FALSE(press(e, ListEditorButtons::Down, false));  // so does the last
     selectRow(e, 1);
     ASSERT_TRUE(press(e, ListEditorButtons::Down));
     EXPECT_EQ(reported(), (Items{{"lights 1", 2}, {"lights 2", 3}, {"lights 3", 1}}));
@@ -180,9 +180,9 @@ TEST_F(MultiMap, AddRemoveAndMoveThroughRealClicks)
 
     // Nothing selected: remove and moves do nothing.
     for (long i = 0; i < e->getList()->GetItemCount(); ++i) e->getList()->SetItemState(i, 0, wxLIST_STATE_SELECTED);
-    EXPECT_FALSE(press(e, ListEditorButtons::Remove));
-    EXPECT_FALSE(press(e, ListEditorButtons::Up));
-    EXPECT_FALSE(press(e, ListEditorButtons::Down));
+    EXPECT_FALSE(press(e, ListEditorButtons::Remove, false));
+    EXPECT_FALSE(press(e, ListEditorButtons::Up, false));
+    EXPECT_FALSE(press(e, ListEditorButtons::Down, false));
     EXPECT_EQ(e->getList()->GetItemCount(), 3);
 }
 

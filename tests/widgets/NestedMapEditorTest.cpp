@@ -254,7 +254,7 @@ TEST_F(NestedMaps, PopupOkReportsAtTheEndAndTheDialogEndsWithOk)
                       }});
     ASSERT_TRUE(inkwave_test::focusTopLevel(m_frame));
     ASSERT_TRUE(inkwave_test::clickAt(outer->getEditButton()));
-    ASSERT_TRUE(pumpUntil([&] { return steps.done() && !outer->getPopupDialog()->IsShown(); }, 8000));
+    ASSERT_TRUE(pumpUntil([&] { return steps.done() && !outer->getPopupDialog()->IsShown(); }));
     result = outer->getPopupDialog()->GetReturnCode();
     EXPECT_EQ(result, wxID_OK);
     EXPECT_GE(m_notifications, 1);
@@ -290,7 +290,7 @@ TEST_F(NestedMaps, ATreeMapInAPanelWithoutTreeOpensItsPopupAndKeepsTheValues)
                       }});
     ASSERT_TRUE(inkwave_test::focusTopLevel(m_frame));
     ASSERT_TRUE(inkwave_test::clickAt(outer->getEditButton()));
-    EXPECT_TRUE(pumpUntil([&] { return steps.done(); }, 4000)) << "the Edit button opened nothing";
+    EXPECT_TRUE(pumpUntil([&] { return steps.done(); })) << "the Edit button opened nothing";
     steps.Stop();
 
     // The panel's map pushed back into it stays the user's map.
@@ -414,7 +414,7 @@ TEST_F(NestedMaps, LivePopupReportsEachEditAndCancelRestoresByRealTyping)
                       }});
     ASSERT_TRUE(inkwave_test::focusTopLevel(m_frame));
     ASSERT_TRUE(inkwave_test::clickAt(outer->getEditButton()));
-    ASSERT_TRUE(pumpUntil([&] { return steps.done() && !outer->getPopupDialog()->IsShown(); }, 8000));
+    ASSERT_TRUE(pumpUntil([&] { return steps.done() && !outer->getPopupDialog()->IsShown(); }));
     EXPECT_EQ(outer->getPopupDialog()->GetReturnCode(), wxID_CANCEL);
     // Cancel put the old values back in the dialog and reported them again.
     EXPECT_EQ(m_notifications, 2);
@@ -430,7 +430,7 @@ TEST_F(NestedMaps, LivePopupReportsEachEditAndCancelRestoresByRealTyping)
                           return true;
                       }});
     outer->showSubDlg();
-    ASSERT_TRUE(pumpUntil([&] { return again.done() && !outer->getPopupDialog()->IsShown(); }, 8000));
+    ASSERT_TRUE(pumpUntil([&] { return again.done() && !outer->getPopupDialog()->IsShown(); }));
     EXPECT_EQ(outer->getPopupDialog()->GetReturnCode(), wxID_CANCEL);
     EXPECT_EQ(m_notifications, 2);
 }

@@ -74,7 +74,7 @@ protected:
     int OnInvoked(wxFileDialog* dialog) const override
     {
         dialog->SetPath(m_path);
-        inkwave_test::pumpUntil([&] { return dialog->GetPath() == m_path; }, 3000);
+        inkwave_test::pumpUntil([&] { return dialog->GetPath() == m_path; });
         return wxID_OK;
     }
 

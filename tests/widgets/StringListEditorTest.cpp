@@ -47,9 +47,9 @@ protected:
 
     void selectRow(StringListDescriptorGUI* e, long row) { ASSERT_TRUE(clickRow(e->getList(), row)); }
 
-    void press(StringListDescriptorGUI* e, ListEditorButtons::Kind kind)
+    void press(StringListDescriptorGUI* e, ListEditorButtons::Kind kind, bool expectChange = true)
     {
-        clickAndHear(e->getButton(kind), m_notifications);
+        clickAndHear(e->getButton(kind), m_notifications, expectChange);
     }
 
     std::vector<std::wstring> reported() { return value<std::vector<std::wstring>>("names"); }
@@ -100,12 +100,12 @@ TEST_F(StringList, AddRemoveAndMoveThroughRealClicks)
     EXPECT_EQ(selected(e), 0);
     // Up again at the top changes nothing.
     const int afterUp = m_notifications;
-    press(e, ListEditorButtons::Up);
+    press(e, ListEditorButtons::Up, false);
     EXPECT_EQ(m_notifications, afterUp);
 
     // Down from c (the last row) changes nothing; from b it moves.
     selectRow(e, 2);
-    press(e, ListEditorButtons::Down);
+    press(e, ListEditorButtons::Down, false);
     EXPECT_EQ(m_notifications, afterUp);
     selectRow(e, 0);
     press(e, ListEditorButtons::Down);
@@ -122,7 +122,7 @@ TEST_F(StringList, AddRemoveAndMoveThroughRealClicks)
     EXPECT_EQ(reported(), (Texts{L"New item", L"a", L"b"}));
     const int afterRemove = m_notifications;
     for (long i = 0; i < e->getList()->GetItemCount(); ++i) e->getList()->SetItemState(i, 0, wxLIST_STATE_SELECTED);
-    press(e, ListEditorButtons::Remove);
+    press(e, ListEditorButtons::Remove, false);
     EXPECT_EQ(m_notifications, afterRemove);
     EXPECT_EQ(e->getItems(), (Texts{L"New item", L"a", L"b"}));
 }

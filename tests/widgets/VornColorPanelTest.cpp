@@ -231,11 +231,11 @@ TEST_F(VornColorWindowTest, TypedHexAppliesOnEnterAndSelectsTheText)
     showAt(p);
     VornTextCtrl* hex = panel->getField(VornColorPanel::HEX);
     ASSERT_TRUE(inkwave_test::clickAt(hex));
-    inkwave_test::pumpUntil([hex] { return hex->HasFocus(); }, 2000);
+    inkwave_test::pumpUntil([hex] { return hex->HasFocus(); });
     ASSERT_TRUE(inkwave_test::pressKeys("ctrl+a"));
     ASSERT_TRUE(inkwave_test::typeText("00ff80"));
     ASSERT_TRUE(inkwave_test::pressKeys("Return"));
-    inkwave_test::pumpUntil([this] { return m_posted > 0; }, 2000);
+    inkwave_test::pumpUntil([this] { return m_posted > 0; });
     EXPECT_EQ(m_posted, 1);
     expectColour(p->getRGB(), 0, 1, 128 / 255.0f);
     EXPECT_EQ(panel->getField(VornColorPanel::G)->GetValue(), "255");
@@ -253,11 +253,11 @@ TEST_F(VornColorWindowTest, TypedHexAppliesOnEnterAndSelectsTheText)
     // R field "300": the channel stops at 255.
     VornTextCtrl* red = panel->getField(VornColorPanel::R);
     ASSERT_TRUE(inkwave_test::clickAt(red));
-    inkwave_test::pumpUntil([red] { return red->HasFocus(); }, 2000);
+    inkwave_test::pumpUntil([red] { return red->HasFocus(); });
     ASSERT_TRUE(inkwave_test::pressKeys("ctrl+a"));
     ASSERT_TRUE(inkwave_test::typeText("300"));
     ASSERT_TRUE(inkwave_test::pressKeys("Return"));
-    inkwave_test::pumpUntil([this] { return m_posted > 1; }, 2000);
+    inkwave_test::pumpUntil([this] { return m_posted > 1; });
     EXPECT_EQ(p->getRGB().x, 1.0f);
     EXPECT_EQ(red->GetValue(), "255");
 }
@@ -273,14 +273,14 @@ TEST_F(VornColorWindowTest, PicksOnTheWheelInTheSquareAndFromCells)
 
     // The ring's bottom: hue 90 (clockwise from the right), saturation and value kept.
     ASSERT_TRUE(inkwave_test::clickAt(wheel, wxPoint(74, 140)));
-    inkwave_test::pumpUntil([this] { return m_posted > 0; }, 2000);
+    inkwave_test::pumpUntil([this] { return m_posted > 0; });
     EXPECT_NEAR(VornColorPanel::rgbToHsv(p->getRGB()).h, 90.0f, 1.0f);
     EXPECT_NEAR(VornColorPanel::rgbToHsv(p->getRGB()).s, 0.8f, 1e-4);
     EXPECT_EQ(panel->getDragMode(), 0);
 
     // The square's bottom right: full saturation and value.
     ASSERT_TRUE(inkwave_test::clickAt(wheel, wxPoint(74 + 38, 74 + 38)));
-    inkwave_test::pumpUntil([this] { return m_posted > 1; }, 2000);
+    inkwave_test::pumpUntil([this] { return m_posted > 1; });
     const VornColorPanel::HSV hsv = VornColorPanel::rgbToHsv(p->getRGB());
     EXPECT_NEAR(hsv.s, 1.0f, 0.02);
     EXPECT_NEAR(hsv.v, 1.0f, 0.02);
@@ -291,11 +291,11 @@ TEST_F(VornColorWindowTest, PicksOnTheWheelInTheSquareAndFromCells)
     ColorListPanel* common = panel->getCommonCells();
     const int cell = common->GetSize().x / 8;
     ASSERT_TRUE(inkwave_test::clickAt(common, wxPoint(cell * 2 + cell / 2, common->GetSize().y / 2)));
-    inkwave_test::pumpUntil([this] { return m_posted > 2; }, 2000);
+    inkwave_test::pumpUntil([this] { return m_posted > 2; });
     expectColour(p->getRGB(), 1, 0, 0);
     // The previous swatch with an empty history: white.
     ASSERT_TRUE(inkwave_test::clickAt(panel->getPreviousSwatch()));
-    inkwave_test::pumpUntil([this] { return m_posted > 3; }, 2000);
+    inkwave_test::pumpUntil([this] { return m_posted > 3; });
     expectColour(p->getRGB(), 1, 1, 1);
 }
 
@@ -325,12 +325,12 @@ TEST_F(VornColorWindowTest, HistoryIsSharedAcrossPopups)
     // A pick from its history cells: the first (oldest).
     ColorListPanel* cells = panel->getHistoryCells();
     ASSERT_TRUE(inkwave_test::clickAt(cells, wxPoint(2, cells->GetSize().y / 2)));
-    inkwave_test::pumpUntil([second] { return second->getRGB() == ColorRGB(0, 0.1f, 0); }, 2000);
+    inkwave_test::pumpUntil([second] { return second->getRGB() == ColorRGB(0, 0.1f, 0); });
     EXPECT_EQ(second->getRGB(), ColorRGB(0, 0.1f, 0));
     EXPECT_EQ(m_posted, 0);  // not continuous: only OK reports
     inkwave_test::screenshot(second, "vorn_color_popup_history");
     ASSERT_TRUE(inkwave_test::clickAt(panel->getOkButton()));
-    inkwave_test::pumpUntil([this] { return m_posted > 0; }, 2000);
+    inkwave_test::pumpUntil([this] { return m_posted > 0; });
     EXPECT_EQ(m_posted, 1);
 }
 

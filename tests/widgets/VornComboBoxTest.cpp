@@ -96,10 +96,10 @@ TEST_F(VornComboWindowTest, TypingIsPassedOnWithEnter)
     showFrame(wxSize(260, 120));
     inkwave_test::focusTopLevel(m_frame);
     ASSERT_TRUE(inkwave_test::clickAt(c->getTextCtrl()));
-    inkwave_test::pumpUntil([c] { return c->getTextCtrl()->HasFocus(); }, 5000);
+    inkwave_test::pumpUntil([c] { return c->getTextCtrl()->HasFocus(); });
     ASSERT_TRUE(inkwave_test::typeText("Custom"));
     ASSERT_TRUE(inkwave_test::pressKeys("Return"));
-    inkwave_test::pumpUntil([&] { return entered > 0; }, 5000);
+    inkwave_test::pumpUntil([&] { return entered > 0; });
     EXPECT_EQ(entered, 1);
     EXPECT_EQ(c->getTextCtrl()->GetValue(), "Custom");
     EXPECT_FALSE(inkwave_test::screenshot(m_frame, "vorn_combo_box").empty());
@@ -139,7 +139,7 @@ TEST_F(VornComboWindowTest, PickingFromTheListSelectsAndReports)
     });
     timer.Start(100);
     ASSERT_TRUE(inkwave_test::clickAt(c->getArrowButton()));
-    inkwave_test::pumpUntil([&] { return !picked.empty(); }, 5000);
+    inkwave_test::pumpUntil([&] { return !picked.empty(); });
     timer.Stop();
     EXPECT_TRUE(shot);
     EXPECT_TRUE(border) << "the list covers the popup's frame";

@@ -168,7 +168,7 @@ TEST_F(VornSliderWindowTest, DraggingTheThumbSendsThrottledTrackThenRelease)
     s->getThumbRect(r);
     const wxPoint start = s->ClientToScreen(r.GetPosition() + wxPoint(5, 5));
     ASSERT_TRUE(inkwave_test::xdotool(wxString::Format("mousemove %d %d mousedown 1", start.x, start.y).ToStdString()));
-    inkwave_test::pumpUntil([s] { return s->isDragging(); }, 5000);
+    inkwave_test::pumpUntil([s] { return s->isDragging(); });
     ASSERT_TRUE(s->isDragging());
     // Continuous motion to the right for a while, a move every 15 ms or so,
     // each one handled before the next (queued motions would be merged into
@@ -182,13 +182,13 @@ TEST_F(VornSliderWindowTest, DraggingTheThumbSendsThrottledTrackThenRelease)
     for (int i = 1; i <= 50; ++i) {
         const int before = motions;
         ASSERT_TRUE(inkwave_test::movePointer(wxPoint(start.x + i * 4, start.y)));
-        inkwave_test::pumpUntil([&] { return motions > before; }, 2000);
+        inkwave_test::pumpUntil([&] { return motions > before; });
         inkwave_test::pumpFor(15);
     }
     const double seconds = (wxGetUTCTimeMillis() - began).ToDouble() / 1000.0;
     inkwave_test::screenshot(m_frame, "vorn_slider_drag");
     ASSERT_TRUE(inkwave_test::xdotool("mouseup 1"));
-    inkwave_test::pumpUntil([s] { return !s->isDragging(); }, 5000);
+    inkwave_test::pumpUntil([s] { return !s->isDragging(); });
 
     // At most one thumb-track per 101 ms while moving, plus the final one.
     const int tracks = rec.count(wxEVT_SCROLL_THUMBTRACK);
@@ -214,14 +214,14 @@ TEST_F(VornSliderWindowTest, SpinZoneClicksStepAndClicksOutsideTheBandDoNothing)
     inkwave_test::focusTopLevel(m_frame);
 
     ASSERT_TRUE(inkwave_test::clickAt(s, wxPoint(3, 15)));
-    inkwave_test::pumpUntil([&] { return rec.types.size() >= 2; }, 2000);
+    inkwave_test::pumpUntil([&] { return rec.types.size() >= 2; });
     EXPECT_EQ(s->getValue(), 45);
     ASSERT_EQ(rec.types.size(), 2u);
     EXPECT_EQ(rec.types[0], wxEVT_SCROLL_THUMBTRACK);
     EXPECT_EQ(rec.types[1], wxEVT_SCROLL_THUMBRELEASE);
 
     ASSERT_TRUE(inkwave_test::clickAt(s, wxPoint(126, 15)));
-    inkwave_test::pumpUntil([&] { return rec.types.size() >= 4; }, 2000);
+    inkwave_test::pumpUntil([&] { return rec.types.size() >= 4; });
     EXPECT_EQ(s->getValue(), 50);
 
     // Row 2 lies above the 10-pixel band in a 30-pixel slider.
