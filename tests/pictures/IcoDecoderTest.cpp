@@ -251,8 +251,8 @@ Icon iconMasked(unsigned bits, std::uint32_t compression, std::vector<std::uint3
                 const std::vector<std::uint32_t>& andMask)
 {
     const int w = 3, h = 2;
-    const std::vector<std::uint32_t> plain =
-        bits == 16 ? std::vector<std::uint32_t>{0x7C00, 0x03E0, 0x001F} : std::vector<std::uint32_t>{0xFF0000, 0xFF00, 0xFF};
+    const std::vector<std::uint32_t> plain = bits == 16 ? std::vector<std::uint32_t>{0x7C00, 0x03E0, 0x001F}
+                                                        : std::vector<std::uint32_t>{0xFF0000, 0xFF00, 0xFF};
     const std::vector<std::uint32_t>& m = masks.empty() ? plain : masks;
     auto place = [](std::uint32_t mask, unsigned v8, unsigned& shown) {
         int shift = 0, depth = 0;
