@@ -229,7 +229,9 @@ bool plainRows(const unsigned char* pixels, size_t stride, const Header& h, bool
                 dst[2] = ch[2](p);
                 if (c == 4) {
                     dst[3] = alpha ? ch[3](p) : 255;
-                    anyAlpha = anyAlpha || dst[3];
+                    // Only alpha the pixels hold counts: without an alpha
+                    // mask an icon's AND mask decides.
+                    anyAlpha = anyAlpha || (alpha && dst[3]);
                 }
             }
         }

@@ -48,6 +48,8 @@ struct JpegDecoding {
     size_t size;
     DecodedPicture* out;
     std::string* reason;
+    boolean (*fillInput)(j_decompress_ptr);  // the memory source's, called only at the end of the bytes
+    bool dataEnded;          // libjpeg read past the bytes, and was given an end marker of its own
     unsigned char* cmykRow;  // malloc'd: one row of CMYK samples
     long long frameBlocks;   // the blocks of every component
     long long scannedBlocks; // those the scans so far pass over
@@ -82,9 +84,8 @@ extern "C" void jpegMessage(j_common_ptr cinfo, int level)
     // does not say so and gives zeros, so running past the end of the file
     // is refused for it. (libjpeg's memory source warns at the end of the
     // bytes also when the Huffman decoder only reads ahead, as it does in a
-    // file lacking only its end marker, which is read. A progressive file
-    // cut between two scans is whole but less sharp, and read as its scans
-    // so far give it.)
+    // file lacking only its end marker, which is read. A file cut between
+    // two scans is refused once its input is read: see checkScans.)
     if (code == JWRN_HIT_MARKER ||
         (code == JWRN_JPEG_EOF && reinterpret_cast<j_decompress_ptr>(cinfo)->arith_code))
         refuse(cinfo, "the pixel data ends early (a cut or damaged file)");
@@ -105,6 +106,32 @@ extern "C" void jpegProgress(j_common_ptr common)
         d.scannedBlocks += static_cast<long long>(cinfo->cur_comp_info[i]->width_in_blocks) *
                            cinfo->cur_comp_info[i]->height_in_blocks;
     if (d.scannedBlocks > kMaxScanPasses * d.frameBlocks) refuse(common, "too many scans for its size");
+}
+
+extern "C" boolean jpegDataEnded(j_decompress_ptr cinfo)
+{
+    JpegDecoding& d = decodingOf(reinterpret_cast<j_common_ptr>(cinfo));
+    d.dataEnded = true;
+    return d.fillInput(cinfo);
+}
+
+// Once the input is read: every component has had a scan, and, where the
+// data ended before an end marker, every coefficient of a progressive file
+// has had its last bit. Short of that, libjpeg fills what never came with
+// grey (a component without a scan) or gives a blocky picture (a
+// progression cut short).
+void checkScans(JpegDecoding& d)
+{
+    jpeg_decompress_struct& cinfo = d.cinfo;
+    j_common_ptr common = reinterpret_cast<j_common_ptr>(&cinfo);
+    const char* const kEnded = "the pixel data ends early (a cut or damaged file)";
+    // A component's quantisation table is taken when its first scan starts.
+    for (int c = 0; c < cinfo.num_components; ++c)
+        if (!cinfo.comp_info[c].quant_table) refuse(common, d.dataEnded ? kEnded : "a colour component has no scan");
+    if (!d.dataEnded || !cinfo.progressive_mode || !cinfo.coef_bits) return;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (cinfo.coef_bits[c][k] != 0) refuse(common, kEnded);
 }
 
 // Adobe's programs store CMYK inverted (0 is full ink), and mark their
@@ -134,6 +161,8 @@ bool decode(JpegDecoding& d)
     d.progress.progress_monitor = jpegProgress;
     cinfo.progress = &d.progress;
     jpeg_mem_src(&cinfo, d.data, static_cast<unsigned long>(d.size));
+    d.fillInput = cinfo.src->fill_input_buffer;
+    cinfo.src->fill_input_buffer = jpegDataEnded;
     jpeg_read_header(&cinfo, TRUE);
 
     int channels = 3;
@@ -162,6 +191,8 @@ bool decode(JpegDecoding& d)
         return false;
     }
     jpeg_start_decompress(&cinfo);
+    // A file of several scans has been read whole by now.
+    if (jpeg_input_complete(&cinfo)) checkScans(d);
     const int components = cinfo.out_color_space == JCS_CMYK ? 4 : channels;
     if (cinfo.output_width != cinfo.image_width || cinfo.output_height != cinfo.image_height ||
         cinfo.output_components != components)
@@ -189,6 +220,8 @@ bool decode(JpegDecoding& d)
         if (d.cmykRow)
             cmykToRgb(d.cmykRow, d.out->row(static_cast<int>(y)), cinfo.output_width, cinfo.saw_Adobe_marker);
     }
+    // (Before finishing, which frees the components' state.)
+    checkScans(d);
     jpeg_finish_decompress(&cinfo);
     return true;
 }

@@ -30,6 +30,59 @@ bool looksLikeIcon(const unsigned char* data, size_t size)
            (data[4] | data[5] << 8) != 0;
 }
 
+// A BMP file header followed by an info header of a size bitmaps have; a
+// file too short to tell is left to the BMP decoder to refuse.
+bool looksLikeBmp(const unsigned char* data, size_t size)
+{
+    if (!startsWith(data, size, "BM", 2)) return false;
+    if (size < 18) return true;
+    const unsigned long header = data[14] | data[15] << 8 | static_cast<unsigned long>(data[16]) << 16 |
+                                 static_cast<unsigned long>(data[17]) << 24;
+    return header == 12 || (header >= 16 && header <= 64) || header == 108 || header == 124;
+}
+
+// "P1" to "P7" followed by white space or a comment, or nothing more.
+bool looksLikePnm(const unsigned char* data, size_t size)
+{
+    if (size < 2 || data[0] != 'P' || data[1] < '1' || data[1] > '7') return false;
+    if (size == 2) return true;
+    const unsigned char next = data[2];
+    return next == ' ' || next == '\t' || next == '\r' || next == '\n' || next == '\v' || next == '\f' || next == '#';
+}
+
+// A PCX header: its mark, a version, RLE or none, and a depth PCX has.
+bool looksLikePcx(const unsigned char* data, size_t size)
+{
+    constexpr size_t kHeaderBytes = 128;
+    if (size < kHeaderBytes || data[0] != 0x0A) return false;
+    const unsigned version = data[1], encoding = data[2], bits = data[3];
+    return (version == 0 || (version >= 2 && version <= 5)) && encoding <= 1 &&
+           (bits == 1 || bits == 2 || bits == 4 || bits == 8);
+}
+
+// An IFF picture: a FORM of one of the picture types.
+bool looksLikeIffPicture(const unsigned char* data, size_t size)
+{
+    if (!startsWith(data, size, "FORM", 4) || size < 12) return false;
+    for (const char* type : {"ILBM", "PBM ", "ACBM", "RGB8", "RGBN", "DEEP"})
+        if (std::memcmp(data + 8, type, 4) == 0) return true;
+    return false;
+}
+
+// Why a file of no format that is read is refused: the kinds seldom held as
+// pictures, whose readers at hand are not trusted with files from outside,
+// named only where their headers say so.
+const char* unreadFormat(const unsigned char* data, size_t size)
+{
+    if (looksLikePcx(data, size)) return "PCX pictures are not read";
+    if (looksLikeIffPicture(data, size)) return "IFF pictures are not read";
+    if (startsWith(data, size, "RIFF", 4) && size >= 12) {
+        if (std::memcmp(data + 8, "WEBP", 4) == 0) return "WebP pictures are not read";
+        if (std::memcmp(data + 8, "ACON", 4) == 0) return "animated cursors are not read";
+    }
+    return "not a picture format that is read";
+}
+
 }  // namespace
 
 bool decodePicture(const unsigned char* data, size_t size, DecodedPicture& out, std::string& reason)
@@ -45,27 +98,18 @@ bool decodePicture(const unsigned char* data, size_t size, DecodedPicture& out, 
     else if (startsWith(data, size, "II*\0", 4) || startsWith(data, size, "MM\0*", 4) ||
              startsWith(data, size, "II+\0", 4) || startsWith(data, size, "MM\0+", 4))
         decoder = decodeTiff;
-    else if (startsWith(data, size, "BM", 2))
+    else if (looksLikeBmp(data, size))
         decoder = decodeBmp;
     else if (looksLikeIcon(data, size))
         decoder = decodeIco;
-    else if (size >= 2 && data[0] == 'P' && data[1] >= '1' && data[1] <= '7')
+    else if (looksLikePnm(data, size))
         decoder = decodePnm;
     else if (looksLikeXpm(data, size))
         decoder = decodeXpm;
     else if (looksLikeTga(data, size))
         decoder = decodeTga;
     if (!decoder) {
-        // Formats seldom held as pictures, whose readers at hand are not
-        // trusted with files from outside.
-        if (size >= 1 && data[0] == 0x0A)
-            reason = "PCX pictures are not read";
-        else if (startsWith(data, size, "FORM", 4))
-            reason = "IFF pictures are not read";
-        else if (startsWith(data, size, "RIFF", 4))
-            reason = "animated cursors are not read";
-        else
-            reason = "not a picture format that is read";
+        reason = unreadFormat(data, size);
         return false;
     }
     DecodedPicture picture;

@@ -222,6 +222,63 @@ std::string compressionName(std::uint16_t compression)
     case COMPRESSION_JXL: return "JPEG XL";
     default: return std::to_string(compression);
     }
+
+// Whether the open directory, as the file holds it, says the picture is of
+// a palette, and holds a colour map entry. libtiff drops a colour map whose
+// count is not three times 2^bits or whose values lie past the end of the
+// file, and then takes an 8-bit palette picture for grey indexes: what the
+// file says is read from its own bytes.
+struct StoredPalette {
+    bool palette = false;
+    bool colourMap = false;
+};
+
+StoredPalette storedPalette(TIFF* tif, const unsigned char* data, size_t size)
+{
+    const ByteView file(data, size);
+    const bool big = TIFFIsBigEndian(tif) != 0, bigTiff = TIFFIsBigTIFF(tif) != 0;
+    auto u16 = [&](std::uint64_t at, std::uint64_t& v) {
+        unsigned w = 0;
+        if (at >= size || !(big ? file.be16(static_cast<size_t>(at), w) : file.le16(static_cast<size_t>(at), w)))
+            return false;
+        v = w;
+        return true;
+    };
+    auto u32 = [&](std::uint64_t at, std::uint64_t& v) {
+        std::uint32_t w = 0;
+        if (at >= size || !(big ? file.be32(static_cast<size_t>(at), w) : file.le32(static_cast<size_t>(at), w)))
+            return false;
+        v = w;
+        return true;
+    };
+    auto u64 = [&](std::uint64_t at, std::uint64_t& v) {
+        std::uint64_t high = 0, low = 0;
+        if (!u32(at, big ? high : low) || !u32(at + 4, big ? low : high)) return false;
+        v = high << 32 | low;
+        return true;
+    };
+    StoredPalette stored;
+    const std::uint64_t at = TIFFCurrentDirOffset(tif);
+    std::uint64_t count = 0;
+    if (!(bigTiff ? u64(at, count) : u16(at, count))) return stored;
+    const std::uint64_t first = at + (bigTiff ? 8 : 2), entryBytes = bigTiff ? 20 : 12;
+    // Entries past the end of the file are not read: the loop is bounded by its size.
+    for (std::uint64_t i = 0; i < count && first + i * entryBytes + entryBytes <= size; ++i) {
+        const std::uint64_t e = first + i * entryBytes, value = e + (bigTiff ? 12 : 8);
+        std::uint64_t tag = 0, type = 0, photometric = 0;
+        u16(e, tag);
+        u16(e + 2, type);
+        if (tag == TIFFTAG_COLORMAP) stored.colourMap = true;
+        if (tag != TIFFTAG_PHOTOMETRIC) continue;
+        if (type == TIFF_SHORT)
+            u16(value, photometric);
+        else if (type == TIFF_LONG)
+            u32(value, photometric);
+        else if (type == TIFF_BYTE)
+            photometric = data[value];
+        stored.palette = stored.palette || photometric == PHOTOMETRIC_PALETTE;
+    }
+    return stored;
 }
 
 bool decodeOpened(TIFF* tif, DecodedPicture& out, std::string& reason, TiffMessages& messages)
@@ -343,6 +400,18 @@ bool decodeTiff(const unsigned char* data, size_t size, DecodedPicture& out, std
     if (!tif) {
         reason = messages.last[0] ? messages.last : "not a TIFF file";
         return false;
+    }
+    // A palette picture whose colour map libtiff could not take.
+    std::uint16_t *reds = nullptr, *greens = nullptr, *blues = nullptr;
+    const StoredPalette stored = storedPalette(tif.get(), data, size);
+    if (stored.palette && !TIFFGetField(tif.get(), TIFFTAG_COLORMAP, &reds, &greens, &blues)) {
+        std::uint16_t samples = 1;
+        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+        // Three samples and no map at all: libtiff reads them as the RGB they are.
+        if (stored.colourMap || samples == 1) {
+            reason = stored.colourMap ? "TIFF colour map is damaged" : "TIFF palette picture without its colour map";
+            return false;
+        }
     }
     if (!decodeOpened(tif.get(), out, reason, messages)) {
         out = DecodedPicture();

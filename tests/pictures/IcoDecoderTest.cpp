@@ -243,6 +243,63 @@ TEST(IcoDecoder, RefusesWithAReason)
     }
 }
 
+// A 3 x 2 icon of `bits` (16 or 32) with the channel masks given (none:
+// BI_RGB's), its pixels the seeded colours at each channel's depth, and the
+// AND mask (1 = transparent). Where the pixels hold no alpha of their own
+// (no alpha mask, or every alpha 0) the AND mask decides.
+Icon iconMasked(unsigned bits, std::uint32_t compression, std::vector<std::uint32_t> masks,
+                const std::vector<std::uint32_t>& andMask)
+{
+    const int w = 3, h = 2;
+    const std::vector<std::uint32_t> plain = bits == 16 ? std::vector<std::uint32_t>{0x7C00, 0x03E0, 0x001F}
+                                                        : std::vector<std::uint32_t>{0xFF0000, 0xFF00, 0xFF};
+    const std::vector<std::uint32_t>& m = masks.empty() ? plain : masks;
+    auto place = [](std::uint32_t mask, unsigned v8, unsigned& shown) {
+        int shift = 0, depth = 0;
+        while (!(mask >> shift & 1)) ++shift;
+        while (mask >> (shift + depth) & 1) ++depth;
+        const std::uint32_t v = v8 >> (8 - depth);
+        shown = scaled(v, depth);
+        return v << shift;
+    };
+    Icon icon{{}, {w, h, {}}};
+    std::vector<std::uint32_t> values;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Rgba c = colour(x, y, 5);
+            Rgba want{0, 0, 0, andMask[size_t(y) * w + x] ? 0u : 255u};
+            values.push_back(place(m[0], c.r, want.r) | place(m[1], c.g, want.g) | place(m[2], c.b, want.b));
+            icon.want.pixels.push_back(want);
+        }
+    DibForm f;
+    f.bits = bits;
+    f.compression = compression;
+    f.masks = std::move(masks);
+    icon.dib = iconDib(f, w, h, values, andMask);
+    return icon;
+}
+
+TEST(IcoDecoder, AndMaskClearsPixelsOfEveryDepthWithoutAlpha)
+{
+    const std::vector<std::uint32_t> mask = {1, 0, 0, 0, 1, 1};
+    const struct {
+        std::string name;
+        unsigned bits;
+        Icon icon;
+    } cases[] = {
+        {"16-bit 5-5-5", 16, iconMasked(16, 0, {}, mask)},
+        {"16-bit bitfields 5-6-5", 16, iconMasked(16, 3, {0xF800, 0x07E0, 0x001F}, mask)},
+        {"32-bit bitfields, no alpha mask", 32, iconMasked(32, 3, {0xFF0000, 0xFF00, 0xFF}, mask)},
+        {"32-bit bitfields, every alpha 0", 32, iconMasked(32, 6, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, mask)},
+        {"32-bit plain, every alpha 0", 32, iconMasked(32, 0, {}, mask)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = icoFile(1, {{3, 2, 1, c.bits, c.icon.dib}});
+        expectPixels(decodeIco, file.b, c.icon.want.width, c.icon.want.height, c.icon.want.pixels);
+    }
+}
+
 // Every cut of the valid files, and every byte of them set to 0, 128 or
 // 255: refused or decoded, never a read outside the file.
 TEST(IcoDecoder, CutAndDamagedFilesStayInBounds)

@@ -218,6 +218,81 @@ TEST(JpegDecoder, FilesCutInTheirPixelDataAreRefused)
     }
 }
 
+// A sequential colour file of three scans, one a component.
+JpegForm scanAComponent()
+{
+    JpegForm f = form(3, JCS_RGB, JCS_YCbCr);
+    for (int c = 0; c < 3; ++c) {
+        jpeg_scan_info scan{};
+        scan.comps_in_scan = 1;
+        scan.component_index[0] = c;
+        scan.Se = 63;
+        f.scans.push_back(scan);
+    }
+    return f;
+}
+
+// Files of several scans, each cut where one scan ends and the next would
+// start: libjpeg takes the end of the bytes for the end of the picture and
+// gives grey for a component never scanned, blocks for a progression cut
+// short. Refused; cut after the last scan (only the end marker missing) or
+// followed by junk after the end marker, read as the whole file.
+TEST(JpegDecoder, FilesEndingBetweenScansAreRefused)
+{
+    const JpegForm sequential = scanAComponent();
+    JpegForm progressive = form(3, JCS_RGB, JCS_YCbCr);
+    progressive.progressive = true;
+    JpegForm subsampled = progressive;
+    subsampled.fullChroma = false;
+    JpegForm grey = form(1, JCS_GRAYSCALE, JCS_GRAYSCALE);
+    grey.progressive = true;
+    const struct {
+        std::string name;
+        JpegForm form;
+        int components;
+    } cases[] = {
+        {"sequential, a scan a component", sequential, 3},
+        {"progressive 4:4:4", progressive, 3},
+        {"progressive 4:2:0", subsampled, 3},
+        {"progressive grey", grey, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<unsigned char> whole = writeJpeg(c.form, ramp(kWidth, kHeight, c.components));
+        DecodedPicture all;
+        std::string reason;
+        ASSERT_TRUE(decodeJpeg(whole.data(), whole.size(), all, reason)) << reason;
+        const std::vector<size_t> ends = scanEnds(whole);
+        ASSERT_GE(ends.size(), 3u);
+        for (size_t i = 0; i + 1 < ends.size(); ++i) {
+            SCOPED_TRACE("cut after scan " + std::to_string(i + 1) + " of " + std::to_string(ends.size()));
+            expectRefusedSaying(decodeJpeg, FileBytes(whole.data(), ends[i]),
+                                "the pixel data ends early (a cut or damaged file)");
+        }
+        std::vector<unsigned char> junk = whole;
+        junk.insert(junk.end(), {0x12, 0xFF, 0xDA, 0x00, 0xFF, 0xD9, 0x77});
+        for (const FileBytes file : {FileBytes(whole.data(), ends.back()), FileBytes(junk)}) {
+            DecodedPicture out;
+            ASSERT_TRUE(decode(decodeJpeg, file, out, reason)) << reason;
+            ASSERT_EQ(out.bytes(), all.bytes());
+            EXPECT_TRUE(std::equal(out.pixels.get(), out.pixels.get() + out.bytes(), all.pixels.get()));
+        }
+    }
+}
+
+// A file whose end marker comes before a component has had a scan: libjpeg
+// would give that component grey.
+TEST(JpegDecoder, ComponentWithoutAScanIsRefused)
+{
+    const JpegForm sequential = scanAComponent();
+    const std::vector<unsigned char> whole = writeJpeg(sequential, ramp(kWidth, kHeight, 3));
+    const std::vector<size_t> ends = scanEnds(whole);
+    ASSERT_EQ(ends.size(), 3u);
+    std::vector<unsigned char> twoScans(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(ends[1]));
+    twoScans.insert(twoScans.end(), {0xFF, 0xD9});
+    expectRefusedSaying(decodeJpeg, twoScans, "a colour component has no scan");
+}
+
 TEST(JpegDecoder, SizesPastTheBoundAreRefusedBeforeDecoding)
 {
     const std::vector<unsigned char> small = writeJpeg(form(3, JCS_RGB, JCS_YCbCr), ramp(kWidth, kHeight, 3));

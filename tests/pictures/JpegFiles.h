@@ -152,5 +152,20 @@ inline std::vector<unsigned char> repeatFirstScan(const std::vector<unsigned cha
     return out;
 }
 
+// Where each scan's entropy-coded data ends (the marker after it), in the
+// order of the scans: a file cut there ends between two scans.
+inline std::vector<size_t> scanEnds(const std::vector<unsigned char>& file)
+{
+    std::vector<size_t> ends;
+    for (size_t sos = findMarker(file, 0xDA); sos; sos = findMarker(file, 0xDA, ends.back())) {
+        size_t end = sos + 2 + (file[sos + 2] << 8 | file[sos + 3]);
+        while (end + 1 < file.size() && !(file[end] == 0xFF && file[end + 1] != 0x00 &&
+                                          !(file[end + 1] >= 0xD0 && file[end + 1] <= 0xD7)))
+            ++end;
+        ends.push_back(end);
+    }
+    return ends;
+}
+
 }  // namespace jpeg_files
 }  // namespace inkwave

@@ -5,6 +5,7 @@
 // sanitizer).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -400,6 +401,109 @@ TEST(TiffDecoder, HostileFilesAreRefusedWithAReason)
             expectRefused(decodeTiff, c.file);
         else
             expectRefusedSaying(decodeTiff, c.file, c.reason);
+    }
+}
+
+// An 8-bit palette picture of 4 x 2 made byte by byte (classic or BigTIFF,
+// little-endian): the pixels, then the colour map, unless `noMap`. The
+// map's count and offset as given (0: the right ones); the file cut at
+// `cutAt` (0: whole).
+struct MapFault {
+    std::uint64_t count, offset;
+    size_t cutAt;
+    bool noMap;
+    bool bigTiff;
+};
+
+constexpr unsigned kMapEntries = 256;
+
+unsigned mapEntry(unsigned i, unsigned c) { return (i * 29 + c * 83 + 11) % 256; }
+
+std::vector<unsigned char> paletteFile(const MapFault& fault)
+{
+    const std::uint32_t width = 4, height = 2, pixelBytes = width * height;
+    const size_t entries = fault.noMap ? 9 : 10;
+    const size_t pixelsAt = fault.bigTiff ? 16 + 8 + entries * 20 + 8 : 8 + 2 + entries * 12 + 4;
+    const std::uint64_t mapAt = pixelsAt + pixelBytes;
+    std::vector<Entry> e = greyEntries(width, height, static_cast<std::uint32_t>(pixelsAt), pixelBytes);
+    e[4].value = PHOTOMETRIC_PALETTE;
+    if (!fault.noMap)
+        e.push_back({TIFFTAG_COLORMAP, kShort, static_cast<std::uint32_t>(fault.count ? fault.count : 3 * kMapEntries),
+                     fault.offset ? fault.offset : mapAt});
+    Bytes b;
+    if (fault.bigTiff) {
+        b.u8('I').u8('I').le16(43).le16(8).le16(0).le64(16);
+        bigDirectory(b, e);
+    } else {
+        b.u8('I').u8('I').le16(42).le32(8);
+        classicDirectory(b, e);
+    }
+    EXPECT_EQ(b.size(), pixelsAt);
+    for (unsigned i = 0; i < pixelBytes; ++i) b.u8(i * 30);
+    if (!fault.noMap)
+        for (unsigned c = 0; c < 3; ++c)
+            for (unsigned i = 0; i < kMapEntries; ++i) b.le16(mapEntry(i, c) * 257);
+    if (fault.cutAt) b.b.resize(fault.cutAt);
+    return b.b;
+}
+
+// libtiff takes a palette picture whose colour map it cannot read for grey
+// indexes: refused, not shown grey.
+TEST(TiffDecoder, DamagedColourMapIsRefused)
+{
+    for (bool bigTiff : {false, true}) {
+        SCOPED_TRACE(bigTiff ? "BigTIFF" : "classic");
+        std::vector<Rgba> want;
+        for (unsigned i = 0; i < 8; ++i)
+            want.push_back({mapEntry(i * 30, 0), mapEntry(i * 30, 1), mapEntry(i * 30, 2), 255});
+        const MapFault whole{0, 0, 0, false, bigTiff};
+        expectPixels(decodeTiff, paletteFile(whole), 4, 2, want);
+        const size_t size = paletteFile(whole).size();
+
+        const std::string kDamaged = "TIFF colour map is damaged";
+        const struct {
+            std::string name;
+            MapFault fault;
+            std::string reason;
+        } cases[] = {
+            {"a colour short", {3 * kMapEntries - 3, 0, 0, false, bigTiff}, kDamaged},
+            {"a 4-bit picture's count", {3 * 16, 0, 0, false, bigTiff}, kDamaged},
+            {"twice the count", {6 * kMapEntries, 0, 0, false, bigTiff}, kDamaged},
+            {"past the end of the file", {0, 100000, 0, false, bigTiff}, kDamaged},
+            {"past the largest offset", {0, 0xFFFFFFF0u, 0, false, bigTiff}, kDamaged},
+            {"cut in the blues", {0, 0, size - 100, false, bigTiff}, kDamaged},
+            {"cut in the reds", {0, 0, size - 1000, false, bigTiff}, kDamaged},
+            {"none", {0, 0, 0, true, bigTiff}, "TIFF palette picture without its colour map"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            expectRefusedSaying(decodeTiff, paletteFile(c.fault), c.reason);
+        }
+    }
+
+    // As libtiff writes them, big-endian too: cut in the map, which follows
+    // the directory.
+    for (unsigned layout : {unsigned(kStrips), unsigned(kBigEndian), unsigned(kBigEndian | kBigTiff)}) {
+        SCOPED_TRACE(layout);
+        const Case c = paletteCase("palette 8-bit", form(8, layout));
+        std::vector<unsigned char> file = writeTiff(c.form, c.values);
+        ASSERT_FALSE(file.empty());
+        expectPixels(decodeTiff, file, int(c.form.width), int(c.form.height), c.want);
+        const bool big = layout & kBigEndian;
+        std::vector<unsigned char> reds;
+        for (unsigned i = 0; i < 4; ++i) {
+            const unsigned v = c.form.colormap[i];
+            reds.push_back(static_cast<unsigned char>(big ? v >> 8 : v & 255));
+            reds.push_back(static_cast<unsigned char>(big ? v & 255 : v >> 8));
+        }
+        const auto map = std::search(file.begin(), file.end(), reds.begin(), reds.end());
+        ASSERT_NE(map, file.end());
+        const size_t mapAt = static_cast<size_t>(map - file.begin());
+        const size_t directoryAt = big ? (layout & kBigTiff ? file[15] | file[14] << 8 : file[7] | file[6] << 8)
+                                       : file[4] | file[5] << 8;
+        ASSERT_LT(directoryAt, mapAt);
+        file.resize(mapAt + 700);
+        expectRefusedSaying(decodeTiff, file, "TIFF colour map is damaged");
     }
 }
 
