@@ -488,11 +488,13 @@ TEST(PresetDlg, ClosingWhileWorkersRunWaitsOnlyForThePicturesInProgress)
     TempFolder folder;
     fillPresets(folder, 100);
     std::atomic<const PresetPictureLoader*> loader{nullptr};
-    std::atomic<int> calls{0};
+    std::atomic<int> calls{0}, inside{0};
     // Each picture takes until the browser is closed.
     const auto source = [&](const std::string&, int, int, wxImage&) {
         ++calls;
+        ++inside;
         while (!loader.load()->stopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        --inside;
         return false;
     };
     auto* dlg = new PresetDlg(nullptr, folder.path(), source);
@@ -520,6 +522,7 @@ TEST(PresetDlg, ClosingWhileWorkersRunWaitsOnlyForThePicturesInProgress)
     }
     closed.notify_all();
     watchdog.join();
+    EXPECT_EQ(inside.load(), 0) << "every worker joined";
     inkwave_test::pumpEvents();  // calls queued for the closed browser are dropped
     EXPECT_EQ(calls.load(), workers);
 }
@@ -623,6 +626,14 @@ TEST(PresetDlg, RealClicksAndKeysChooseAPreset)
              d.m_tileArea->SetFocus();
              return inkwave_test::pressKeys("Down Down Down Return");
          }, 2},
+        {"click on a scrolled tile", [](PresetDlg& d) {
+             d.m_tileArea->SetFocus();
+             if (!inkwave_test::pressKeys("End") ||
+                 !inkwave_test::pumpUntil([&] { return d.m_tileArea->currentTile() == 11; }, 60000))
+                 return false;
+             const wxRect r = d.m_tileArea->tileRect(9);
+             return r.y > 0 && inkwave_test::clickAt(d.m_tileArea, wxPoint(r.x + 60, r.y + r.height / 2));
+         }, 9},
         {"to the end", [](PresetDlg& d) {
              d.m_tileArea->SetFocus();
              return inkwave_test::pressKeys("End Up Return");
