@@ -2,18 +2,12 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include <wx/dirdlg.h>
-#include <wx/image.h>
 #include <wx/intl.h>
-#include <wx/panel.h>
-#include <wx/scrolwin.h>
 #include <wx/sizer.h>
-#include <wx/statbmp.h>
-#include <wx/stattext.h>
 
-#include "editor/WindowTag.h"
-#include "engine/PictureFile.h"
 #include "foundation/TextConversion.h"
 
 namespace fs = std::filesystem;
@@ -23,7 +17,6 @@ namespace inkwave {
 namespace {
 
 const wxColour kGrey(120, 120, 120);
-const wxSize kThumbnailSize(128, 96);
 
 bool endsWith(const std::string& text, const std::string& end)
 {
@@ -36,96 +29,64 @@ fs::path picturePath(const fs::path& preset)
     return fs::u8path(s.substr(0, s.size() - 3) + "png");
 }
 
-// A tile for a picture that is refused or cannot be read: an empty frame of
-// the thumbnail's size, so that the column keeps its rhythm.
-wxBitmap placeholder(const wxColour& background)
-{
-    wxImage blank(kThumbnailSize.x, kThumbnailSize.y);
-    const wxColour fill = background.ChangeLightness(80), edge = background.ChangeLightness(160);
-    blank.SetRGB(wxRect(0, 0, kThumbnailSize.x, kThumbnailSize.y), fill.Red(), fill.Green(), fill.Blue());
-    for (int x = 0; x < kThumbnailSize.x; ++x)
-        for (int y : {0, kThumbnailSize.y - 1}) blank.SetRGB(x, y, edge.Red(), edge.Green(), edge.Blue());
-    for (int y = 0; y < kThumbnailSize.y; ++y)
-        for (int x : {0, kThumbnailSize.x - 1}) blank.SetRGB(x, y, edge.Red(), edge.Green(), edge.Blue());
-    return wxBitmap(blank);
-}
-
 }  // namespace
 
 std::vector<fs::path> listPresets(const fs::path& folder)
 {
-    std::vector<fs::path> found;
+    struct Found {
+        wxString key;  // the name without case, compared once each
+        fs::path path;
+    };
+    std::vector<Found> found;
     std::error_code ec;
     fs::directory_iterator it(folder, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
-        std::error_code typeError;
-        if (it->is_directory(typeError)) continue;
         const fs::path& p = it->path();
-        if (!endsWith(p.filename().u8string(), ".ikw")) continue;
+        const std::string name = p.filename().u8string();
+        if (!endsWith(name, ".ikw")) continue;
+        // Followed through links, never opened: a pipe would block its reader.
+        std::error_code typeError;
+        if (!fs::is_regular_file(fs::status(p, typeError))) continue;
         std::error_code existsError;
         if (!fs::exists(picturePath(p), existsError)) continue;
-        found.push_back(p);
+        found.push_back(Found{wxString::FromUTF8(name.c_str()).Lower(), p});
     }
-    // By name: the order in which folders are read differs between file systems.
-    std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
-        return wxString::FromUTF8(a.filename().u8string().c_str())
-                   .CmpNoCase(wxString::FromUTF8(b.filename().u8string().c_str())) < 0;
+    // By name: the order in which folders are read differs between file
+    // systems; names equal but for case keep one order too.
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        const int order = a.key.compare(b.key);
+        return order != 0 ? order < 0 : a.path.filename() < b.path.filename();
     });
-    return found;
+    std::vector<fs::path> presets;
+    presets.reserve(found.size());
+    for (Found& f : found) presets.push_back(std::move(f.path));
+    return presets;
 }
 
-PresetDlg::PresetDlg(wxWindow* parent, const fs::path& folder)
+PresetDlg::PresetDlg(wxWindow* parent, const fs::path& folder, PresetPictureLoader::Source source)
     : PresetDlgBase(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0), m_iSelected(-1),
-      m_iHovered(-1), m_folder(folder)
+      m_folder(folder)
 {
     SetBackgroundColour(kGrey.ChangeLightness(50));
+    m_tileArea->SetBackgroundColour(GetBackgroundColour());
+    m_tileArea->setPictureSource(std::move(source));
     m_scrollBar->SetBackgroundColour(kGrey);
     m_scrollBar->setColors(kGrey.ChangeLightness(180), kGrey.ChangeLightness(50));
     init();
+    Layout();
+    GetSizer()->Fit(this);
 }
-
-wxColour PresetDlg::tileColour(int lightness) const { return GetBackgroundColour().ChangeLightness(lightness); }
 
 void PresetDlg::init()
 {
-    for (const fs::path& preset : listPresets(m_folder)) {
-        m_presets.push_back(preset);
-        const int i = static_cast<int>(m_presets.size()) - 1;
-
-        // Every part of a tile carries the preset's index.
-        wxPanel* tile = new wxPanel(m_tileArea, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                    wxTAB_TRAVERSAL | wxBORDER_NONE);
-        tile->SetBackgroundColour(tileColour(140));
-        wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
-
-        // Preset pictures double as gallery pictures: larger ones are shown
-        // reduced, so that the column shows several presets.
-        wxImage image;
-        const wxBitmap bitmap = pictureThumbnail(picturePath(preset).u8string(), kThumbnailSize.x,
-                                                 kThumbnailSize.y, image)
-                                    ? wxBitmap(image)
-                                    : placeholder(tile->GetBackgroundColour());
-        wxStaticBitmap* picture = new wxStaticBitmap(tile, wxID_ANY, bitmap);
-        row->Add(picture, 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
-
-        wxStaticText* name = new wxStaticText(tile, wxID_ANY,
-                                              wxString::FromUTF8(nk::textExcerpt(preset.stem().u8string()).c_str()),
-                                              wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
-        row->Add(name, 1, wxALIGN_CENTER_VERTICAL, 0);
-
-        for (wxWindow* w : {static_cast<wxWindow*>(tile), static_cast<wxWindow*>(picture),
-                            static_cast<wxWindow*>(name)}) {
-            setWindowTag(w, i);
-            w->Bind(wxEVT_LEFT_DOWN, &PresetDlg::OnLeftDown, this);
-            w->Bind(wxEVT_MOTION, &PresetDlg::OnMotion, this);
-        }
-        tile->SetSizer(row);
-        tile->Layout();
-        row->Fit(tile);
-        m_tileSizer->Add(tile, 0, wxEXPAND | wxALL, 1);
-    }
-    Layout();
-    GetSizer()->Fit(this);
+    m_presets = listPresets(m_folder);
+    m_iSelected = -1;
+    std::vector<std::pair<wxString, std::string>> tiles;
+    tiles.reserve(m_presets.size());
+    for (const fs::path& preset : m_presets)
+        tiles.emplace_back(wxString::FromUTF8(nk::textExcerpt(preset.stem().u8string()).c_str()),
+                           picturePath(preset).u8string());
+    m_tileArea->setTiles(std::move(tiles));
 }
 
 const fs::path& PresetDlg::getPreset() const
@@ -135,50 +96,16 @@ const fs::path& PresetDlg::getPreset() const
     return m_emptyPath;
 }
 
-void PresetDlg::OnLeftDown(wxMouseEvent& event)
+void PresetDlg::OnTileChosen(wxCommandEvent& event)
 {
-    event.Skip();
-    if (const wxWindow* w = dynamic_cast<const wxWindow*>(event.GetEventObject())) m_iSelected = windowTag(w);
+    m_iSelected = event.GetInt();
     if (IsModal()) EndModal(wxID_OK);
-}
-
-void PresetDlg::OnMotion(wxMouseEvent& event)
-{
-    event.Skip();
-    guarded("PresetDlg hover", [&] {
-        wxWindow* source = dynamic_cast<wxWindow*>(event.GetEventObject());
-        if (!source) return;
-        const int id = windowTag(source);
-        if (id == m_iHovered) return;
-        wxWindow* hovered = source->GetParent() == m_tileArea ? source : source->GetParent();
-        for (wxWindow* child : m_tileArea->GetChildren()) {
-            if (!dynamic_cast<wxPanel*>(child)) continue;
-            child->SetBackgroundColour(tileColour(child == hovered ? 180 : 140));
-        }
-        m_iHovered = id;
-        Refresh();
-    });
-}
-
-wxWindow* PresetDlg::tileName(int index) const
-{
-    for (wxWindow* tile : m_tileArea->GetChildren())
-        for (wxWindow* part : tile->GetChildren())
-            if (windowTag(part) == index && dynamic_cast<wxStaticText*>(part)) return part;
-    return nullptr;
 }
 
 void PresetDlg::showFolder(const fs::path& folder)
 {
-    Freeze();
-    const int width = GetSize().GetWidth();
-    m_tileSizer->Clear(true);
-    m_iHovered = -1;
     m_folder = folder;
-    // The list keeps the presets shown before: new tiles get later indexes.
     init();
-    SetSize(width, GetSize().GetHeight());
-    Thaw();
 }
 
 void PresetDlg::OnBrowse(wxCommandEvent& event)

@@ -1,6 +1,7 @@
 // The preset browser: one tile (picture and name) per ".ikw" file of a folder
 // that has a PNG picture of the same name beside it. A click on a tile ends
-// the dialog with OK and makes that preset the result.
+// the dialog with OK and makes that preset the result; so does Enter on the
+// tile chosen with the arrow keys.
 #pragma once
 
 #include <filesystem>
@@ -8,39 +9,34 @@
 
 #include "editor/PresetDlgBase.h"
 
-class wxMouseEvent;
-
 namespace inkwave {
 
 // The presets of a folder that have their picture, by name; an
-// unreadable folder gives none.
+// unreadable folder gives none. Only regular files (or links to one) count:
+// a pipe, socket, device or folder named like a preset is left out.
 std::vector<std::filesystem::path> listPresets(const std::filesystem::path& folder);
 
 class PresetDlg : public PresetDlgBase
 {
 public:
-    PresetDlg(wxWindow* parent, const std::filesystem::path& folder);
+    // `source` makes the tiles' pictures (pictureThumbnail when empty).
+    PresetDlg(wxWindow* parent, const std::filesystem::path& folder, PresetPictureLoader::Source source = {});
 
-    void init();
     const std::filesystem::path& getPreset() const;
     const std::filesystem::path& getPresetPath() const { return m_folder; }
 
     // Shows the tiles of another folder (what OnBrowse does after its dialog).
     void showFolder(const std::filesystem::path& folder);
-    // The name label of the tile with this index (null when none).
-    wxWindow* tileName(int index) const;
 
 protected:
-    void OnLeftDown(wxMouseEvent& event);
-    void OnMotion(wxMouseEvent& event);
     void OnBrowse(wxCommandEvent& event) override;
+    void OnTileChosen(wxCommandEvent& event) override;
 
 private:
-    wxColour tileColour(int lightness) const;
+    void init();
 
     std::vector<std::filesystem::path> m_presets;
     int m_iSelected;
-    int m_iHovered;
     std::filesystem::path m_emptyPath;
     std::filesystem::path m_folder;
 };

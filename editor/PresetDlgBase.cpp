@@ -4,7 +4,6 @@
 #include <wx/button.h>
 #include <wx/intl.h>
 #include <wx/log.h>
-#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
 
@@ -20,11 +19,7 @@ PresetDlgBase::PresetDlgBase(wxWindow* parent, wxWindowID id, const wxString& ti
              5);
 
     wxBoxSizer* middle = new wxBoxSizer(wxHORIZONTAL);
-    m_tileArea = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL);
-    m_tileArea->SetScrollRate(5, 5);
-    m_tileArea->SetMinSize(wxSize(-1, 300));
-    m_tileSizer = new wxBoxSizer(wxVERTICAL);
-    m_tileArea->SetSizer(m_tileSizer);
+    m_tileArea = new PresetTileCanvas(this, wxID_ANY);
     middle->Add(m_tileArea, 1, wxEXPAND | wxALL, 5);
     m_scrollBar = new VornholtWidgets::VornScrollBar(this, VornholtWidgets::VornScrollBar::Vertical, m_tileArea, true,
                                                      wxID_ANY, wxDefaultPosition, wxSize(8, -1), 0, "scrollBar");
@@ -52,8 +47,13 @@ PresetDlgBase::PresetDlgBase(wxWindow* parent, wxWindowID id, const wxString& ti
     top->Fit(this);
     Centre(wxBOTH);
     m_browseButton->Bind(wxEVT_BUTTON, &PresetDlgBase::OnBrowse, this);
+    m_tileArea->Bind(wxEVT_LISTBOX, &PresetDlgBase::OnTileChosen, this);
 }
 
-PresetDlgBase::~PresetDlgBase() { m_browseButton->Unbind(wxEVT_BUTTON, &PresetDlgBase::OnBrowse, this); }
+PresetDlgBase::~PresetDlgBase()
+{
+    m_browseButton->Unbind(wxEVT_BUTTON, &PresetDlgBase::OnBrowse, this);
+    m_tileArea->Unbind(wxEVT_LISTBOX, &PresetDlgBase::OnTileChosen, this);
+}
 
 }  // namespace inkwave

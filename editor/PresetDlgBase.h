@@ -1,14 +1,13 @@
-// Form of the preset browser: a scrolled column of tiles, its scroll bar, a
-// folder button and Cancel.
+// Form of the preset browser: the scrolled tiles, their scroll bar, a folder
+// button and Cancel.
 #pragma once
 
 #include "editor/ModalDialog.h"
+#include "editor/PresetTileCanvas.h"
 #include "widgets/controls/VornScrollBar.h"
 
 class wxBitmapButton;
-class wxBoxSizer;
 class wxButton;
-class wxScrolledWindow;
 
 namespace inkwave {
 
@@ -21,10 +20,10 @@ public:
 
 protected:
     virtual void OnBrowse(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnTileChosen(wxCommandEvent& event) { event.Skip(); }
 
 public:
-    wxScrolledWindow* m_tileArea;
-    wxBoxSizer* m_tileSizer;
+    PresetTileCanvas* m_tileArea;
     VornholtWidgets::VornScrollBar* m_scrollBar;
     wxBitmapButton* m_browseButton;
     wxButton* m_cancelButton;

@@ -2,9 +2,23 @@
 // the host-window bracket around them.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -268,6 +282,46 @@ TEST(ItemSelectionDlg, FirstClickEndsWithItsIndex)
     EXPECT_EQ(dlg.m_selection, 2);
 }
 
+namespace {
+
+// Shows the browser at the screen's top left, as the editor sizes it (its
+// width, the height it fitted), and waits for every tile's picture; the
+// wait is a watchdog, not a measure.
+bool showWithPictures(PresetDlg& dlg, int width = 451)
+{
+    dlg.SetSize(0, 0, width, dlg.GetSize().GetHeight());
+    dlg.Show();
+    return inkwave_test::pumpUntil([&] { return dlg.m_tileArea->picturesWaiting() == 0; }, 60000);
+}
+
+wxImage tileImage(const PresetDlg& dlg, size_t tile)
+{
+    const wxBitmap& b = dlg.m_tileArea->tilePicture(tile);
+    return b.IsOk() ? b.ConvertToImage() : wxImage();
+}
+
+// Every window under `window`, itself included.
+size_t windowCount(wxWindow* window)
+{
+    size_t n = 1;
+    for (wxWindow* child : window->GetChildren()) n += windowCount(child);
+    return n;
+}
+
+// `count` presets named "Preset <n>" with one small picture each.
+void fillPresets(const TempFolder& folder, int count)
+{
+    folder.picture("first.png", 32, 24);
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "Preset " + std::to_string(1000 + i);
+        folder.touch(name + ".ikw");
+        fs::copy_file(folder.path() / "first.png", folder.path() / (name + ".png"));
+    }
+    fs::remove(folder.path() / "first.png");
+}
+
+}  // namespace
+
 TEST(PresetDlg, ListsPresetsWithTheirPictureOnly)
 {
     TempFolder folder;
@@ -292,18 +346,190 @@ TEST(PresetDlg, ListsPresetsWithTheirPictureOnly)
 
     if (!inkwave_test::haveDisplay()) return;
     PresetDlg dlg(nullptr, folder.path());
-    auto pictureSize = [&](int tile) {
-        wxWindow* name = dlg.tileName(tile);
-        auto* picture = name ? dynamic_cast<wxStaticBitmap*>(name->GetParent()->GetChildren()[0]) : nullptr;
-        return picture ? picture->GetBitmap().GetSize() : wxSize();
+    ASSERT_TRUE(showWithPictures(dlg));
+    ASSERT_EQ(dlg.m_tileArea->tileCount(), 4u);
+    EXPECT_EQ(dlg.m_tileArea->tileLabel(1), "apple");
+    EXPECT_EQ(tileImage(dlg, 0).GetSize(), wxSize(32, 24));
+    EXPECT_EQ(tileImage(dlg, 3).GetSize(), wxSize(128, 96));
+    inkwave_test::screenshot(&dlg, "preset_browser_small_and_large_pictures");
+}
+
+// Where a point falls among the tiles: on a tile, in the gap between two,
+// past the last; and which tiles a band of rows shows.
+TEST(PresetTileGrid, HitsAndShownTiles)
+{
+    PresetTileGrid grid;
+    grid.width = 300;
+    grid.count = 3;
+    const int pitch = PresetTileGrid::kPitch;
+    const struct { wxPoint point; int tile; } hits[] = {
+        {{10, 1}, 0}, {{298, 98}, 0}, {{10, 0}, -1}, {{10, 99}, -1}, {{299, 50}, -1}, {{0, 50}, -1},
+        {{10, pitch + 1}, 1}, {{150, 2 * pitch + 50}, 2}, {{150, 3 * pitch + 50}, -1}, {{-5, 50}, -1},
     };
-    EXPECT_EQ(pictureSize(0), wxSize(32, 24));
-    EXPECT_EQ(pictureSize(3), wxSize(128, 96));
+    for (const auto& h : hits)
+        EXPECT_EQ(grid.hit(h.point), h.tile) << h.point.x << "," << h.point.y;
+    using Range = std::pair<size_t, size_t>;
+    EXPECT_EQ(grid.shown(0, 150), Range(0, 2));
+    EXPECT_EQ(grid.shown(pitch, pitch), Range(1, 2));
+    EXPECT_EQ(grid.shown(250, 1000), Range(2, 3));
+    EXPECT_EQ(grid.shown(0, 0), Range(0, 0));
+    EXPECT_EQ(grid.height(), 3 * pitch);
+}
+
+// Entries named like presets that are no files: reading a pipe would block,
+// a device or socket has no preset in it. A link to a preset is one.
+TEST(PresetDlg, OnlyRegularFilesAndLinksToThemGetTiles)
+{
+    TempFolder folder;
+    const fs::path dir = folder.path();
+    const auto withPicture = [&](const std::string& name) { folder.picture(name + ".png"); };
+    folder.touch("Plain.ikw");
+    withPicture("Plain");
+    fs::create_symlink(dir / "Plain.ikw", dir / "Linked.ikw");
+    withPicture("Linked");
+    ASSERT_EQ(::mkfifo((dir / "Pipe.ikw").c_str(), 0600), 0);
+    withPicture("Pipe");
+    {
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = (dir / "Socket.ikw").string();
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        std::strcpy(address.sun_path, path.c_str());
+        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(s);
+    }
+    withPicture("Socket");
+    fs::create_symlink("/dev/null", dir / "Device.ikw");
+    withPicture("Device");
+    fs::create_symlink(dir / "gone.ikw", dir / "Dangling.ikw");
+    withPicture("Dangling");
+    fs::create_directory(dir / "Folder.ikw");
+    withPicture("Folder");
+
+    std::vector<std::string> names;
+    for (const fs::path& p : listPresets(dir)) names.push_back(p.filename().u8string());
+    EXPECT_EQ(names, (std::vector<std::string>{"Linked.ikw", "Plain.ikw"}));
+}
+
+// Opening reads the folder and nothing else: no picture is made before the
+// tiles are on screen, and a folder of hundreds makes no more windows than
+// one of a few.
+TEST(PresetDlg, OpeningMakesNoPictureAndNoWindowPerTile)
+{
+    if (!inkwave_test::haveDisplay()) GTEST_SKIP() << "needs a display";
+    TempFolder few, many;
+    fillPresets(few, 3);
+    fillPresets(many, 300);
+    clearPictureThumbnails();
+    PresetDlg small(nullptr, few.path()), large(nullptr, many.path());
+    EXPECT_EQ(large.m_tileArea->tileCount(), 300u);
+    EXPECT_EQ(pictureThumbnailCount(), 0u);
+    for (PresetDlg* dlg : {&small, &large}) {
+        ASSERT_NE(dlg->m_tileArea->loader(), nullptr);
+        EXPECT_FALSE(dlg->m_tileArea->loader()->started());
+        EXPECT_EQ(dlg->m_tileArea->loader()->asked(), 0u);
+    }
+    EXPECT_EQ(windowCount(&large), windowCount(&small));
+    // Shown, the tiles get their pictures all the same.
+    ASSERT_TRUE(showWithPictures(large));
+    EXPECT_EQ(tileImage(large, 299).GetSize(), wxSize(32, 24));
+}
+
+// Pictures are made on worker threads, those of the tiles on screen first,
+// wherever the list is scrolled to.
+TEST(PresetDlg, PicturesComeFromWorkersShownTilesFirst)
+{
+    if (!inkwave_test::haveDisplay()) GTEST_SKIP() << "needs a display";
+    TempFolder folder;
+    fillPresets(folder, 200);
+    std::mutex mutex;
+    std::vector<std::string> asked;
+    std::set<std::thread::id> threads;
+    const auto source = [&](const std::string& file, int w, int h, wxImage& picture) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            asked.push_back(fs::u8path(file).stem().u8string());
+            threads.insert(std::this_thread::get_id());
+        }
+        return pictureThumbnail(file, w, h, picture);
+    };
+    PresetDlg dlg(nullptr, folder.path(), source);
+    dlg.SetSize(0, 0, 451, 1000);
+    dlg.Layout();
+    const int shownFirst = 120;
+    dlg.m_tileArea->Scroll(0, dlg.m_tileArea->tileRect(shownFirst).y / 5);
+    ASSERT_TRUE(showWithPictures(dlg));
+
+    const size_t workers = dlg.m_tileArea->loader()->threadCount();
+    EXPECT_GE(workers, 1u);
+    EXPECT_LE(workers, 4u);
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(asked.size(), 200u) << "each picture once";
+    EXPECT_LE(threads.size(), workers);
+    EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u) << "none on the main thread";
+    // A worker can record its call after one taken later: the first calls
+    // recorded are among the first 2 x workers taken, all on screen.
+    const int rows = dlg.m_tileArea->GetClientSize().y / PresetTileGrid::kPitch;
+    ASSERT_GE(rows, static_cast<int>(2 * workers)) << "the screen holds the tiles checked";
+    for (size_t i = 0; i < workers; ++i) {
+        const int n = std::stoi(asked[i].substr(std::string("Preset ").size())) - 1000;
+        EXPECT_GE(n, shownFirst - 1) << asked[i];
+        EXPECT_LE(n, shownFirst + rows) << asked[i];
+    }
+    inkwave_test::screenshot(&dlg, "preset_browser_scrolled");
+}
+
+// Closing the browser while its workers make pictures: the pictures in
+// progress finish, no other starts, and nothing is left behind.
+TEST(PresetDlg, ClosingWhileWorkersRunWaitsOnlyForThePicturesInProgress)
+{
+    if (!inkwave_test::haveDisplay()) GTEST_SKIP() << "needs a display";
+    TempFolder folder;
+    fillPresets(folder, 100);
+    std::atomic<const PresetPictureLoader*> loader{nullptr};
+    std::atomic<int> calls{0}, inside{0};
+    // Each picture takes until the browser is closed.
+    const auto source = [&](const std::string&, int, int, wxImage&) {
+        ++calls;
+        ++inside;
+        while (!loader.load()->stopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        --inside;
+        return false;
+    };
+    auto* dlg = new PresetDlg(nullptr, folder.path(), source);
+    loader = dlg->m_tileArea->loader();
+    const int workers = static_cast<int>(loader.load()->threadCount());
+    dlg->SetPosition(wxPoint(0, 0));
+    dlg->Show();
+    ASSERT_TRUE(inkwave_test::pumpUntil([&] { return calls.load() == workers; }, 60000));
+
+    // A hang here would be a worker waited for past its picture.
+    std::mutex mutex;
+    std::condition_variable closed;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!closed.wait_for(lock, std::chrono::seconds(60), [&] { return done; })) {
+            std::fprintf(stderr, "closing the preset browser hangs\n");
+            std::_Exit(1);
+        }
+    });
+    delete dlg;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    closed.notify_all();
+    watchdog.join();
+    EXPECT_EQ(inside.load(), 0) << "every worker joined";
+    inkwave_test::pumpEvents();  // calls queued for the closed browser are dropped
+    EXPECT_EQ(calls.load(), workers);
 }
 
 // A shared preset pack with a picture that declares 16000 x 16000: its tile
-// shows an empty frame at once instead of decoding 768 MB on every opening;
-// the other thumbnails are made once while their files stay unchanged.
+// shows an empty frame instead of decoding 768 MB on every opening; the
+// other thumbnails are made once while their files stay unchanged.
 TEST(PresetDlg, APictureAboveTheBoundGetsAnEmptyTileAndThumbnailsAreMadeOnce)
 {
     if (!inkwave_test::haveDisplay()) GTEST_SKIP() << "needs a display";
@@ -312,24 +538,21 @@ TEST(PresetDlg, APictureAboveTheBoundGetsAnEmptyTileAndThumbnailsAreMadeOnce)
     folder.picture("A.png", 320, 240);
     folder.touch("B.ikw");
     ASSERT_TRUE(inkwave_test::writeBlankPng((folder.path() / "B.png").string(), 16000, 16000));
+    // A name too long for its tile is cut short with an ellipsis, not clipped.
+    const std::string longName = "C preset with a name far too long to fit beside its picture";
+    folder.touch(longName + ".ikw");
+    folder.picture(longName + ".png");
     clearPictureThumbnails();
-    auto tilePicture = [](PresetDlg& dlg, int tile) {
-        wxWindow* name = dlg.tileName(tile);
-        auto* picture = name ? dynamic_cast<wxStaticBitmap*>(name->GetParent()->GetChildren()[0]) : nullptr;
-        return picture && picture->GetBitmap().IsOk() ? picture->GetBitmap().ConvertToImage() : wxImage();
-    };
     {
         PresetDlg dlg(nullptr, folder.path());
-        const wxImage a = tilePicture(dlg, 0), b = tilePicture(dlg, 1);
+        ASSERT_TRUE(showWithPictures(dlg));
+        EXPECT_EQ(dlg.m_tileArea->tileLabel(2), longName);
+        const wxImage a = tileImage(dlg, 0);
         ASSERT_TRUE(a.IsOk());
         EXPECT_EQ(a.GetSize(), wxSize(128, 96));
         EXPECT_EQ(a.GetRed(64, 48), 200);
-        ASSERT_TRUE(b.IsOk());
-        EXPECT_EQ(b.GetSize(), wxSize(128, 96)) << "a placeholder of a thumbnail's size";
-        EXPECT_NE(b.GetRed(64, 48), 0) << "not the decoded (black) picture";
-        // As the editor opens it: its width, the height the dialog fitted.
-        dlg.SetSize(0, 0, 451, dlg.GetSize().GetHeight());
-        dlg.Show();
+        EXPECT_EQ(dlg.m_tileArea->pictureState(1), PresetTileCanvas::PictureState::Refused);
+        EXPECT_FALSE(dlg.m_tileArea->tilePicture(1).IsOk()) << "not the decoded (black) picture";
         inkwave_test::screenshot(&dlg, "preset_dialog_refused_picture");
         dlg.Hide();
     }
@@ -341,7 +564,8 @@ TEST(PresetDlg, APictureAboveTheBoundGetsAnEmptyTileAndThumbnailsAreMadeOnce)
     std::ofstream(a, std::ios::binary | std::ios::trunc) << std::string(bytes, 'x');
     fs::last_write_time(a, modified);
     PresetDlg dlg(nullptr, folder.path());
-    const wxImage again = tilePicture(dlg, 0);
+    ASSERT_TRUE(showWithPictures(dlg));
+    const wxImage again = tileImage(dlg, 0);
     ASSERT_TRUE(again.IsOk());
     EXPECT_EQ(again.GetRed(64, 48), 200);
 }
@@ -364,18 +588,74 @@ TEST(PresetDlg, ClickOnATileChoosesItsPresetAlsoAfterBrowsing)
     PresetDlg dlg(nullptr, first.path());
     dlg.showFolder(second.path());
     EXPECT_EQ(dlg.getPresetPath(), second.path());
-    // The new folder's tile carries the next index; its name label is clicked.
-    wxWindow* name = dlg.tileName(1);
-    ASSERT_NE(name, nullptr);
-    EXPECT_EQ(static_cast<wxStaticText*>(name)->GetLabel(), "Two");
-    EXPECT_EQ(dlg.tileName(0), nullptr);
+    // Only the new folder's tile is there; a click on it chooses it.
+    ASSERT_EQ(dlg.m_tileArea->tileCount(), 1u);
+    EXPECT_EQ(dlg.m_tileArea->tileLabel(0), "Two");
     editor_test::whenModal([&] {
         wxMouseEvent down(wxEVT_LEFT_DOWN);
-        down.SetEventObject(name);
-        name->GetEventHandler()->ProcessEvent(down);
+        const wxRect tile = dlg.m_tileArea->tileRect(0);
+        down.SetPosition(wxPoint(tile.x + tile.width - 10, tile.y + tile.height / 2));
+        down.SetEventObject(dlg.m_tileArea);
+        dlg.m_tileArea->GetEventHandler()->ProcessEvent(down);
     });
     EXPECT_EQ(dlg.ShowModal(), wxID_OK);
     EXPECT_EQ(dlg.getPreset(), second.path() / "Two.ikw");
+}
+
+// A user's real clicks and keys: the pointer on a tile's picture or name,
+// the arrow keys and Enter.
+TEST(PresetDlg, RealClicksAndKeysChooseAPreset)
+{
+    if (!inkwave_test::haveDisplay()) GTEST_SKIP() << "needs a display";
+    TempFolder folder;
+    fillPresets(folder, 12);
+    const struct {
+        const char* what;
+        std::function<bool(PresetDlg&)> act;
+        int chosen;
+    } cases[] = {
+        {"click on a picture", [](PresetDlg& d) {
+             const wxRect r = d.m_tileArea->tileRect(2);
+             return inkwave_test::clickAt(d.m_tileArea, wxPoint(r.x + 60, r.y + r.height / 2));
+         }, 2},
+        {"click on a name", [](PresetDlg& d) {
+             const wxRect r = d.m_tileArea->tileRect(1);
+             return inkwave_test::clickAt(d.m_tileArea, wxPoint(r.x + r.width - 60, r.y + r.height / 2));
+         }, 1},
+        {"arrow keys", [](PresetDlg& d) {
+             d.m_tileArea->SetFocus();
+             return inkwave_test::pressKeys("Down Down Down Return");
+         }, 2},
+        {"click on a scrolled tile", [](PresetDlg& d) {
+             d.m_tileArea->SetFocus();
+             if (!inkwave_test::pressKeys("End") ||
+                 !inkwave_test::pumpUntil([&] { return d.m_tileArea->currentTile() == 11; }, 60000))
+                 return false;
+             const wxRect r = d.m_tileArea->tileRect(9);
+             return r.y > 0 && inkwave_test::clickAt(d.m_tileArea, wxPoint(r.x + 60, r.y + r.height / 2));
+         }, 9},
+        {"to the end", [](PresetDlg& d) {
+             d.m_tileArea->SetFocus();
+             return inkwave_test::pressKeys("End Up Return");
+         }, 10},
+    };
+    const auto presets = listPresets(folder.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PresetDlg dlg(nullptr, folder.path());
+        dlg.SetSize(0, 0, 451, dlg.GetSize().GetHeight());
+        bool acted = false;
+        editor_test::whenModal([&] {
+            if (!inkwave_test::waitMapped(&dlg) || !inkwave_test::focusTopLevel(&dlg)) return;
+            acted = c.act(dlg);
+            // A watchdog: the dialog ends at once when the input arrives.
+            inkwave_test::pumpUntil([&] { return !dlg.IsModal(); }, 60000);
+            if (dlg.IsModal()) dlg.EndModal(wxID_CANCEL);
+        });
+        EXPECT_EQ(dlg.ShowModal(), wxID_OK);
+        EXPECT_TRUE(acted);
+        EXPECT_EQ(dlg.getPreset(), presets[static_cast<size_t>(c.chosen)]);
+    }
 }
 
 // The keys of a GNOME dialog, pressed before anything was clicked or
@@ -429,9 +709,7 @@ TEST_F(LayerSelectionDlgTest, DialogsAsTheUserSeesThem)
     }
     {
         PresetDlg dlg(nullptr, fs::path(INKWAVE_SOURCE_DIR) / "resources" / "presets");
-        // As the editor opens it: its width, the height the dialog fitted.
-        dlg.SetSize(451, dlg.GetSize().GetHeight());
-        dlg.Show();
+        EXPECT_TRUE(showWithPictures(dlg));
         inkwave_test::screenshot(&dlg, "preset_browser");
     }
     {

@@ -254,12 +254,14 @@ TEST_F(EditorHostTest, PresetFromTheBrowserReplacesTheStackAndBecomesTheDefault)
     click.SetEventObject(button);
     wxTEST_DIALOG(button->GetEventHandler()->ProcessEvent(click),
                   Answer<inkwave::PresetDlg>(wxID_OK, [](inkwave::PresetDlg* d) {
-                      for (int i = 0; i < 4; ++i) {
-                          wxWindow* name = d->tileName(i);
-                          if (!name || static_cast<wxStaticText*>(name)->GetLabel() != "Watercolor") continue;
+                      inkwave::PresetTileCanvas* tiles = d->m_tileArea;
+                      for (size_t i = 0; i < tiles->tileCount(); ++i) {
+                          if (tiles->tileLabel(i) != "Watercolor") continue;
+                          const wxRect r = tiles->tileRect(i);
                           wxMouseEvent down(wxEVT_LEFT_DOWN);
-                          down.SetEventObject(name);
-                          name->GetEventHandler()->ProcessEvent(down);
+                          down.SetPosition(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+                          down.SetEventObject(tiles);
+                          tiles->GetEventHandler()->ProcessEvent(down);
                       }
                   }));
     EXPECT_EQ(types(), presetTypes("Watercolor"));
