@@ -222,6 +222,7 @@ std::string compressionName(std::uint16_t compression)
     case COMPRESSION_JXL: return "JPEG XL";
     default: return std::to_string(compression);
     }
+}
 
 // Whether the open directory, as the file holds it, says the picture is of
 // a palette, and holds a colour map entry. libtiff drops a colour map whose
