@@ -5,9 +5,9 @@
 //   reader/<format>/<size>: Image::decodeFile through a kept reader, as a
 //                           layer's load does (pixels handed over and laid
 //                           out bottom row first);
-//   first/<format>/<size>:  the same with a reader started ahead just before
-//                           (as a run's read-ahead starts one), no picture
-//                           read by it yet;
+//   first/<format>/<size>:  the same with a reader started ahead a second
+//                           before (as the extension's start or a run's
+//                           read-ahead starts one), no picture read by it;
 //   cold/<format>/<size>:   no reader at all: one starts for the picture.
 // All by the clock (the work is another process's). BM_EightLayerPictures:
 // the host's peak resident memory (peak_MB, over its start) while a
@@ -128,8 +128,10 @@ void BM_Host(benchmark::State& state, const Format* format, int width, int heigh
 {
     const std::string file = pictureFile(*format, width, height);
     for (auto _ : state) {
-        std::ifstream in(file, std::ios::binary);
-        const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ifstream in(file, std::ios::binary | std::ios::ate);
+        std::vector<unsigned char> bytes(static_cast<size_t>(in.tellg()));
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         inkwave::DecodedPicture picture;
         std::string reason;
         if (!inkwave::decodePicture(bytes.data(), bytes.size(), picture, reason)) {
@@ -153,8 +155,9 @@ void BM_Reader(benchmark::State& state, const Format* format, int width, int hei
             inkwave::stopPictureReaders();
             if (reader == Reader::First) {
                 inkwave::startPictureReaderAhead();
-                // What the work before the picture gives the reader to start.
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                // The time between the extension's start (or a run's) and
+                // its first picture, for the reader's own start.
+                std::this_thread::sleep_for(std::chrono::seconds(1));
             }
             state.ResumeTiming();
         }
@@ -179,7 +182,7 @@ void registerCosts()
             benchmark::RegisterBenchmark(("reader/" + tail).c_str(), BM_Reader, &format, size[0], size[1], Reader::Kept)
                 ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(minTime);
             benchmark::RegisterBenchmark(("first/" + tail).c_str(), BM_Reader, &format, size[0], size[1], Reader::First)
-                ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(size[0] > 1000 ? 5 : 20);
+                ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
             benchmark::RegisterBenchmark(("cold/" + tail).c_str(), BM_Reader, &format, size[0], size[1], Reader::Cold)
                 ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(size[0] > 1000 ? 5 : 20);
         }

@@ -97,6 +97,50 @@ using Clock = std::chrono::steady_clock;
 // this size (a 4K RGBA picture); a larger one goes when its picture is read.
 constexpr size_t kKeptSharedBytes = size_t(40) << 20;
 
+// A memory file for pixels, sealed at its size, and the host's mapping.
+struct SharedFile {
+    int file = -1;
+    const unsigned char* at = nullptr;
+    size_t bytes = 0;
+};
+
+void closeShared(SharedFile& shared)
+{
+    if (shared.at) munmap(const_cast<unsigned char*>(shared.at), shared.bytes);
+    if (shared.file >= 0) ::close(shared.file);
+    shared = SharedFile();
+}
+
+// Memory files of readers that ended, for the next readers: their pages
+// are in place already. Only an ended reader's: no reader sees another's.
+constexpr size_t kSpareSharedFiles = 2;
+std::mutex g_spareMutex;
+std::vector<SharedFile> g_spareShared;
+
+// A spare memory file of at least `bytes` (the largest for 0), or none.
+SharedFile spareShared(size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(g_spareMutex);
+    auto found = g_spareShared.end();
+    for (auto it = g_spareShared.begin(); it != g_spareShared.end(); ++it)
+        if (it->bytes >= bytes && (found == g_spareShared.end() || (bytes == 0 && it->bytes > found->bytes)))
+            found = it;
+    if (found == g_spareShared.end()) return SharedFile();
+    const SharedFile shared = *found;
+    g_spareShared.erase(found);
+    return shared;
+}
+
+void keepSpareShared(SharedFile& shared)
+{
+    if (!shared.at) return;
+    std::lock_guard<std::mutex> lock(g_spareMutex);
+    if (g_spareShared.size() < kSpareSharedFiles && shared.bytes <= kKeptSharedBytes) {
+        g_spareShared.push_back(shared);
+        shared = SharedFile();
+    }
+}
+
 // One reader process and its end of the socket.
 class ReaderProcess {
 public:
@@ -147,7 +191,6 @@ public:
 
     ~ReaderProcess()
     {
-        dropShared();
         // Nothing of a reader's is worth waiting for.
         ::close(m_socket);
         if (!m_reaped) {
@@ -155,10 +198,31 @@ public:
             while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
             }
         }
+        // Ended: its memory file may serve another reader.
+        keepSpareShared(m_shared);
+        closeShared(m_shared);
         --g_alive;
     }
 
     pid_t id() const { return m_pid; }
+
+    // Hands a spare memory file to a reader started ahead, for it to map
+    // while no picture waits; nothing is answered.
+    void prepare()
+    {
+        m_shared = spareShared(0);
+        if (!m_shared.at) return;
+        PictureRequest request;
+        request.kind = ReaderRequest::Prepare;
+        m_deadline = Clock::now() + std::chrono::seconds(1);
+        int file = m_shared.file;
+        const WriteBytes write = [this, &file](const void* data, size_t n) {
+            const bool sent = send(data, n, file);
+            file = -1;
+            return sent;
+        };
+        if (!writeRequest(write, request)) closeShared(m_shared);
+    }
 
     // False when the reader is gone while it waited (its end of the socket
     // closed): it cannot take a request.
@@ -183,7 +247,7 @@ public:
         const SharePixels share = [this](size_t bytes) { return offerShared(bytes); };
         const ReplyResult result = readReply(read, rows, reason, write, share);
         if (result == ReplyResult::Broken && m_timedOut) reason = "the picture reader took too long";
-        if (m_sharedBytes > kKeptSharedBytes) dropShared();
+        if (m_shared.bytes > kKeptSharedBytes) closeShared(m_shared);
         return result;
     }
 
@@ -291,8 +355,11 @@ private:
     // nor grow it), and sent with the word that asks for it filled.
     const unsigned char* offerShared(size_t bytes)
     {
-        if (m_sharedBytes < bytes) {
-            dropShared();
+        if (m_shared.bytes < bytes) {
+            closeShared(m_shared);
+            m_shared = spareShared(bytes);
+        }
+        if (!m_shared.at) {
             const int file = memfd_create("inkwave-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
             if (file < 0) return nullptr;
             void* at = MAP_FAILED;
@@ -303,26 +370,15 @@ private:
                 ::close(file);
                 return nullptr;
             }
-            m_sharedFile = file;
-            m_shared = static_cast<const unsigned char*>(at);
-            m_sharedBytes = bytes;
+            m_shared = SharedFile{file, static_cast<const unsigned char*>(at), bytes};
         }
         const std::uint32_t way = kPixelsShared;
-        if (!send(&way, sizeof way, m_sharedFile)) {
+        if (!send(&way, sizeof way, m_shared.file)) {
             // Nothing or part of the word went: the reader is not asked again.
-            dropShared();
+            closeShared(m_shared);
             return nullptr;
         }
-        return m_shared;
-    }
-
-    void dropShared()
-    {
-        if (m_shared) munmap(const_cast<unsigned char*>(m_shared), m_sharedBytes);
-        if (m_sharedFile >= 0) ::close(m_sharedFile);
-        m_shared = nullptr;
-        m_sharedFile = -1;
-        m_sharedBytes = 0;
+        return m_shared.at;
     }
 
     pid_t m_pid;
@@ -331,9 +387,7 @@ private:
     bool m_timedOut = false;
     bool m_reaped = false;
     size_t m_received = 0;
-    int m_sharedFile = -1;
-    const unsigned char* m_shared = nullptr;
-    size_t m_sharedBytes = 0;
+    SharedFile m_shared;
 };
 
 // Readers waiting for the next picture: as many as are read at once.
@@ -467,6 +521,7 @@ void startPictureReaderAhead()
     std::string reason;
     std::unique_ptr<ReaderProcess> reader = ReaderProcess::start(reason);
     if (!reader) return;
+    reader->prepare();
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_idle.size() < readLimit()) g_idle.push_back(std::move(reader));
 #endif

@@ -28,6 +28,9 @@ enum class ReaderRequest : std::uint32_t {
     TestAbort = 2,
     TestExhaustMemory = 3,
     TestSpin = 4,
+    // The memory file sent with this request, for the pixels of the
+    // pictures to come: mapped now, while no picture waits. No answer.
+    Prepare = 5,
 };
 
 constexpr std::uint32_t kRequestMagic = 0x51524B49;  // "IKRQ"

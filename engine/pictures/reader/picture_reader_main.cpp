@@ -196,25 +196,43 @@ struct SharedMapping {
     unsigned char* at = nullptr;
 } g_shared;
 
-// Fills the memory file the host sent with the picture's pixels; false when
-// there is none or it is too small (the host then gets no answer).
-bool fillShared(const DecodedPicture& picture)
+// Writes a byte in every page (volatile: a compiler would drop a memset of
+// memory freed right after), so that the system gives them now.
+void touchPages(void* memory, size_t bytes)
+{
+    volatile unsigned char* at = static_cast<volatile unsigned char*>(memory);
+    for (size_t i = 0; i < bytes; i += 4096) at[i] = 0;
+}
+
+// Maps the memory file the host sent last, whole, unless it is the one
+// mapped already; false when there is none or it holds fewer than `bytes`.
+bool mapShared(size_t bytes)
 {
     const int fd = g_receivedFile;
     g_receivedFile = -1;
     if (fd < 0) return false;
     struct stat st {};
-    const size_t bytes = picture.bytes();
-    const bool ok = fstat(fd, &st) == 0 && st.st_size >= 0 && static_cast<size_t>(st.st_size) >= bytes;
-    if (ok && (st.st_dev != g_shared.device || st.st_ino != g_shared.inode || g_shared.bytes < bytes)) {
+    const bool ok = fstat(fd, &st) == 0 && st.st_size > 0 && static_cast<size_t>(st.st_size) >= bytes;
+    const size_t size = ok ? static_cast<size_t>(st.st_size) : 0;
+    if (ok && (st.st_dev != g_shared.device || st.st_ino != g_shared.inode || g_shared.bytes != size)) {
         if (g_shared.at) munmap(g_shared.at, g_shared.bytes);
         g_shared = SharedMapping();
-        void* at = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
-        if (at != MAP_FAILED) g_shared = SharedMapping{st.st_dev, st.st_ino, bytes, static_cast<unsigned char*>(at)};
+        void* at = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
+        if (at != MAP_FAILED) {
+            g_shared = SharedMapping{st.st_dev, st.st_ino, size, static_cast<unsigned char*>(at)};
+            touchPages(g_shared.at, size);
+        }
     }
     ::close(fd);
-    if (!ok || !g_shared.at) return false;
-    std::memcpy(g_shared.at, picture.pixels.get(), bytes);
+    return ok && g_shared.at;
+}
+
+// Fills the memory file the host sent with the picture's pixels; false when
+// there is none or it is too small (the host then gets no answer).
+bool fillShared(const DecodedPicture& picture)
+{
+    if (!mapShared(picture.bytes())) return false;
+    std::memcpy(g_shared.at, picture.pixels.get(), picture.bytes());
     return true;
 }
 
@@ -243,6 +261,14 @@ int main()
     // time; only what lies past 64 MB goes back to the system.
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    // The pages a 4K picture's decoding takes, faulted in now, while the
+    // host has no picture waiting (a reader is started ahead of the first):
+    // a page's first touch costs more than its decoding.
+    constexpr size_t kWarmBytes = size_t(40) << 20;
+    if (void* warm = std::malloc(kWarmBytes)) {
+        touchPages(warm, kWarmBytes);
+        std::free(warm);
+    }
     std::signal(SIGPIPE, SIG_IGN);  // a host gone is a failed write, then the end
     // The socket to the host is the standard input.
     const ReadBytes read = [](void* out, size_t n) { return readAll(0, out, n); };
@@ -262,6 +288,7 @@ int main()
                 return 0;
             }
             break;
+        case ReaderRequest::Prepare: mapShared(0); break;
         case ReaderRequest::TestAbort: std::abort();
         case ReaderRequest::TestExhaustMemory: {
             // Takes memory a block at a time, touching it, as a decoder gone
