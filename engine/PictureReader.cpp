@@ -504,8 +504,12 @@ PictureRead readPictureApart(const std::string& file, PictureRows& rows, std::st
         reason = "not a file name";
         return PictureRead::Refused;
     }
-    request.fitWidth = std::max(0, fitWidth);
-    request.fitHeight = std::max(0, fitHeight);
+    // A side past the bound (a poster-size render) is past every picture's:
+    // nothing is reduced.
+    if (fitWidth > 0 && fitHeight > 0 && fitWidth <= kMaxPictureSide && fitHeight <= kMaxPictureSide) {
+        request.fitWidth = fitWidth;
+        request.fitHeight = fitHeight;
+    }
     return ask(request, rows, reason);
 }
 

@@ -628,6 +628,10 @@ TEST_F(PictureFileTest, PicturesComeAtTheSizeARenderNeeds)
         EXPECT_EQ(rows.size, c.expected);
         EXPECT_EQ(rows.bytes, static_cast<size_t>(c.expected.x) * c.expected.y * rows.channels);
     }
+    // A render larger than any picture (a poster's) reads it whole.
+    CountingRows poster;
+    ASSERT_TRUE(readPictureFile(path("big640x480.png"), poster, 20000, 100));
+    EXPECT_EQ(poster.size, wxSize(640, 480));
     // Eight layers' pictures read ahead and loaded, as a run does.
     std::vector<std::string> files;
     for (int i = 0; i < 8; ++i) {
