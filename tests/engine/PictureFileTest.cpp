@@ -476,11 +476,6 @@ struct CountingRows : PictureRows {
     std::vector<unsigned char> m_row;
 };
 
-bool logHas(const std::vector<std::string>& log, const std::string& part)
-{
-    return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
-}
-
 }  // namespace
 
 // A kept reader that was killed while it waited (a terminal's signal, the

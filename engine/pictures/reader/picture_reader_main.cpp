@@ -48,6 +48,7 @@ constexpr rlim_t kAddressSpace = rlim_t(1536) << 20;
 // Files larger than this are not mapped (an uncompressed picture at the
 // bound is 256 MB).
 constexpr off_t kMaxFileBytes = off_t(512) << 20;
+constexpr size_t kKeptFileBytes = size_t(40) << 20;
 // CPU seconds for one picture; the host's clock gives up sooner.
 constexpr rlim_t kCpuSecondsAPicture = 60;
 
@@ -167,23 +168,37 @@ bool decodeFile(const std::string& path, int fitWidth, int fitHeight, DecodedPic
         return false;
     }
     const size_t size = static_cast<size_t>(st.st_size);
-    // Read in whole at once: every byte is decoded anyway, and faulting the
-    // pages in one by one costs more.
-    void* bytes = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    // Read whole into memory kept from picture to picture (up to a 4K
+    // picture's file): mapping a file afresh for each picture costs more
+    // than copying it.
+    static std::vector<unsigned char> kept;
+    std::vector<unsigned char> large;
+    std::vector<unsigned char>& bytes = size <= kKeptFileBytes ? kept : large;
+    bool read = true;
+    try {
+        bytes.resize(size);
+    } catch (const std::bad_alloc&) {
+        read = false;
+    }
+    for (size_t at = 0; read && at < size;) {
+        const ssize_t got = ::read(fd, bytes.data() + at, size - at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) read = false;
+        else at += static_cast<size_t>(got);
+    }
     ::close(fd);
-    if (bytes == MAP_FAILED) {
+    if (!read) {
         reason = "cannot be read";
         return false;
     }
     bool ok = false;
     try {
-        ok = decodePicture(static_cast<const unsigned char*>(bytes), size, picture, reason, fitWidth, fitHeight);
+        ok = decodePicture(bytes.data(), size, picture, reason, fitWidth, fitHeight);
     } catch (const std::bad_alloc&) {
         reason = "out of memory";
     } catch (const std::exception& e) {
         reason = e.what();
     }
-    munmap(bytes, size);
     return ok;
 }
 
@@ -263,7 +278,8 @@ int main()
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
     // The pages a 4K picture's decoding takes, faulted in now, while the
     // host has no picture waiting (a reader is started ahead of the first):
-    // a page's first touch costs more than its decoding.
+    // a page's first touch costs more than its decoding. No more: the
+    // first picture would wait for the rest.
     constexpr size_t kWarmBytes = size_t(40) << 20;
     if (void* warm = std::malloc(kWarmBytes)) {
         touchPages(warm, kWarmBytes);
