@@ -87,7 +87,10 @@ Image::Image(int width, int height, const nk::math::vec4<float>& colour, const u
 
 Image::Image(const wxString& file, int width, int height, const unsigned char* alpha, bool crop)
     : m_iWidth(0), m_iHeight(0), m_iChannels(0), m_pData(nullptr) {
-    const std::shared_ptr<Image> whole = decodeFile(file);
+    // Read no larger than the size asked needs, as the picture cache reads
+    // it: both give the same bytes.
+    const bool sized = width > 0 && height > 0;
+    const std::shared_ptr<Image> whole = decodeFile(file, sized ? width : 0, sized ? height : 0);
     if (!whole) return;
     fromWhole(*whole, width, height, crop, &whole->m_pData, false);
     if (m_pData && alpha) foldAlpha(alpha);
@@ -141,7 +144,7 @@ void Image::clear() {
     m_pData = nullptr;
 }
 
-std::shared_ptr<Image> Image::decodeFile(const wxString& file) {
+std::shared_ptr<Image> Image::decodeFile(const wxString& file, int fitWidth, int fitHeight) {
     // The rows arrive top first and go straight to their place, bottom row
     // first: the picture is in the host's memory once.
     class Rows : public PictureRows {
@@ -161,7 +164,7 @@ std::shared_ptr<Image> Image::decodeFile(const wxString& file) {
         }
         std::shared_ptr<Image> m_whole;
     } rows;
-    if (!readPictureFile(file.utf8_string(), rows)) return nullptr;
+    if (!readPictureFile(file.utf8_string(), rows, fitWidth, fitHeight)) return nullptr;
     return rows.m_whole;
 }
 

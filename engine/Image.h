@@ -39,8 +39,11 @@ public:
     Image(const Image& whole, int width, int height, bool crop);
     // A picture file at its own size, bottom row first: RGB, RGBA with the
     // file's alpha, or one grey byte a pixel for a plain grey PNG (which the
-    // file constructor makes RGB). Null when the file cannot be read.
-    static std::shared_ptr<Image> decodeFile(const wxString& file);
+    // file constructor makes RGB). Null when the file cannot be read. With a
+    // fitWidth x fitHeight, a picture larger than that on both sides comes
+    // reduced to the smallest size that still covers it (its proportions
+    // kept): what a render at that size needs.
+    static std::shared_ptr<Image> decodeFile(const wxString& file, int fitWidth = 0, int fitHeight = 0);
     Image& operator=(const Image& other);
     ~Image();
 

@@ -144,8 +144,9 @@ public:
     static std::shared_ptr<const Image> sharedPictureFromFile(const std::string& file, int width, int height,
                                                               bool crop);
     // Starts reading the picture ahead (PictureCache::prefetch) from the
-    // first place of those above where a file of that name exists.
-    static void prefetchPictureFile(const std::string& file);
+    // first place of those above where a file of that name exists, for a
+    // render of width x height.
+    static void prefetchPictureFile(const std::string& file, int width, int height);
 
     void setCustomViewportSize(int width, int height) {
         m_iCustomWidth = width;

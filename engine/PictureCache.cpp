@@ -14,6 +14,7 @@
 #include <wx/string.h>
 
 #include "engine/PictureFile.h"
+#include "engine/PictureReader.h"
 
 namespace inkwave {
 
@@ -33,10 +34,12 @@ struct Entry {
     std::shared_ptr<const Image> picture;
 };
 
-// A file being read ahead, decoded whole (null when it cannot be read).
+// A file being read ahead, decoded whole or for loads of one size (null
+// when it cannot be read).
 struct Pending {
     std::filesystem::file_time_type modified;
     std::uintmax_t bytes;
+    int width, height;  // -1 x -1: whole
     std::shared_future<std::shared_ptr<Image>> whole;
 };
 // Files read ahead at once, at most: a stack rarely has more pictures.
@@ -69,9 +72,17 @@ void trim()
     }
 }
 
+// What the reader hands over for a load of width x height: no more than
+// covers it (-1 x -1: the whole picture).
+std::shared_ptr<Image> decodeFor(const std::string& file, int width, int height)
+{
+    const bool sized = width > 0 && height > 0;
+    return Image::decodeFile(wxString::FromUTF8(file.c_str()), sized ? width : 0, sized ? height : 0);
+}
+
 std::shared_ptr<const Image> decode(const std::string& file, int width, int height, bool crop)
 {
-    const std::shared_ptr<Image> whole = Image::decodeFile(wxString::FromUTF8(file.c_str()));
+    const std::shared_ptr<Image> whole = decodeFor(file, width, height);
     if (!whole) return nullptr;
     auto picture = std::make_shared<const Image>(*whole, width, height, crop);
     if (!picture->isOk()) return nullptr;
@@ -88,7 +99,7 @@ std::shared_ptr<const Image> PictureCache::load(const std::string& file, int wid
     std::uintmax_t bytes = 0;
     if (!fileVersion(file, modified, bytes)) return decode(file, width, height, crop);
 
-    std::shared_future<std::shared_ptr<Image>> ahead;
+    std::shared_future<std::shared_ptr<Image>> ahead, unfit;
     std::lock_guard<std::mutex> lock(g_mutex);
     for (auto it = g_entries.begin(); it != g_entries.end(); ++it) {
         if (it->file != file || it->width != width || it->height != height || it->crop != crop) continue;
@@ -101,10 +112,16 @@ std::shared_ptr<const Image> PictureCache::load(const std::string& file, int wid
     }
     const auto pending = g_pending.find(file);
     if (pending != g_pending.end()) {
-        if (pending->second.modified == modified && pending->second.bytes == bytes) ahead = pending->second.whole;
+        // Read ahead for another size, it may have been reduced otherwise
+        // than this load's reading gives: taken, and left (after the lock).
+        const Pending& p = pending->second;
+        const bool sized = width > 0 && height > 0;
+        const bool sameFit = sized ? p.width == width && p.height == height : p.width == -1 && p.height == -1;
+        if (p.modified == modified && p.bytes == bytes) (sameFit ? ahead : unfit) = p.whole;
         // Read once for this load; `ahead` keeps it until then, so dropping
         // the entry never waits here.
-        if (ahead.valid() || pending->second.whole.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        if (ahead.valid() || unfit.valid() ||
+            pending->second.whole.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
             g_pending.erase(pending);
     }
     std::shared_ptr<Image> whole = ahead.valid() ? ahead.get() : nullptr;
@@ -120,23 +137,25 @@ std::shared_ptr<const Image> PictureCache::load(const std::string& file, int wid
     return picture;
 }
 
-void PictureCache::prefetch(const std::string& file)
+void PictureCache::prefetch(const std::string& file, int width, int height)
 {
     std::filesystem::file_time_type modified;
     std::uintmax_t bytes = 0;
     if (!fileVersion(file, modified, bytes)) return;
+    if (width <= 0 || height <= 0) width = height = -1;
+    startPictureReaderAhead();
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         for (const Entry& e : g_entries)
             if (e.file == file && e.modified == modified && e.bytes == bytes) return;
         const auto pending = g_pending.find(file);
-        if (pending != g_pending.end() && pending->second.modified == modified && pending->second.bytes == bytes)
+        if (pending != g_pending.end() && pending->second.modified == modified && pending->second.bytes == bytes &&
+            pending->second.width == width && pending->second.height == height)
             return;
     }
     std::shared_future<std::shared_ptr<Image>> whole;
     try {
-        whole = std::async(std::launch::async, [file] { return Image::decodeFile(wxString::FromUTF8(file.c_str())); })
-                    .share();
+        whole = std::async(std::launch::async, [file, width, height] { return decodeFor(file, width, height); }).share();
     } catch (const std::exception&) {
         return;  // no thread to spare: the load reads the file itself
     }
@@ -145,7 +164,7 @@ void PictureCache::prefetch(const std::string& file)
         std::lock_guard<std::mutex> lock(g_mutex);
         Pending& pending = g_pending[file];
         dropped.push_back(std::move(pending));
-        pending = Pending{modified, bytes, whole};
+        pending = Pending{modified, bytes, width, height, whole};
         for (auto it = g_pending.begin(); it != g_pending.end() && g_pending.size() > kMaxPending;) {
             if (it->first == file) {
                 ++it;

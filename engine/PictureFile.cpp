@@ -76,14 +76,18 @@ private:
 // A refused picture is logged once for each version of the file (path,
 // modification time, byte size): a render asks for it several times.
 VersionSet g_refusalsLogged;
-// Versions that could not be read are not read again: a render asks for its
-// pictures many times, and each attempt would cost a reader's work again.
+// Versions the decoder refused are not read again: a render asks for its
+// pictures many times, and each attempt would cost a reader's work again. A
+// reading that went wrong otherwise (a reader that died or ran out of time)
+// is not remembered: the next render tries again.
 VersionSet g_undecodable;
+// A picture read past damaged data is logged once for each version.
+VersionSet g_warningsLogged;
 
-bool firstRefusal(const std::string& file)
+bool firstOf(VersionSet& logged, const std::string& file)
 {
     Version version;
-    return !versionOf(file, version) || g_refusalsLogged.add(version);
+    return !versionOf(file, version) || logged.add(version);
 }
 
 void logLine(const std::string& line) { hostView().log(line); }
@@ -169,27 +173,40 @@ bool fileVersion(const std::string& file, fs::file_time_type& modified, std::uin
     return !timeError && !sizeError;
 }
 
-bool readPictureFile(const std::string& file, PictureRows& rows)
+bool readPictureFile(const std::string& file, PictureRows& rows, int fitWidth, int fitHeight)
 {
     Version version;
     const bool versioned = versionOf(file, version);
     if (versioned && g_undecodable.has(version)) return false;
     std::string reason;
-    if (readPictureApart(file, rows, reason)) return true;
+    const PictureRead read = readPictureApart(file, rows, reason, fitWidth, fitHeight);
+    if (read == PictureRead::Picture) {
+        if (!rows.warning.empty() && firstOf(g_warningsLogged, file))
+            logLine("Picture read with warnings (" + rows.warning + "): " + file);
+        return true;
+    }
     // A file that is not there is the caller's to report, as it was before
     // pictures were read apart.
     std::error_code ec;
-    if (!fs::exists(fs::u8path(file), ec)) return false;
-    if (versioned) g_undecodable.add(version);
-    if (firstRefusal(file)) logLine("Picture refused (" + reason + "): " + file);
+    try {
+        if (!fs::exists(fs::u8path(file), ec)) return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (read == PictureRead::Refused) {
+        if (versioned) g_undecodable.add(version);
+        if (firstOf(g_refusalsLogged, file)) logLine("Picture refused (" + reason + "): " + file);
+    } else if (firstOf(g_refusalsLogged, file)) {
+        logLine("Picture not read (" + reason + "), tried again next time: " + file);
+    }
     return false;
 }
 
-bool loadPictureFile(const std::string& file, wxImage& picture)
+bool loadPictureFile(const std::string& file, wxImage& picture, int fitWidth, int fitHeight)
 {
     wxImage read;
     WxImageRows rows(read);
-    if (!readPictureFile(file, rows)) return false;
+    if (!readPictureFile(file, rows, fitWidth, fitHeight)) return false;
     picture = read;
     return true;
 }
@@ -198,6 +215,7 @@ void forgetPictureRefusals()
 {
     g_refusalsLogged.clear();
     g_undecodable.clear();
+    g_warningsLogged.clear();
 }
 
 bool pictureThumbnail(const std::string& file, int width, int height, wxImage& thumbnail)
@@ -218,8 +236,10 @@ bool pictureThumbnail(const std::string& file, int width, int height, wxImage& t
             break;
         }
     }
+    // Read at the tile's size: the reader reduces the picture (a JPEG
+    // decodes at a fraction of its size) before it is sent.
     wxImage picture;
-    if (!loadPictureFile(file, picture)) return false;
+    if (!loadPictureFile(file, picture, width, height)) return false;
     if (picture.GetWidth() > width || picture.GetHeight() > height) {
         const double scale = std::min(static_cast<double>(width) / picture.GetWidth(),
                                       static_cast<double>(height) / picture.GetHeight());
@@ -227,9 +247,12 @@ bool pictureThumbnail(const std::string& file, int width, int height, wxImage& t
         rescalePicture(picture, std::max(1, static_cast<int>(picture.GetWidth() * scale + 0.5)),
                        std::max(1, static_cast<int>(picture.GetHeight() * scale + 0.5)));
     }
-    thumbnail = picture.Copy();
+    // The kept one shares nothing with the caller's: wx counts its
+    // references without atomics, and callers run on several threads.
+    const wxImage kept = picture.Copy();
+    thumbnail = picture;
     std::lock_guard<std::mutex> lock(g_thumbnailMutex);
-    g_thumbnails.push_front(Thumbnail{file, width, height, modified, bytes, picture});
+    g_thumbnails.push_front(Thumbnail{file, width, height, modified, bytes, kept});
     if (g_thumbnails.size() > kMaxThumbnails) g_thumbnails.pop_back();
     return true;
 }

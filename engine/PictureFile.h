@@ -22,18 +22,21 @@ namespace inkwave {
 bool fileVersion(const std::string& file, std::filesystem::file_time_type& modified, std::uintmax_t& bytes);
 
 // Decodes the picture file (UTF-8 name) into rows through the picture
-// reader; false when it is refused or cannot be read, and then, when the
-// file is there, one log line for this version of the file says why. A
-// version that failed once is not read again.
-bool readPictureFile(const std::string& file, PictureRows& rows);
+// reader, reduced there when it is larger than fitWidth x fitHeight on both
+// sides (0 x 0: whole; see PictureRequest); false when it is refused or
+// cannot be read, and then, when the file is there, one log line for this
+// version of the file says why. A version the decoder refused is not read
+// again; one whose reading went wrong (a reader that died) is, next time. A
+// picture read past damaged data is logged once for each version.
+bool readPictureFile(const std::string& file, PictureRows& rows, int fitWidth = 0, int fitHeight = 0);
 // The same into a wxImage (RGB, and alpha where the picture has any); the
 // picture is untouched on a failure.
-bool loadPictureFile(const std::string& file, wxImage& picture);
+bool loadPictureFile(const std::string& file, wxImage& picture, int fitWidth = 0, int fitHeight = 0);
 // Forgets which versions of files were refused and logged (for tests).
 void forgetPictureRefusals();
 
 // The picture reduced to fit width x height (its proportions kept, never
-// enlarged). Made once for each version of the file (path, modification
+// enlarged). Safe to call from several threads at once. Made once for each version of the file (path, modification
 // time, byte size) and kept in memory, so that showing it again decodes
 // nothing; the full picture is released as soon as it is reduced. False for
 // a refused or unreadable picture.

@@ -1,22 +1,40 @@
 // The host's side of the picture reader: every picture from outside is
 // decoded in a process of ours (inkwave-picture-reader, beside the extension
 // library), never in the host. A reader that crashes, runs out of its limits
-// or answers nonsense costs that one picture: the caller gets a refusal with
+// or answers nonsense costs that one picture: the caller gets a failure with
 // a reason, and the next picture gets a fresh reader. Readers are kept alive
-// for the next picture (the preset browser reads dozens in a row). Where the
-// platform has no such process (Windows), the decoders run in the host.
+// for the next picture (the preset browser reads dozens in a row), in a
+// session of their own, so that a terminal's signals to the host's group do
+// not end them; one found dead before it answered is replaced and the
+// request sent again. No more pictures are read at once than the machine's
+// cores and memory allow; other callers wait their turn. Where the platform
+// has no such process (Windows), the decoders run in the host.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/pictures/PictureReaderProtocol.h"
 
 namespace inkwave {
 
-// Decodes the picture file (UTF-8 name) into rows; false with a reason in a
-// few words ("not a regular file", "RLE run past the end of a row", "the
-// picture reader ended without an answer").
-bool readPictureApart(const std::string& file, PictureRows& rows, std::string& reason);
+// Picture: the rows were delivered. Refused: the decoder refused the file
+// (it stays refused while the file is unchanged). Failed: the reading went
+// wrong (a reader that died, ran out of time or could not start, no memory
+// in the host): another attempt may succeed.
+enum class PictureRead { Picture, Refused, Failed };
+
+// Decodes the picture file (UTF-8 name; a relative one from the current
+// folder now) into rows, reduced in the reader when it is larger than
+// fitWidth x fitHeight on both sides (0 x 0: whole; see PictureRequest); the
+// reason in a few words unless Picture ("not a regular file", "RLE run past
+// the end of a row", "the picture reader ended without an answer").
+PictureRead readPictureApart(const std::string& file, PictureRows& rows, std::string& reason, int fitWidth = 0,
+                             int fitHeight = 0);
+
+// Starts a reader ahead of the first picture when none waits, so that the
+// first picture does not wait for a reader's start.
+void startPictureReaderAhead();
 
 // Where the reader program is looked for: beside the library (or program)
 // this code is part of.
@@ -28,8 +46,18 @@ bool sendPictureReaderTestRequest(ReaderRequest request, std::string& reason);
 // The wall-clock time a reader has for one picture (60 s unless set);
 // returns the time before.
 double setPictureReaderTimeLimit(double seconds);
+// Pictures read at once at most (from the machine's cores and memory unless
+// set; 0 restores that); returns the limit before.
+size_t setPictureReadLimit(size_t readers);
 // Readers kept alive now, and their process ids (for tests).
 size_t idlePictureReaders();
+std::vector<int> idlePictureReaderIds();
+// Readers started so far, readers alive now, and the most alive at once
+// since the last call of resetPictureReaderCounts (for tests and benchmarks).
+size_t pictureReadersStarted();
+size_t pictureReadersAlive();
+size_t mostPictureReadersAlive();
+void resetPictureReaderCounts();
 // Ends every idle reader.
 void stopPictureReaders();
 

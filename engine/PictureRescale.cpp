@@ -1,6 +1,7 @@
 #include "engine/PictureRescale.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -9,7 +10,11 @@
 #include <immintrin.h>
 #endif
 
+// The picture reader process has no wx: it reduces pictures with
+// rescalePixels alone.
+#ifndef INKWAVE_NO_WX
 #include <wx/image.h>
+#endif
 
 #include "engine/CpuFeatures.h"
 #include "engine/Filter.h"
@@ -712,6 +717,30 @@ void rescalePixels(const PicturePlanes& source, int sourceWidth, int sourceHeigh
     pass.doWork(threads);
 }
 
+bool reducePictureToFit(DecodedPicture& picture, int fitWidth, int fitHeight, std::string& reason)
+{
+    if (fitWidth <= 0 || fitHeight <= 0) return true;
+    const double scale = std::max(static_cast<double>(fitWidth) / picture.width,
+                                  static_cast<double>(fitHeight) / picture.height);
+    if (scale >= 1) return true;
+    const int width = std::max(fitWidth, static_cast<int>(std::ceil(picture.width * scale)));
+    const int height = std::max(fitHeight, static_cast<int>(std::ceil(picture.height * scale)));
+    if (width >= picture.width || height >= picture.height) return true;
+    DecodedPicture reduced;
+    if (!allocatePicture(reduced, width, height, picture.channels, reason)) return false;
+    const bool alpha = picture.channels == 4, grey = picture.channels == 1;
+    unsigned char* from = picture.pixels.get();
+    unsigned char* to = reduced.pixels.get();
+    rescalePixels(PicturePlanes{from, picture.channels, alpha ? from + 3 : nullptr, picture.channels, grey},
+                  picture.width, picture.height,
+                  PictureOutPlanes{to, picture.channels, alpha ? to + 3 : nullptr, picture.channels, grey}, width,
+                  height, 1);
+    reduced.warning = std::move(picture.warning);
+    picture = std::move(reduced);
+    return true;
+}
+
+#ifndef INKWAVE_NO_WX
 void rescalePicture(wxImage& picture, int width, int height, int threads)
 {
     if (!picture.IsOk() || width <= 0 || height <= 0 ||
@@ -737,5 +766,7 @@ void rescalePicture(wxImage& picture, int width, int height, int threads)
         scaled.SetMaskColour(picture.GetMaskRed(), picture.GetMaskGreen(), picture.GetMaskBlue());
     picture = scaled;
 }
+
+#endif
 
 }  // namespace inkwave

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <string>
+
+#include "engine/pictures/DecodedPicture.h"
+
 class wxImage;
 
 namespace inkwave {
@@ -34,6 +38,12 @@ struct PictureOutPlanes {
 // one byte a pixel and needs a grey source.
 void rescalePixels(const PicturePlanes& source, int sourceWidth, int sourceHeight,
                    const PictureOutPlanes& target, int width, int height, int threads = 0);
+
+// A decoded picture larger than needed on both sides, reduced with
+// rescalePixels (on this thread) to the smallest size, its proportions kept,
+// that still covers fitWidth x fitHeight; left alone otherwise (0 x 0: not
+// needed smaller). False with the reason when the memory cannot be had.
+bool reducePictureToFit(DecodedPicture& picture, int fitWidth, int fitHeight, std::string& reason);
 
 // picture.Rescale(width, height, wxIMAGE_QUALITY_HIGH), with the same bytes,
 // on the filter workers. Pictures wx would refuse, and cursors (whose hot

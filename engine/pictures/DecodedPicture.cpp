@@ -5,14 +5,18 @@
 
 namespace inkwave {
 
+bool checkPictureSize(long long width, long long height, std::string& reason)
+{
+    if (pictureSizeAllowed(width, height)) return true;
+    reason = width > 0 && height > 0 ? std::to_string(width) + "x" + std::to_string(height) +
+                                           " is larger than the pictures read"
+                                     : "no picture in it (a side of 0)";
+    return false;
+}
+
 bool allocatePicture(DecodedPicture& picture, long long width, long long height, int channels, std::string& reason)
 {
-    if (!pictureSizeAllowed(width, height)) {
-        reason = width > 0 && height > 0 ? std::to_string(width) + "x" + std::to_string(height) +
-                                               " is larger than the pictures read"
-                                         : "no picture in it (a side of 0)";
-        return false;
-    }
+    if (!checkPictureSize(width, height, reason)) return false;
     if (channels != 1 && channels != 3 && channels != 4) {
         reason = "unexpected picture form";
         return false;

@@ -26,12 +26,23 @@ struct DecodedPicture {
     int width = 0, height = 0;
     int channels = 0;  // 1 grey, 3 RGB, 4 RGBA
     std::unique_ptr<unsigned char[]> pixels;
+    // What a decoder noticed in a picture it still gave (damaged data it read
+    // past), in a few words; empty for most.
+    std::string warning;
+    // Set before decoding: the size the picture is needed at (0: whole). A
+    // decoder that can decode smaller for less (JPEG) gives no less than
+    // this on either side; others ignore it.
+    int fitWidth = 0, fitHeight = 0;
 
     size_t rowBytes() const { return static_cast<size_t>(width) * channels; }
     size_t bytes() const { return rowBytes() * height; }
     unsigned char* row(int y) { return pixels.get() + rowBytes() * y; }
     const unsigned char* row(int y) const { return pixels.get() + rowBytes() * y; }
 };
+
+// True when a picture of that size may be decoded; else false with the
+// reason in a few words.
+bool checkPictureSize(long long width, long long height, std::string& reason);
 
 // Checks the size against the bound and allocates the pixels (not
 // initialised); false with a reason for a size out of the bound or when the

@@ -4,6 +4,7 @@
 //
 // The EXIF orientation is not applied: the picture comes out as stored.
 #include <algorithm>
+#include <cctype>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +55,9 @@ struct JpegDecoding {
     long long frameBlocks;   // the blocks of every component
     long long scannedBlocks; // those the scans so far pass over
     int scansCounted;
+    int fitWidth, fitHeight;  // the size needed, 0 for whole
     char message[JMSG_LENGTH_MAX];
+    char firstWarning[JMSG_LENGTH_MAX];
 };
 
 JpegDecoding& decodingOf(j_common_ptr cinfo) { return *static_cast<JpegDecoding*>(cinfo->client_data); }
@@ -89,6 +92,8 @@ extern "C" void jpegMessage(j_common_ptr cinfo, int level)
     if (code == JWRN_HIT_MARKER ||
         (code == JWRN_JPEG_EOF && reinterpret_cast<j_decompress_ptr>(cinfo)->arith_code))
         refuse(cinfo, "the pixel data ends early (a cut or damaged file)");
+    JpegDecoding& d = decodingOf(cinfo);
+    if (cinfo->err->num_warnings == 0) (*cinfo->err->format_message)(cinfo, d.firstWarning);
     if (++cinfo->err->num_warnings > kMaxWarnings) refuse(cinfo, "too much corrupt data");
 }
 
@@ -185,8 +190,24 @@ bool decode(JpegDecoding& d)
     for (int c = 0; c < cinfo.num_components; ++c)
         d.frameBlocks +=
             static_cast<long long>(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks;
-    // Before libjpeg allocates a row or a coefficient of it.
-    if (!allocatePicture(*d.out, cinfo.image_width, cinfo.image_height, channels, *d.reason)) {
+    // Needed smaller: libjpeg's scaled decoding at the smallest of its
+    // scales (n/8) that still covers the size needed on both sides.
+    if (d.fitWidth > 0 && d.fitHeight > 0) {
+        for (unsigned n = 1; n <= 8; ++n) {
+            const unsigned long long w = (static_cast<unsigned long long>(cinfo.image_width) * n + 7) / 8;
+            const unsigned long long h = (static_cast<unsigned long long>(cinfo.image_height) * n + 7) / 8;
+            if (n == 8 || (w >= static_cast<unsigned>(d.fitWidth) && h >= static_cast<unsigned>(d.fitHeight))) {
+                cinfo.scale_num = n;
+                cinfo.scale_denom = 8;
+                break;
+            }
+        }
+    }
+    jpeg_calc_output_dimensions(&cinfo);
+    // Before libjpeg allocates a row or a coefficient of it (the whole
+    // picture's size is checked: its coefficients are held at that size).
+    if (!checkPictureSize(cinfo.image_width, cinfo.image_height, *d.reason) ||
+        !allocatePicture(*d.out, cinfo.output_width, cinfo.output_height, channels, *d.reason)) {
         std::snprintf(d.message, sizeof d.message, "%s", d.reason->c_str());
         return false;
     }
@@ -194,8 +215,8 @@ bool decode(JpegDecoding& d)
     // A file of several scans has been read whole by now.
     if (jpeg_input_complete(&cinfo)) checkScans(d);
     const int components = cinfo.out_color_space == JCS_CMYK ? 4 : channels;
-    if (cinfo.output_width != cinfo.image_width || cinfo.output_height != cinfo.image_height ||
-        cinfo.output_components != components)
+    if (cinfo.output_width != static_cast<JDIMENSION>(d.out->width) ||
+        cinfo.output_height != static_cast<JDIMENSION>(d.out->height) || cinfo.output_components != components)
         refuse(reinterpret_cast<j_common_ptr>(&cinfo), "unexpected output form");
     if (components == 4) {
         d.cmykRow = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(cinfo.output_width) * 4));
@@ -231,6 +252,8 @@ bool decode(JpegDecoding& d)
 bool decodeJpeg(const unsigned char* data, size_t size, DecodedPicture& out, std::string& reason)
 {
     JpegDecoding d{};
+    d.fitWidth = out.fitWidth;
+    d.fitHeight = out.fitHeight;
     d.data = data;
     d.size = size;
     d.out = &out;
@@ -243,6 +266,12 @@ bool decodeJpeg(const unsigned char* data, size_t size, DecodedPicture& out, std
         out = DecodedPicture();
         reason = d.message;
         return false;
+    }
+    const int warnings = d.errors.num_warnings;
+    if (warnings > 0) {
+        out.warning = d.firstWarning;
+        if (!out.warning.empty()) out.warning[0] = static_cast<char>(std::tolower(out.warning[0]));
+        if (warnings > 1) out.warning += " and " + std::to_string(warnings - 1) + " more";
     }
     return true;
 }

@@ -85,7 +85,8 @@ const char* unreadFormat(const unsigned char* data, size_t size)
 
 }  // namespace
 
-bool decodePicture(const unsigned char* data, size_t size, DecodedPicture& out, std::string& reason)
+bool decodePicture(const unsigned char* data, size_t size, DecodedPicture& out, std::string& reason, int fitWidth,
+                   int fitHeight)
 {
     using Decoder = bool (*)(const unsigned char*, size_t, DecodedPicture&, std::string&);
     Decoder decoder = nullptr;
@@ -113,6 +114,8 @@ bool decodePicture(const unsigned char* data, size_t size, DecodedPicture& out, 
         return false;
     }
     DecodedPicture picture;
+    picture.fitWidth = fitWidth;
+    picture.fitHeight = fitHeight;
     if (!decoder(data, size, picture, reason)) return false;
     // Every decoder keeps to the form; a picture out of it is never handed on.
     if (!picture.pixels || !pictureSizeAllowed(picture.width, picture.height) ||

@@ -11,6 +11,9 @@
 
 namespace inkwave {
 
-bool decodePicture(const unsigned char* data, size_t size, DecodedPicture& out, std::string& reason);
+// fitWidth x fitHeight: the size the picture is needed at (0 x 0: whole); a
+// decoder may give a smaller picture that still covers it.
+bool decodePicture(const unsigned char* data, size_t size, DecodedPicture& out, std::string& reason,
+                   int fitWidth = 0, int fitHeight = 0);
 
 }  // namespace inkwave

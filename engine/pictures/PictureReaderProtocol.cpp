@@ -1,5 +1,6 @@
 #include "engine/pictures/PictureReaderProtocol.h"
 
+#include <cstring>
 #include <vector>
 
 namespace inkwave {
@@ -9,6 +10,20 @@ namespace {
 bool writeU32(const WriteBytes& write, std::uint32_t v) { return write(&v, sizeof v); }
 bool readU32(const ReadBytes& read, std::uint32_t& v) { return read(&v, sizeof v); }
 
+bool writeText(const WriteBytes& write, const std::string& text)
+{
+    return writeU32(write, static_cast<std::uint32_t>(text.size())) && (text.empty() || write(text.data(), text.size()));
+}
+
+// A text of at most `limit` bytes.
+bool readText(const ReadBytes& read, std::string& text, size_t limit)
+{
+    std::uint32_t length;
+    if (!readU32(read, length) || length > limit) return false;
+    text.assign(length, '\0');
+    return !length || read(&text[0], length);
+}
+
 ReplyResult broken(std::string& reason, const char* why)
 {
     reason = why;
@@ -17,51 +32,56 @@ ReplyResult broken(std::string& reason, const char* why)
 
 }  // namespace
 
-bool writeRequest(const WriteBytes& write, ReaderRequest kind, const std::string& text)
+bool writeRequest(const WriteBytes& write, const PictureRequest& request)
 {
-    return text.size() <= kMaxRequestText && writeU32(write, kRequestMagic) &&
-           writeU32(write, static_cast<std::uint32_t>(kind)) && writeU32(write, static_cast<std::uint32_t>(text.size())) &&
-           (text.empty() || write(text.data(), text.size()));
+    return request.text.size() <= kMaxRequestText && request.fitWidth >= 0 && request.fitHeight >= 0 &&
+           writeU32(write, kRequestMagic) && writeU32(write, static_cast<std::uint32_t>(request.kind)) &&
+           writeU32(write, static_cast<std::uint32_t>(request.fitWidth)) &&
+           writeU32(write, static_cast<std::uint32_t>(request.fitHeight)) && writeText(write, request.text);
 }
 
-bool readRequest(const ReadBytes& read, ReaderRequest& kind, std::string& text)
+bool readRequest(const ReadBytes& read, PictureRequest& request)
 {
-    std::uint32_t magic, k, length;
-    if (!readU32(read, magic) || magic != kRequestMagic || !readU32(read, k) || !readU32(read, length) ||
-        length > kMaxRequestText)
+    std::uint32_t magic, kind, fitWidth, fitHeight;
+    if (!readU32(read, magic) || magic != kRequestMagic || !readU32(read, kind) || !readU32(read, fitWidth) ||
+        !readU32(read, fitHeight) || fitWidth > kMaxPictureSide || fitHeight > kMaxPictureSide ||
+        !readText(read, request.text, kMaxRequestText))
         return false;
-    text.assign(length, '\0');
-    if (length && !read(&text[0], length)) return false;
-    kind = static_cast<ReaderRequest>(k);
+    request.kind = static_cast<ReaderRequest>(kind);
+    request.fitWidth = static_cast<int>(fitWidth);
+    request.fitHeight = static_cast<int>(fitHeight);
     return true;
 }
 
-bool writePictureReply(const WriteBytes& write, const DecodedPicture& picture)
+bool writePictureHeader(const WriteBytes& write, const DecodedPicture& picture)
 {
     return writeU32(write, kReplyMagic) && writeU32(write, kReplyPicture) &&
            writeU32(write, static_cast<std::uint32_t>(picture.width)) &&
            writeU32(write, static_cast<std::uint32_t>(picture.height)) &&
-           writeU32(write, static_cast<std::uint32_t>(picture.channels)) && write(picture.pixels.get(), picture.bytes());
+           writeU32(write, static_cast<std::uint32_t>(picture.channels)) &&
+           writeText(write, picture.warning.substr(0, kMaxReasonText));
+}
+
+bool writePictureRows(const WriteBytes& write, const DecodedPicture& picture)
+{
+    return write(picture.pixels.get(), picture.bytes());
 }
 
 bool writeRefusalReply(const WriteBytes& write, const std::string& reason)
 {
-    const std::string text = reason.substr(0, kMaxReasonText);
     return writeU32(write, kReplyMagic) && writeU32(write, kReplyRefused) &&
-           writeU32(write, static_cast<std::uint32_t>(text.size())) && (text.empty() || write(text.data(), text.size()));
+           writeText(write, reason.substr(0, kMaxReasonText));
 }
 
-ReplyResult readReply(const ReadBytes& read, PictureRows& rows, std::string& reason)
+ReplyResult readReply(const ReadBytes& read, PictureRows& rows, std::string& reason, const WriteBytes& write,
+                      const SharePixels& share)
 {
     std::uint32_t magic, status;
     if (!readU32(read, magic)) return broken(reason, "the picture reader ended without an answer");
     if (magic != kReplyMagic || !readU32(read, status)) return broken(reason, "the picture reader answered nonsense");
     if (status == kReplyRefused) {
-        std::uint32_t length;
-        if (!readU32(read, length) || length > kMaxReasonText)
-            return broken(reason, "the picture reader answered nonsense");
-        std::string text(length, '\0');
-        if (length && !read(&text[0], length)) return broken(reason, "the picture reader ended without an answer");
+        std::string text;
+        if (!readText(read, text, kMaxReasonText)) return broken(reason, "the picture reader answered nonsense");
         reason = text.empty() ? std::string("refused") : text;
         return ReplyResult::Refused;
     }
@@ -71,11 +91,30 @@ ReplyResult readReply(const ReadBytes& read, PictureRows& rows, std::string& rea
     // Checked before a byte is allocated for it: the reader may be anything.
     if (!pictureSizeAllowed(width, height) || (channels != 1 && channels != 3 && channels != 4))
         return broken(reason, "the picture reader answered a size out of the bound");
+    std::string warning;
+    if (!readText(read, warning, kMaxReasonText)) return broken(reason, "the picture reader answered nonsense");
     if (!rows.start(static_cast<int>(width), static_cast<int>(height), static_cast<int>(channels))) {
-        // The rows are still on their way: the stream cannot be used again.
+        // The reader waits for the host's word: it cannot be used again.
         return broken(reason, "out of memory");
     }
+    rows.warning = warning;
     const size_t rowBytes = static_cast<size_t>(width) * channels;
+    const unsigned char* shared = nullptr;
+    if (write) {
+        shared = share ? share(rowBytes * height) : nullptr;
+        if (!shared && !writeU32(write, kPixelsInRows))
+            return broken(reason, "the picture reader ended in the middle of a picture");
+    }
+    if (shared) {
+        std::uint32_t filled;
+        if (!readU32(read, filled)) return broken(reason, "the picture reader ended in the middle of a picture");
+        if (filled != kSharedFilled) return broken(reason, "the picture reader answered nonsense");
+        for (int y = 0; y < static_cast<int>(height); ++y) {
+            std::memcpy(rows.row(y), shared + rowBytes * y, rowBytes);
+            rows.rowDone(y);
+        }
+        return ReplyResult::Picture;
+    }
     for (int y = 0; y < static_cast<int>(height); ++y) {
         if (!read(rows.row(y), rowBytes)) return broken(reason, "the picture reader ended in the middle of a picture");
         rows.rowDone(y);

@@ -1,9 +1,16 @@
 // What the host and the picture reader process say to each other over their
 // socket. The host asks for one picture at a time; the reader answers the
-// picture (its size, then its rows) or a refusal with its reason. Numbers are
-// 32-bit, in the machine's order (both ends are the same machine). The host
-// trusts nothing of an answer: sizes are checked against the bound before
-// anything is allocated, and every length against what was asked.
+// picture (its size and any warning, then its pixels) or a refusal with its
+// reason. Numbers are 32-bit, in the machine's order (both ends are the same
+// machine). The host trusts nothing of an answer: sizes are checked against
+// the bound before anything is allocated, and every length against what was
+// asked.
+//
+// The pixels of an answered picture come one of two ways, as the host says
+// after the size: in a memory file of the host's own, sized for them and
+// sealed against shrinking before the reader sees it (no copy through the
+// kernel, and nothing the reader does to it can make the host fault), or
+// row after row through the socket.
 #pragma once
 
 #include <cstddef>
@@ -16,29 +23,49 @@
 namespace inkwave {
 
 enum class ReaderRequest : std::uint32_t {
-    Decode = 1,  // the picture file named by the request's text (UTF-8)
+    Decode = 1,  // the picture file named by the request's text (UTF-8, absolute)
     // For tests: a reader that dies, runs out of memory, or runs for ever.
     TestAbort = 2,
     TestExhaustMemory = 3,
     TestSpin = 4,
+    // The memory file sent with this request, for the pixels of the
+    // pictures to come: mapped now, while no picture waits. No answer.
+    Prepare = 5,
 };
 
 constexpr std::uint32_t kRequestMagic = 0x51524B49;  // "IKRQ"
 constexpr std::uint32_t kReplyMagic = 0x50524B49;    // "IKRP"
 constexpr std::uint32_t kReplyPicture = 0, kReplyRefused = 1;
-constexpr size_t kMaxRequestText = 64 << 10;  // longer than any path
+// How the host takes the pixels: through the socket, or in the memory file
+// sent with this word; the reader says when the memory file is filled.
+constexpr std::uint32_t kPixelsInRows = 0, kPixelsShared = 1;
+constexpr std::uint32_t kSharedFilled = 0x46524B49;  // "IKRF"
+constexpr size_t kMaxRequestText = 64 << 10;        // longer than any path
 constexpr size_t kMaxReasonText = 1024;
+
+// One request: the kind, its text, and for a picture the size it is needed
+// at (0 x 0: as it is). The reader reduces a larger picture to the smallest
+// size, its proportions kept, that still covers fitWidth x fitHeight.
+struct PictureRequest {
+    ReaderRequest kind = ReaderRequest::Decode;
+    std::string text;
+    int fitWidth = 0, fitHeight = 0;
+};
 
 // Reads exactly n bytes into out; false at the end or on a failure.
 using ReadBytes = std::function<bool(void* out, size_t n)>;
 // Writes all n bytes; false on a failure.
 using WriteBytes = std::function<bool(const void* data, size_t n)>;
 
-bool writeRequest(const WriteBytes& write, ReaderRequest kind, const std::string& text);
+bool writeRequest(const WriteBytes& write, const PictureRequest& request);
 // False at the end of the stream or for a request that is not one.
-bool readRequest(const ReadBytes& read, ReaderRequest& kind, std::string& text);
+bool readRequest(const ReadBytes& read, PictureRequest& request);
 
-bool writePictureReply(const WriteBytes& write, const DecodedPicture& picture);
+// The picture's size and warning; then the reader reads how the host takes
+// the pixels (readPixelsWay) and hands them over (writePictureRows, or fills
+// the memory file and writes kSharedFilled).
+bool writePictureHeader(const WriteBytes& write, const DecodedPicture& picture);
+bool writePictureRows(const WriteBytes& write, const DecodedPicture& picture);
 bool writeRefusalReply(const WriteBytes& write, const std::string& reason);
 
 // Where the rows of a picture go, on the host's side.
@@ -52,13 +79,24 @@ public:
     virtual unsigned char* row(int y) = 0;
     // Row y has arrived.
     virtual void rowDone(int) {}
+    // What the reader noticed while reading a picture it still gave (damaged
+    // data it read past); empty for most.
+    std::string warning;
 };
 
 enum class ReplyResult { Picture, Refused, Broken };
 
+// The host's way of taking the pixels in shared memory: writes the
+// kPixelsShared word with a memory file of at least `bytes` attached, and
+// answers where the host has it mapped (at least `bytes`); null when it
+// cannot (nothing written: the rows then come through the socket).
+using SharePixels = std::function<const unsigned char*(size_t bytes)>;
+
 // Reads one answer: Picture (the rows delivered whole), Refused (reason set
 // from the reader's text) or Broken (the stream ended or said something that
-// is no answer: reason says what; the reader must not be used again).
-ReplyResult readReply(const ReadBytes& read, PictureRows& rows, std::string& reason);
+// is no answer: reason says what; the reader must not be used again). With
+// `write` empty the pixels are taken to follow the size unasked.
+ReplyResult readReply(const ReadBytes& read, PictureRows& rows, std::string& reason,
+                      const WriteBytes& write = WriteBytes(), const SharePixels& share = SharePixels());
 
 }  // namespace inkwave

@@ -12,7 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <csignal>
+#include <iterator>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -434,4 +437,244 @@ TEST_F(PictureFileTest, AFileThatFailedIsNotReadAgainUntilItChanges)
     fs::last_write_time(file, modified + std::chrono::seconds(2));
     ASSERT_TRUE(loadPictureFile(file, picture));
     EXPECT_EQ(picture.GetSize(), wxSize(30, 20));
+}
+
+namespace {
+
+// Waits until the process has ended (a zombie of ours, or gone); a watchdog
+// only, against a hang.
+bool waitUntilEnded(int pid)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < giveUp) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return true;
+        const size_t close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') return true;
+        ::usleep(1000);
+    }
+    return false;
+}
+
+// Rows that count what the host was asked to hold, and hold one row.
+struct CountingRows : PictureRows {
+    bool start(int width, int height, int channels) override
+    {
+        ++starts;
+        this->channels = channels;
+        bytes = static_cast<size_t>(width) * height * channels;
+        m_row.resize(static_cast<size_t>(width) * channels);
+        size = wxSize(width, height);
+        return true;
+    }
+    unsigned char* row(int) override { return m_row.data(); }
+    int starts = 0, channels = 0;
+    size_t bytes = 0;
+    wxSize size;
+    std::vector<unsigned char> m_row;
+};
+
+}  // namespace
+
+// A kept reader that was killed while it waited (a terminal's signal, the
+// OOM killer) costs no picture: the request goes to one fresh reader.
+TEST_F(PictureFileTest, AReaderKilledWhileIdleCostsNoPicture)
+{
+    const std::string good = path("good.png");
+    ASSERT_TRUE(inkwave_test::writeBlankPng(good, 64, 48));
+    wxImage picture;
+    ASSERT_TRUE(loadPictureFile(good, picture));
+    const std::vector<int> idle = idlePictureReaderIds();
+    ASSERT_FALSE(idle.empty());
+    for (const int pid : idle) {
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        ASSERT_TRUE(waitUntilEnded(pid));
+    }
+    resetPictureReaderCounts();
+    ASSERT_TRUE(loadPictureFile(good, picture));
+    EXPECT_EQ(picture.GetSize(), wxSize(64, 48));
+    EXPECT_EQ(pictureReadersStarted(), 1u);
+    EXPECT_TRUE(m_view->m_log.empty());
+}
+
+// Readers have a session of their own: a terminal's Ctrl-C or hang-up to the
+// host's group does not reach them.
+TEST_F(PictureFileTest, ReadersRunInASessionOfTheirOwn)
+{
+    stopPictureReaders();
+    startPictureReaderAhead();
+    const std::vector<int> idle = idlePictureReaderIds();
+    ASSERT_EQ(idle.size(), 1u);
+    const pid_t session = ::getsid(idle[0]);
+    ASSERT_GT(session, 0);
+    EXPECT_NE(session, ::getsid(0));
+    EXPECT_EQ(session, idle[0]) << "it leads its session";
+}
+
+// A relative name is the file the host sees from its current folder now,
+// whatever folder the reader was started in.
+TEST_F(PictureFileTest, ARelativeNameIsReadFromTheHostsCurrentFolder)
+{
+    fs::create_directories(m_root / "a");
+    fs::create_directories(m_root / "b");
+    ASSERT_TRUE(inkwave_test::writeBlankPng((m_root / "a" / "pic.png").string(), 64, 48));
+    ASSERT_TRUE(inkwave_test::writeBlankPng((m_root / "b" / "pic.png").string(), 32, 16));
+    const fs::path before = fs::current_path();
+    stopPictureReaders();
+    fs::current_path(m_root / "a");
+    startPictureReaderAhead();  // a reader started in a
+    fs::current_path(m_root / "b");
+    wxImage picture;
+    const bool read = loadPictureFile("pic.png", picture);
+    const std::shared_ptr<const Image> layerPicture = PictureCache::load("pic.png", -1, -1, false);
+    fs::current_path(before);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(picture.GetSize(), wxSize(32, 16));
+    ASSERT_NE(layerPicture, nullptr);
+    EXPECT_EQ(wxSize(layerPicture->m_iWidth, layerPicture->m_iHeight), wxSize(32, 16));
+}
+
+// A reading that went wrong without the decoder's say (a reader out of
+// time) is not remembered: the next attempt reads the file. The decoder's
+// own refusal is (AFileThatFailedIsNotReadAgainUntilItChanges).
+TEST_F(PictureFileTest, AReaderOutOfTimeIsNotRememberedAsARefusal)
+{
+    const std::string good = path("good.png");
+    ASSERT_TRUE(inkwave_test::writeBlankPng(good, 64, 48));
+    const double before = setPictureReaderTimeLimit(0);
+    wxImage picture;
+    const bool readInNoTime = loadPictureFile(good, picture);
+    const std::shared_ptr<const Image> layerInNoTime = PictureCache::load(good, 16, 12, false);
+    setPictureReaderTimeLimit(before);
+    EXPECT_FALSE(readInNoTime);
+    EXPECT_EQ(layerInNoTime, nullptr);
+    ASSERT_EQ(m_view->m_log.size(), 1u);
+    EXPECT_NE(m_view->m_log[0].find("took too long"), std::string::npos) << m_view->m_log[0];
+    ASSERT_TRUE(loadPictureFile(good, picture));
+    EXPECT_EQ(picture.GetSize(), wxSize(64, 48));
+    EXPECT_NE(PictureCache::load(good, 16, 12, false), nullptr);
+}
+
+// A file past the reader's 512 MB bound is refused with its reason before
+// the host is asked to hold anything.
+TEST_F(PictureFileTest, AFileOverTheReadersSizeBoundIsRefused)
+{
+    const std::string file = pngHeader("sparse.png", 64, 64);
+    fs::resize_file(file, (std::uintmax_t(512) << 20) + 1);  // sparse: nothing written
+    CountingRows rows;
+    EXPECT_FALSE(readPictureFile(file, rows));
+    EXPECT_EQ(rows.starts, 0);
+    ASSERT_EQ(m_view->m_log.size(), 1u);
+    EXPECT_NE(m_view->m_log[0].find("file too large"), std::string::npos) << m_view->m_log[0];
+}
+
+// A JPEG read past damaged data is shown and logged as such, once for each
+// version of the file.
+TEST_F(PictureFileTest, AJpegReadWithWarningsIsLoggedOnce)
+{
+    wxImage source(64, 48);
+    source.SetRGB(wxRect(0, 0, 64, 48), 90, 120, 200);
+    const std::string clean = path("clean.jpg");
+    ASSERT_TRUE(source.SaveFile(clean, wxBITMAP_TYPE_JPEG));
+    std::ifstream in(clean, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.substr(0, 4), "\xff\xd8\xff\xe0") << "a JFIF segment first";
+    // Two stray bytes after the first segment, before the next marker.
+    const size_t next = 4 + (static_cast<unsigned char>(bytes[4]) << 8 | static_cast<unsigned char>(bytes[5]));
+    ASSERT_LT(next, bytes.size());
+    ASSERT_EQ(bytes[next], '\xff');
+    const std::string file = write("damaged.jpg", bytes.substr(0, next) + std::string("\x12\x34", 2) + bytes.substr(next));
+    char marker[3];
+    std::snprintf(marker, sizeof marker, "%02x", static_cast<unsigned char>(bytes[next + 1]));
+    wxImage picture;
+    ASSERT_TRUE(loadPictureFile(clean, picture));
+    EXPECT_TRUE(m_view->m_log.empty()) << "a clean file reads without a word";
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(loadPictureFile(file, picture)) << (m_view->m_log.empty() ? "" : m_view->m_log.back());
+        EXPECT_EQ(picture.GetSize(), wxSize(64, 48));
+    }
+    ASSERT_EQ(m_view->m_log.size(), 1u);
+    EXPECT_EQ(m_view->m_log[0],
+              std::string("Picture read with warnings (corrupt JPEG data: 2 extraneous bytes before marker 0x") + marker + "): " + file);
+}
+
+// A render's pictures are handed to the host at the size the render needs,
+// not the file's: eight pictures of 8192 x 8192 for a 640 x 480 render hold
+// a few megabytes. A picture no larger than the render comes whole.
+TEST_F(PictureFileTest, PicturesComeAtTheSizeARenderNeeds)
+{
+    const struct {
+        int width, height;
+        wxSize expected;
+    } cases[] = {
+        {8192, 8192, wxSize(640, 640)},  // covers 640 x 480, proportions kept
+        {8192, 2048, wxSize(1920, 480)},
+        {600, 400, wxSize(600, 400)},  // smaller on a side: whole
+        {640, 480, wxSize(640, 480)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const std::string file = path("big" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".png");
+        ASSERT_TRUE(inkwave_test::writeBlankPng(file, c.width, c.height));
+        CountingRows rows;
+        ASSERT_TRUE(readPictureFile(file, rows, 640, 480));
+        EXPECT_EQ(rows.size, c.expected);
+        EXPECT_EQ(rows.bytes, static_cast<size_t>(c.expected.x) * c.expected.y * rows.channels);
+    }
+    // A render larger than any picture (a poster's) reads it whole.
+    CountingRows poster;
+    ASSERT_TRUE(readPictureFile(path("big640x480.png"), poster, 20000, 100));
+    EXPECT_EQ(poster.size, wxSize(640, 480));
+    // Eight layers' pictures read ahead and loaded, as a run does.
+    std::vector<std::string> files;
+    for (int i = 0; i < 8; ++i) {
+        files.push_back(path("layer" + std::to_string(i) + ".png"));
+        ASSERT_TRUE(inkwave_test::writeBlankPng(files.back(), 8192, 8192));
+    }
+    for (const std::string& f : files) PictureCache::prefetch(f, 640, 480);
+    for (const std::string& f : files) {
+        const std::shared_ptr<const Image> picture = PictureCache::load(f, 640, 480, false);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(wxSize(picture->m_iWidth, picture->m_iHeight), wxSize(640, 480));
+    }
+    // JPEG decodes at libjpeg's smallest scale that still covers the size.
+    wxImage photo(1024, 768);
+    photo.SetRGB(wxRect(0, 0, 1024, 768), 200, 100, 50);
+    const std::string jpeg = path("photo.jpg");
+    ASSERT_TRUE(photo.SaveFile(jpeg, wxBITMAP_TYPE_JPEG));
+    for (const auto& fit : {std::make_pair(128, 96), std::make_pair(129, 96), std::make_pair(1000, 10)}) {
+        CountingRows rows;
+        ASSERT_TRUE(readPictureFile(jpeg, rows, fit.first, fit.second));
+        EXPECT_GE(rows.size.x, fit.first);
+        EXPECT_GE(rows.size.y, fit.second);
+        EXPECT_LE(rows.size.x, fit.first == 128 ? 128 : fit.first == 129 ? 256 : 1024);
+    }
+    EXPECT_TRUE(m_view->m_log.empty());
+}
+
+// No more readers run at once than the limit, however many threads ask
+// (the preset browser's tiles), and every thread gets its picture.
+TEST_F(PictureFileTest, ReadsAtOnceStayWithinTheLimit)
+{
+    std::vector<std::string> files;
+    for (int i = 0; i < 6; ++i) {
+        files.push_back(path("tile" + std::to_string(i) + ".png"));
+        ASSERT_TRUE(inkwave_test::writeBlankPng(files.back(), 2048, 1536 + i));
+    }
+    stopPictureReaders();
+    const size_t before = setPictureReadLimit(2);
+    resetPictureReaderCounts();
+    std::vector<wxSize> sizes(files.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < files.size(); ++i)
+        threads.emplace_back([&, i] {
+            wxImage tile;
+            if (pictureThumbnail(files[i], 128, 96, tile)) sizes[i] = tile.GetSize();
+        });
+    for (std::thread& t : threads) t.join();
+    setPictureReadLimit(before);
+    EXPECT_LE(mostPictureReadersAlive(), 2u);
+    for (const wxSize& s : sizes) EXPECT_EQ(s.y, 96);
+    EXPECT_EQ(pictureThumbnailCount(), files.size());
 }

@@ -8,10 +8,13 @@
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/PictureRescale.h"
 #include "engine/pictures/PictureDecoder.h"
 #include "engine/pictures/PictureReaderProtocol.h"
 
@@ -44,6 +48,7 @@ constexpr rlim_t kAddressSpace = rlim_t(1536) << 20;
 // Files larger than this are not mapped (an uncompressed picture at the
 // bound is 256 MB).
 constexpr off_t kMaxFileBytes = off_t(512) << 20;
+constexpr size_t kKeptFileBytes = size_t(40) << 20;
 // CPU seconds for one picture; the host's clock gives up sooner.
 constexpr rlim_t kCpuSecondsAPicture = 60;
 
@@ -84,13 +89,38 @@ void allowCpuForOnePicture()
     setrlimit(RLIMIT_CPU, &cpu);
 }
 
+// The memory file the host sent last (-1: none); any before it is closed.
+int g_receivedFile = -1;
+
+void keepReceivedFile(msghdr& message)
+{
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+        const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+        for (size_t i = 0; i < count; ++i) {
+            int fd;
+            std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+            if (g_receivedFile >= 0) ::close(g_receivedFile);
+            g_receivedFile = fd;
+        }
+    }
+}
+
 bool readAll(int fd, void* out, size_t n)
 {
     char* at = static_cast<char*>(out);
     while (n > 0) {
-        const ssize_t got = ::read(fd, at, n);
+        iovec part{at, n};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)];
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t got = ::recvmsg(fd, &message, MSG_CMSG_CLOEXEC);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
+        keepReceivedFile(message);
         at += got;
         n -= static_cast<size_t>(got);
     }
@@ -113,8 +143,14 @@ bool writeAll(int fd, const void* data, size_t n)
 // The file, mapped; never a FIFO, device or folder, whose opening or reading
 // could block or never end (O_NONBLOCK keeps the opening itself from
 // waiting for a FIFO's writer).
-bool decodeFile(const std::string& path, DecodedPicture& picture, std::string& reason)
+bool decodeFile(const std::string& path, int fitWidth, int fitHeight, DecodedPicture& picture, std::string& reason)
 {
+    // The host resolves the name against its current folder: this one's
+    // may be another.
+    if (path.empty() || path[0] != '/') {
+        reason = "not an absolute name";
+        return false;
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         reason = std::string("cannot be opened (") + std::strerror(errno) + ")";
@@ -132,24 +168,96 @@ bool decodeFile(const std::string& path, DecodedPicture& picture, std::string& r
         return false;
     }
     const size_t size = static_cast<size_t>(st.st_size);
-    // Read in whole at once: every byte is decoded anyway, and faulting the
-    // pages in one by one costs more.
-    void* bytes = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    // Read whole into memory kept from picture to picture (up to a 4K
+    // picture's file): mapping a file afresh for each picture costs more
+    // than copying it.
+    static std::vector<unsigned char> kept;
+    std::vector<unsigned char> large;
+    std::vector<unsigned char>& bytes = size <= kKeptFileBytes ? kept : large;
+    bool read = true;
+    try {
+        bytes.resize(size);
+    } catch (const std::bad_alloc&) {
+        read = false;
+    }
+    for (size_t at = 0; read && at < size;) {
+        const ssize_t got = ::read(fd, bytes.data() + at, size - at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) read = false;
+        else at += static_cast<size_t>(got);
+    }
     ::close(fd);
-    if (bytes == MAP_FAILED) {
+    if (!read) {
         reason = "cannot be read";
         return false;
     }
     bool ok = false;
     try {
-        ok = decodePicture(static_cast<const unsigned char*>(bytes), size, picture, reason);
+        ok = decodePicture(bytes.data(), size, picture, reason, fitWidth, fitHeight);
     } catch (const std::bad_alloc&) {
         reason = "out of memory";
     } catch (const std::exception& e) {
         reason = e.what();
     }
-    munmap(bytes, size);
     return ok;
+}
+
+// The host's memory file, mapped: kept while the host sends the same one,
+// so that its pages are not mapped afresh for each picture.
+struct SharedMapping {
+    dev_t device = 0;
+    ino_t inode = 0;
+    size_t bytes = 0;
+    unsigned char* at = nullptr;
+} g_shared;
+
+// Writes a byte in every page (volatile: a compiler would drop a memset of
+// memory freed right after), so that the system gives them now.
+void touchPages(void* memory, size_t bytes)
+{
+    volatile unsigned char* at = static_cast<volatile unsigned char*>(memory);
+    for (size_t i = 0; i < bytes; i += 4096) at[i] = 0;
+}
+
+// Maps the memory file the host sent last, whole, unless it is the one
+// mapped already; false when there is none or it holds fewer than `bytes`.
+bool mapShared(size_t bytes)
+{
+    const int fd = g_receivedFile;
+    g_receivedFile = -1;
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool ok = fstat(fd, &st) == 0 && st.st_size > 0 && static_cast<size_t>(st.st_size) >= bytes;
+    const size_t size = ok ? static_cast<size_t>(st.st_size) : 0;
+    if (ok && (st.st_dev != g_shared.device || st.st_ino != g_shared.inode || g_shared.bytes != size)) {
+        if (g_shared.at) munmap(g_shared.at, g_shared.bytes);
+        g_shared = SharedMapping();
+        void* at = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
+        if (at != MAP_FAILED) {
+            g_shared = SharedMapping{st.st_dev, st.st_ino, size, static_cast<unsigned char*>(at)};
+            touchPages(g_shared.at, size);
+        }
+    }
+    ::close(fd);
+    return ok && g_shared.at;
+}
+
+// Fills the memory file the host sent with the picture's pixels; false when
+// there is none or it is too small (the host then gets no answer).
+bool fillShared(const DecodedPicture& picture)
+{
+    if (!mapShared(picture.bytes())) return false;
+    std::memcpy(g_shared.at, picture.pixels.get(), picture.bytes());
+    return true;
+}
+
+bool answerPicture(const ReadBytes& read, const WriteBytes& write, const DecodedPicture& picture)
+{
+    std::uint32_t way;
+    if (!writePictureHeader(write, picture) || !read(&way, sizeof way)) return false;
+    if (way == kPixelsInRows) return writePictureRows(write, picture);
+    const std::uint32_t filled = kSharedFilled;
+    return way == kPixelsShared && fillShared(picture) && write(&filled, sizeof filled);
 }
 
 [[noreturn]] void spinForEver()
@@ -168,23 +276,35 @@ int main()
     // time; only what lies past 64 MB goes back to the system.
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    // The pages a 4K picture's decoding takes, faulted in now, while the
+    // host has no picture waiting (a reader is started ahead of the first):
+    // a page's first touch costs more than its decoding. No more: the
+    // first picture would wait for the rest.
+    constexpr size_t kWarmBytes = size_t(40) << 20;
+    if (void* warm = std::malloc(kWarmBytes)) {
+        touchPages(warm, kWarmBytes);
+        std::free(warm);
+    }
     std::signal(SIGPIPE, SIG_IGN);  // a host gone is a failed write, then the end
     // The socket to the host is the standard input.
     const ReadBytes read = [](void* out, size_t n) { return readAll(0, out, n); };
     const WriteBytes write = [](const void* data, size_t n) { return writeAll(0, data, n); };
     for (;;) {
-        ReaderRequest kind;
-        std::string text;
-        if (!readRequest(read, kind, text)) return 0;
+        PictureRequest request;
+        if (!readRequest(read, request)) return 0;
         allowCpuForOnePicture();
         DecodedPicture picture;
         std::string reason;
-        switch (kind) {
+        switch (request.kind) {
         case ReaderRequest::Decode:
-            if (decodeFile(text, picture, reason) ? !writePictureReply(write, picture)
-                                                  : !writeRefusalReply(write, reason))
+            if (decodeFile(request.text, request.fitWidth, request.fitHeight, picture, reason) &&
+                reducePictureToFit(picture, request.fitWidth, request.fitHeight, reason)) {
+                if (!answerPicture(read, write, picture)) return 0;
+            } else if (!writeRefusalReply(write, reason)) {
                 return 0;
+            }
             break;
+        case ReaderRequest::Prepare: mapShared(0); break;
         case ReaderRequest::TestAbort: std::abort();
         case ReaderRequest::TestExhaustMemory: {
             // Takes memory a block at a time, touching it, as a decoder gone
