@@ -12,6 +12,7 @@
 #include "host/ExtensionModel.h"
 #include "host/InkwaveTool.h"
 #include "host/ruby_util.h"
+#include "engine/PictureReader.h"
 #include "layers/images/LayerImageUmbrafold.h"
 
 namespace {
@@ -51,6 +52,8 @@ void Extension::init()
     const std::string documents = user_documents_folder();
     m_videosFolder = (std::filesystem::u8path(documents) / (m_product_name + m_module_suffix) / "videos").u8string();
     std::filesystem::create_directories(std::filesystem::u8path(m_videosFolder));
+    // The first picture of a session then finds a reader ready.
+    inkwave::startPictureReaderAhead();
 }
 
 void Extension::cleanup() {}

@@ -42,6 +42,12 @@ std::vector<unsigned char> iff(const std::string& type)
     return bytesOf(std::string("FORM\0\0\0\x0C", 8) + type + std::string("BMHD\0\0\0\0", 8));
 }
 
+// The picture whole, as a decoder of one format is called.
+bool decodeWhole(const unsigned char* data, size_t size, DecodedPicture& out, std::string& reason)
+{
+    return decodePicture(data, size, out, reason);
+}
+
 TEST(PictureDecoder, RefusalsNameTheFormatOnlyWhereItsHeaderSaysSo)
 {
     std::vector<unsigned char> cutPcx = pcx(5, 1, 8);
@@ -75,7 +81,7 @@ TEST(PictureDecoder, RefusalsNameTheFormatOnlyWhereItsHeaderSaysSo)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        expectRefused(decodePicture, c.file, c.reason);
+        expectRefused(decodeWhole, c.file, c.reason);
     }
 }
 
