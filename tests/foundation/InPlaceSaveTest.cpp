@@ -13,15 +13,14 @@
 #include <string>
 #include <vector>
 
-#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "foundation/AtomicFileWriter.h"
-#include "support/ChildAnswer.h"
 #include "support/FileSizeLimit.h"
+#include "support/SaveAsUser.h"
 #include "support/ScratchFolder.h"
 #include "support/Watchdog.h"
 
@@ -61,22 +60,6 @@ protected:
             out.flush();
             return false;
         };
-    }
-
-    // Runs a save in a child as `user`: "1" or "0" and the error.
-    static bool saveAs(uid_t user, const fs::path& file, const std::string& text, std::string& error)
-    {
-        const std::string answer = test_support::answerFromChild([&] {
-            std::string why;
-            bool saved = false;
-            if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
-                why = "cannot become another user";
-            else
-                saved = writeFileAtomically(file, bytes(text), why);
-            return (saved ? "1" : "0") + why;
-        }).text;
-        error = answer.empty() ? "no answer" : answer.substr(1);
-        return !answer.empty() && answer[0] == '1';
     }
 
     static uid_t ownerOf(const fs::path& file)
@@ -255,7 +238,7 @@ TEST_F(InPlaceSaveTest, ASharedStickyFolderTakesAWritableFileOfAnotherUserInPlac
         ASSERT_EQ(::chown(file.c_str(), c.owner, c.owner), 0);
         ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
         std::string error;
-        EXPECT_EQ(saveAs(kOtherUser, file, "new", error), c.saved) << error;
+        EXPECT_EQ(test_support::saveAsUser(kOtherUser, file, "new", error), c.saved) << error;
         EXPECT_EQ(content(file), c.saved ? "new" : kOld);
         if (!c.saved) {
             EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
