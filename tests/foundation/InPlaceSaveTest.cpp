@@ -179,7 +179,9 @@ TEST_F(InPlaceSaveTest, AnInPlaceSaveWaitsForOneThatIsWriting)
     EXPECT_TRUE(waiting) << "the save wrote while another held the file";
     EXPECT_EQ(content(file), kOld);
     ::close(held);
-    if (!exited) ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (!exited) {
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(content(file), "new");
 }
