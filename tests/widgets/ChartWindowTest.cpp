@@ -256,6 +256,30 @@ TEST_F(ChartWindow, AnExportThatCannotBeWrittenWholeLeavesTheOldFileAndSaysWhy)
     fs::remove_all(folder);
 }
 
+// The user's way: the Export button clicked with the real pointer, a
+// write-protected file chosen; the error box comes and the file stays.
+TEST_F(ChartWindow, ExportButtonIntoAWriteProtectedFileShowsTheError)
+{
+    const std::string path = inkwave_test::screenshotFolder() + "/chart_protected.csv";
+    std::remove(path.c_str());
+    std::ofstream(path, std::ios::binary) << "old";
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    wxString text, caption;
+    wxTEST_DIALOG(
+        {
+            ASSERT_TRUE(inkwave_test::clickAt(m_chart, wxPoint(8, 8)));
+            pumpUntil([&] { return !text.empty(); });
+        },
+        ExpectSavePath(wxString::FromUTF8(path)), ErrorBoxAnswer(&text, &caption));
+    EXPECT_EQ(text, "Unable to export the chart.");
+    EXPECT_EQ(caption, "Error");
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream written;
+    written << file.rdbuf();
+    EXPECT_EQ(written.str(), "old");
+    std::remove(path.c_str());
+}
+
 TEST_F(ChartWindow, ExpandGlyphOpensTheLargerCopy)
 {
     int u = 0, cx = 0, cy = 0;
