@@ -265,6 +265,8 @@ TEST_F(ChartWindow, ExportButtonIntoAWriteProtectedFileShowsTheError)
     std::ofstream(path, std::ios::binary) << "old";
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     wxString text, caption;
+    // Away first: a pointer already on the button would not move for the click.
+    ASSERT_TRUE(inkwave_test::xdotool("mousemove 1200 1000"));
     wxTEST_DIALOG(
         {
             ASSERT_TRUE(inkwave_test::clickAt(m_chart, wxPoint(8, 8)));
