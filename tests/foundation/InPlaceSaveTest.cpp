@@ -107,12 +107,8 @@ TEST_F(InPlaceSaveTest, TheOldFileStaysWholeUntilTheNewContentIs)
         SCOPED_TRACE(c.name);
         put(file, kOld);
         std::string error;
-        bool saved = true;
-        {
-            std::unique_ptr<test_support::FileSizeLimit> limit;
-            if (c.limit) limit = std::make_unique<test_support::FileSizeLimit>(c.limit);
-            saved = writeFileAtomically(file, c.write, error);
-        }
+        const bool saved =
+            test_support::underSizeLimit(c.limit, [&] { return writeFileAtomically(file, c.write, error); });
         EXPECT_FALSE(saved);
         EXPECT_EQ(content(file), kOld) << "byte for byte the old file";
         EXPECT_EQ(names(file.parent_path()), std::vector<std::string>{"x.ikw"});
