@@ -18,6 +18,7 @@
 #include "engine/HostApp.h"
 #include "engine/Image.h"
 #include "engine/PngWriter.h"
+#include "foundation/AtomicFileWriter.h"
 
 namespace fs = std::filesystem;
 
@@ -234,6 +235,13 @@ void animation_renderer_t::start(int width, int height)
     const int bitrate = getBitrate();
 
     if (bitrate != 0) {
+        // What no save writes (a pipe, a device, a folder, a write-protected
+        // file) is refused before the question whether to overwrite it.
+        if (const std::string refused = nk::AtomicFileWriter::refusal(fs::u8path(output)); !refused.empty()) {
+            log("Animation not started: " + refused);
+            message(kUnableToEncode, wxTRANSLATE("Error"));
+            return;
+        }
         std::error_code ec;
         if (fs::exists(fs::symlink_status(fs::u8path(output), ec)) &&
             !askYesNo(wxTRANSLATE("Do you want to overwrite selected video file?"), wxTRANSLATE("Warning")))
@@ -374,7 +382,8 @@ void animation_renderer_t::finishRun(bool completed)
 void animation_renderer_t::failRun(const std::string& reason)
 {
     log("Animation stopped at frame " + std::to_string(m_frameIndex) + ": " + reason);
-    // The file keeps what was written; the folder of a failed run is not shown.
+    // A video keeps the file that was there before; the folder of a failed
+    // run is not shown.
     finishRun(false);
     message(kUnableToEncode, wxTRANSLATE("Error"));
 }

@@ -1,11 +1,13 @@
 #include "animation/animation_renderer_encoder.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include "foundation/AtomicFileWriter.h"
 #include "foundation/YuvConversion.h"
 
 extern "C" {
@@ -89,6 +91,53 @@ const Container* containerFor(const std::string& fileName)
     return nullptr;
 }
 
+// The output's I/O goes to the replacement file: ffmpeg's own file protocol
+// would open the target itself, and wait for ever on a pipe.
+constexpr int kIoBufferSize = 1 << 16;
+
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+int writeToFile(void* file, const uint8_t* data, int size)
+#else
+int writeToFile(void* file, uint8_t* data, int size)
+#endif
+{
+    if (size < 0) return AVERROR(EINVAL);
+    return static_cast<nk::AtomicFileWriter*>(file)->write(data, static_cast<std::size_t>(size)) ? size : AVERROR(EIO);
+}
+
+// mov and avi go back to fill in sizes and indexes.
+int64_t seekInFile(void* file, int64_t offset, int whence)
+{
+    auto* out = static_cast<nk::AtomicFileWriter*>(file);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE) {
+        const int64_t here = out->seek(0, SEEK_CUR);
+        const int64_t size = out->seek(0, SEEK_END);
+        if (here < 0 || size < 0 || out->seek(here, SEEK_SET) < 0) return AVERROR(EIO);
+        return size;
+    }
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return AVERROR(EINVAL);
+    const int64_t at = out->seek(offset, whence);
+    return at < 0 ? AVERROR(EIO) : at;
+}
+
+// Frees an I/O context made by openIo, with its buffer.
+void closeIo(AVIOContext*& io)
+{
+    if (!io) return;
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+}
+
+AVIOContext* openIo(nk::AtomicFileWriter& file)
+{
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
+    if (!buffer) return nullptr;
+    AVIOContext* io = avio_alloc_context(buffer, kIoBufferSize, 1, &file, nullptr, writeToFile, seekInFile);
+    if (!io) av_free(buffer);
+    return io;
+}
+
 }  // namespace
 
 struct animation_renderer_encoder_t::OutputStream {
@@ -136,7 +185,10 @@ bool animation_renderer_encoder_t::formatFor(const std::string& fileName, std::s
 bool animation_renderer_encoder_t::fail(const std::string& what, int code)
 {
     m_lastError = what;
-    if (code < 0) {
+    // A write that failed: the file says why ("No space left on device").
+    if (code < 0 && m_file && !m_file->error().empty()) {
+        m_lastError += ": " + m_file->error();
+    } else if (code < 0) {
         char text[AV_ERROR_MAX_STRING_SIZE] = {0};
         av_strerror(code, text, sizeof text);
         m_lastError += std::string(": ") + text;
@@ -202,12 +254,20 @@ bool animation_renderer_encoder_t::start(const std::string& fileName, int width,
         return false;
     }
 
-    bool opened = false;
+    // Into a temporary beside the file (or, where none can be made, the file
+    // in place), with the same refusals as every save.
     int code = 0;
     if (!(output->oformat->flags & AVFMT_NOFILE)) {
-        code = avio_open(&output->pb, fileName.c_str(), AVIO_FLAG_WRITE);
-        if (code < 0) fail("Could not open the output file", code);
-        opened = code >= 0;
+        m_file = std::make_unique<nk::AtomicFileWriter>(std::filesystem::u8path(fileName));
+        if (!m_file->isOpen()) {
+            fail("Could not open the output file: " + m_file->error());
+            code = AVERROR(EIO);
+        } else if (!(output->pb = openIo(*m_file))) {
+            code = AVERROR(ENOMEM);
+            fail("Could not open the output file", code);
+        } else {
+            output->flags |= AVFMT_FLAG_CUSTOM_IO;
+        }
     }
     if (code >= 0) {
         code = avformat_write_header(output, nullptr);
@@ -215,11 +275,9 @@ bool animation_renderer_encoder_t::start(const std::string& fileName, int width,
     }
     if (code < 0) {
         os.release();
-        if (opened) {
-            avio_closep(&output->pb);
-            std::remove(fileName.c_str());  // a file without a header plays nowhere
-        }
+        closeIo(output->pb);
         avformat_free_context(output);
+        m_file.reset();  // the temporary goes; the file stays as it was
         return false;
     }
     os.nextFrame = 0;
@@ -299,14 +357,15 @@ bool animation_renderer_encoder_t::stop()
     if (trailer < 0 && ok) ok = fail("Error writing the trailer", trailer);
     m_stream->release();
     if (!(m_output->oformat->flags & AVFMT_NOFILE) && m_output->pb) {
-        // Closing flushes the buffer but reports only the close itself: the
-        // flush's failure is in the context's error flag.
+        // The flush's failure is in the context's error flag; the file's
+        // own error says why.
         avio_flush(m_output->pb);
         const int flushed = m_output->pb->error;
         if (flushed < 0 && ok) ok = fail("Error writing the file", flushed);
-        const int closed = avio_closep(&m_output->pb);
-        if (closed < 0 && ok) ok = fail("Error closing the file", closed);
+        closeIo(m_output->pb);
     }
+    if (m_file && ok && !m_file->commit()) ok = fail("Error writing the file", AVERROR(EIO));
+    m_file.reset();  // after a failure: the temporary goes, the old file stays
     avformat_free_context(m_output);
     m_output = nullptr;
     return ok;

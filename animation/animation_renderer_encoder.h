@@ -9,6 +9,10 @@
 
 struct AVFormatContext;
 
+namespace nk {
+class AtomicFileWriter;
+}
+
 class animation_renderer_encoder_t {
 public:
     animation_renderer_encoder_t();
@@ -19,7 +23,10 @@ public:
     animation_renderer_encoder_t& operator=(const animation_renderer_encoder_t&) = delete;
 
     // Opens `fileName` (UTF-8); false when an output is already open or on
-    // any failure (nothing stays open then).
+    // any failure (nothing stays open then). The video is written as every
+    // save is: into a temporary beside the file, which takes the file's
+    // place at stop(); a pipe, a device, a folder or a write-protected file
+    // is refused at once, without waiting on it.
     bool start(const std::string& fileName, int width, int height, int fps, int bitrate);
     // Adds one frame of packed RGB (3 bytes a pixel, top row first). An even
     // size other than the output's is scaled to it; an odd size is refused.
@@ -27,9 +34,10 @@ public:
     // Loads a picture file (UTF-8 name) and encodes it when its size is the
     // output's.
     bool encodeImage(const std::string& fileName);
-    // Drains the encoder, writes the trailer and closes; true also when
-    // nothing is open. False when any of that could not be written (the
-    // output is closed all the same, and what reached the file stays).
+    // Drains the encoder, writes the trailer, closes and puts the video in
+    // the file's place; true also when nothing is open. False when any of
+    // that could not be written: the output is closed all the same and the
+    // file stays as it was before start().
     bool stop();
     // Why the last call that failed failed ("Error while writing video
     // frame: No space left on device" ...); empty after a success of start.
@@ -51,6 +59,7 @@ private:
     bool fail(const std::string& what, int code = 0);
 
     AVFormatContext* m_output;
+    std::unique_ptr<nk::AtomicFileWriter> m_file;  // what the output's I/O context writes to
     std::string m_lastError;
     std::unique_ptr<OutputStream> m_stream;
 };

@@ -4,6 +4,7 @@
 #include <random>
 #include <streambuf>
 #include <system_error>
+#include <vector>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -45,10 +46,22 @@ int moveOver(const fs::path& from, const fs::path& to)
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
     return GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
 }
-int openInPlace(const fs::path& file)
+// The old file stays as it is until the new content is complete.
+int openInPlace(const fs::path& file, bool existed)
 {
-    return _wopen(file.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    return _wopen(file.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT | (existed ? 0 : _O_CREAT),
+                  _S_IREAD | _S_IWRITE);
 }
+long long readSome(int fd, char* data, std::size_t size)
+{
+    return _read(fd, data, static_cast<unsigned>(size < (1u << 30) ? size : (1u << 30)));
+}
+int openToRead(const fs::path& file) { return _wopen(file.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT); }
+int setLength(int fd, std::int64_t length) { return _chsize_s(fd, length) == 0 ? 0 : errno; }
+// No unnamed files: the content goes straight into the target.
+int makeStaging() { return -1; }
+// Windows opens a file for writing without shared write access.
+void lockWhole(int) {}
 // A read-only file is kept, as a plain write keeps it.
 int writeRefusal(const fs::path& file) { return _waccess(file.c_str(), 2) != 0 && errno == EACCES ? EACCES : 0; }
 // A live writer's temporary is open without shared delete: only dead ones go.
@@ -80,9 +93,48 @@ void syncFolder(const fs::path& folder)
     ::close(fd);
 }
 int moveOver(const fs::path& from, const fs::path& to) { return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno; }
-int openInPlace(const fs::path& file)
+// The target for a write in place: never truncated here (the old content
+// stays until the new one is complete), never waited for (a pipe put there
+// meanwhile), only a regular file. An existing file is opened without
+// O_CREAT, which a sticky folder may refuse for another user's file.
+int openInPlace(const fs::path& file, bool existed)
 {
-    return ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
+                                            (existed ? 0 : O_CREAT), 0666);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+long long readSome(int fd, char* data, std::size_t size) { return ::read(fd, data, size); }
+int openToRead(const fs::path& file) { return ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); }
+int setLength(int fd, std::int64_t length) { return ::ftruncate(fd, length) == 0 ? 0 : errno; }
+// An unnamed file in the system's temporary folder for content that is
+// written in place, gone with its descriptor; -1 when none can be made.
+int makeStaging()
+{
+    std::error_code ec;
+    const fs::path folder = fs::temp_directory_path(ec);
+    if (ec) return -1;
+#ifdef O_TMPFILE
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+#endif
+    std::string name = (folder / "inkwave-save-XXXXXX").string();
+    const int named = ::mkostemp(&name[0], O_CLOEXEC);
+    if (named >= 0) ::unlink(name.c_str());
+    return named;
+}
+// Two writes in place of one file take turns.
+void lockWhole(int fd)
+{
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
 }
 // Why a plain write of the file by this user would be refused, or 0. Root
 // passes every permission check, so for root the mode alone says whether a
@@ -117,15 +169,35 @@ std::string reasonOf(int code) { return std::generic_category().message(code); }
 const char kSaltDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 constexpr std::size_t kSaltLength = 12;
 
-// ".<name>.": the start of every temporary of the target; the name is cut so
-// that the whole stays within the usual 255-byte limit of a file name.
+// The longest name a temporary may carry of its target: ".<name>.<salt>.tmp"
+// stays within the usual 255-byte limit of a file name.
+constexpr std::size_t kNameRoom = 255 - 1 - 1 - kSaltLength - 4;
+constexpr std::size_t kDigestLength = 16;
+
+// FNV-1a over the whole name: two long names that begin alike differ here.
+std::string digestOf(const std::string& name)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : name) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    static const char hex[] = "0123456789abcdef";
+    std::string text(kDigestLength, '0');
+    for (std::size_t i = kDigestLength; i-- > 0; hash >>= 4) text[i] = hex[hash & 15];
+    return text;
+}
+
+// ".<name>.": the start of every temporary of the target. A name too long
+// for that keeps its beginning (cut on a character) and a digest of the
+// whole, so that the temporaries of two long names never look alike.
 std::string temporaryPrefix(const fs::path& target)
 {
     std::string name = target.filename().u8string();
-    std::size_t keep = name.size() < 200 ? name.size() : 200;
-    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
-    name.resize(keep);
-    return "." + name + ".";
+    if (name.size() <= kNameRoom) return "." + name + ".";
+    std::size_t keep = kNameRoom - 1 - kDigestLength;
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    return "." + name.substr(0, keep) + "~" + digestOf(name) + ".";
 }
 
 // ".<name>.<random>.tmp" beside the target.
@@ -216,34 +288,64 @@ private:
     char m_data[1 << 16];
 };
 
-AtomicFileWriter::AtomicFileWriter(const fs::path& target) : m_target(target)
+namespace {
+
+// The file a save to `target` replaces, links followed; false (with the
+// reason) for a loop of links or one that cannot be read.
+bool resolveLinks(const fs::path& target, fs::path& resolved, std::string& error)
 {
     // Saving through a link replaces the file it leads to, as editors do:
     // renaming over the link would cut it off from that file.
+    resolved = target;
     std::error_code ec;
-    for (int hops = 0; fs::is_symlink(fs::symlink_status(m_target, ec)); ++hops) {
-        const fs::path next = fs::read_symlink(m_target, ec);
+    for (int hops = 0; fs::is_symlink(fs::symlink_status(resolved, ec)); ++hops) {
+        const fs::path next = fs::read_symlink(resolved, ec);
         if (ec || hops == 40) {
-            fail("cannot follow the link " + m_target.u8string() + ": ", ec ? ec.value() : ELOOP);
-            return;
+            error = "cannot follow the link " + resolved.u8string() + ": " + reasonOf(ec ? ec.value() : ELOOP);
+            return false;
         }
-        m_target = next.is_absolute() ? next : m_target.parent_path() / next;
+        resolved = next.is_absolute() ? next : resolved.parent_path() / next;
     }
+    return true;
+}
+
+// Why the resolved target may not be replaced, or empty.
+std::string refusalOfResolved(const fs::path& target, bool& existed)
+{
     // Only a file is replaced: never a folder, a device or a pipe.
-    const fs::file_status status = fs::status(m_target, ec);
-    const bool existed = fs::exists(status);
-    if (m_target.filename().empty() || (existed && !fs::is_regular_file(status))) {
-        m_failed = true;
-        m_error = m_target.u8string() + " is not a file that can be replaced";
-        return;
-    }
+    std::error_code ec;
+    const fs::file_status status = fs::status(target, ec);
+    existed = fs::exists(status);
+    if (target.filename().empty() || (existed && !fs::is_regular_file(status)))
+        return target.u8string() + " is not a file that can be replaced";
     // A write-protected file is kept, as a plain write would keep it: the
     // rename alone would replace it, since it asks only the folder.
     if (existed)
-        if (const int code = writeRefusal(m_target); code != 0) {
-            fail("cannot write " + m_target.u8string() + ": ", code);
-            return;
-        }
+        if (const int code = writeRefusal(target); code != 0)
+            return "cannot write " + target.u8string() + ": " + reasonOf(code);
+    return std::string();
+}
+
+}  // namespace
+
+std::string AtomicFileWriter::refusal(const fs::path& target)
+{
+    fs::path resolved;
+    std::string error;
+    if (!resolveLinks(target, resolved, error)) return error;
+    bool existed = false;
+    return refusalOfResolved(resolved, existed);
+}
+
+AtomicFileWriter::AtomicFileWriter(const fs::path& target) : m_target(target)
+{
+    std::string refused;
+    bool existed = false;
+    if (!resolveLinks(target, m_target, refused) || !(refused = refusalOfResolved(m_target, existed)).empty()) {
+        m_failed = true;
+        m_error = refused;
+        return;
+    }
     removeStaleTemporaries(m_target.parent_path(), temporaryPrefix(m_target));
     std::mt19937_64 random((std::uint64_t(std::random_device{}()) << 32) ^ std::random_device{}());
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -262,16 +364,9 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target) : m_target(target)
         m_temporary.clear();
         // No temporary beside the target (a folder that refuses new names, a
         // path too long for the temporary's): the file is written in place,
-        // as the desktop's file library does. Only this way of saving can
-        // lose the old file to a failure midway.
+        // as the desktop's file library does.
         if (code == EACCES || code == EPERM || code == ENAMETOOLONG) {
-            m_descriptor = openInPlace(m_target);
-            if (m_descriptor >= 0) {
-                m_inPlace = true;
-                m_createdInPlace = !existed;
-                return;
-            }
-            fail("cannot write " + m_target.u8string() + ": ", errno);
+            startInPlace(existed, true);
             return;
         }
         fail("cannot make a temporary file beside " + m_target.u8string() + ": ", code);
@@ -284,6 +379,31 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target) : m_target(target)
     if (m_lock >= 0) (void)::fcntl(m_lock, F_SETFD, FD_CLOEXEC);
 #endif
     takeMode(m_target, m_descriptor);
+}
+
+// Opens the target now, so that a refusal comes before any work, but leaves
+// its content alone: the new one is made whole elsewhere and copied over at
+// the commit. With nowhere else to make it, it is written straight into the
+// target under the lock, and its length set only at the commit.
+bool AtomicFileWriter::startInPlace(bool existed, bool stage)
+{
+    m_inPlaceTarget = openInPlace(m_target, existed);
+    if (m_inPlaceTarget < 0) {
+        if (errno == EINVAL) {
+            m_failed = true;
+            m_error = m_target.u8string() + " is not a file that can be replaced";
+            return false;
+        }
+        return fail("cannot write " + m_target.u8string() + ": ", errno);
+    }
+    m_inPlace = true;
+    m_createdInPlace = !existed;
+    m_descriptor = stage ? makeStaging() : -1;
+    if (m_descriptor < 0) {
+        lockWhole(m_inPlaceTarget);
+        m_descriptor = m_inPlaceTarget;
+    }
+    return true;
 }
 
 AtomicFileWriter::~AtomicFileWriter() { discard(); }
@@ -301,6 +421,8 @@ bool AtomicFileWriter::write(const void* data, std::size_t size)
         if (written <= 0) return fail("cannot write " + m_target.u8string() + ": ", written < 0 ? errno : EIO);
         next += written;
         size -= static_cast<std::size_t>(written);
+        m_position += written;
+        if (m_position > m_length) m_length = m_position;
     }
     return true;
 }
@@ -308,8 +430,15 @@ bool AtomicFileWriter::write(const void* data, std::size_t size)
 std::int64_t AtomicFileWriter::seek(std::int64_t offset, int whence)
 {
     if (m_failed || m_descriptor < 0) return -1;
+    // The end is the content's: a target written straight in place still
+    // holds the old file's bytes past it.
+    if (whence == SEEK_END) {
+        offset += m_length;
+        whence = SEEK_SET;
+    }
     const std::int64_t position = seekTo(m_descriptor, offset, whence);
     if (position < 0) fail("cannot write " + m_target.u8string() + ": ", errno);
+    else m_position = position;
     return position;
 }
 
@@ -323,10 +452,53 @@ std::ostream& AtomicFileWriter::stream()
     return *m_stream;
 }
 
+// Puts the content of `from` (a descriptor of the staging file or of a
+// temporary, read from its start) over the target, under the lock: the
+// old file is overwritten only now, when the new content is whole.
+bool AtomicFileWriter::copyInPlace(int from)
+{
+    if (from != m_inPlaceTarget) {
+        lockWhole(m_inPlaceTarget);
+        if (seekTo(from, 0, SEEK_SET) != 0 || seekTo(m_inPlaceTarget, 0, SEEK_SET) != 0)
+            return fail("cannot write " + m_target.u8string() + ": ", errno);
+        std::vector<char> buffer(1 << 16);
+        for (std::int64_t left = m_length; left > 0;) {
+            const std::size_t want = left < std::int64_t(buffer.size()) ? std::size_t(left) : buffer.size();
+            const long long got = readSome(from, buffer.data(), want);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return fail("cannot write " + m_target.u8string() + ": ", got < 0 ? errno : EIO);
+            for (long long done = 0; done < got;) {
+                const long long put = writeSome(m_inPlaceTarget, buffer.data() + done, std::size_t(got - done));
+                if (put < 0 && errno == EINTR) continue;
+                if (put <= 0) return fail("cannot write " + m_target.u8string() + ": ", put < 0 ? errno : EIO);
+                done += put;
+            }
+            left -= got;
+        }
+    }
+    // What is left of a longer old file goes only now.
+    if (const int code = setLength(m_inPlaceTarget, m_length); code != 0)
+        return fail("cannot write " + m_target.u8string() + ": ", code);
+    if (syncToDisk(m_inPlaceTarget) != 0 && errno != EINVAL)
+        return fail("cannot write " + m_target.u8string() + ": ", errno);
+    const int fd = m_inPlaceTarget;
+    m_inPlaceTarget = -1;
+    if (fd == m_descriptor) m_descriptor = -1;
+    if (closeFile(fd) != 0) return fail("cannot write " + m_target.u8string() + ": ", errno);
+    return true;
+}
+
 bool AtomicFileWriter::commit()
 {
     if (m_stream && !m_stream->flush() && !m_failed) fail("cannot write " + m_target.u8string() + ": ", EIO);
     if (!m_failed && m_descriptor < 0) fail("cannot write " + m_target.u8string() + ": ", EBADF);
+    if (!m_failed && m_inPlace) {
+        const bool copied = copyInPlace(m_descriptor);
+        // A new file that did not get its content whole goes again.
+        if (copied) m_createdInPlace = false;
+        discard();  // the staging file, if any
+        return copied;
+    }
     // Some file systems cannot sync (EINVAL); their data is as safe as they make it.
     if (!m_failed && syncToDisk(m_descriptor) != 0 && errno != EINVAL)
         fail("cannot write " + m_target.u8string() + ": ", errno);
@@ -335,17 +507,37 @@ bool AtomicFileWriter::commit()
         m_descriptor = -1;
         if (closeFile(fd) != 0) fail("cannot write " + m_target.u8string() + ": ", errno);
     }
-    if (!m_failed && !m_inPlace)
-        if (const int code = moveOver(m_temporary, m_target); code != 0)
-            fail("cannot replace " + m_target.u8string() + ": ", code);
+    if (!m_failed) {
+        if (const int code = moveOver(m_temporary, m_target); code == 0) {
+            m_temporary.clear();
+        } else {
+            // A sticky folder refuses to rename over another user's file
+            // that the user may still write: that file is written in place.
+            if (code != EPERM && code != EACCES) {
+                fail("cannot replace " + m_target.u8string() + ": ", code);
+            } else if (const int from = openToRead(m_temporary); from < 0) {
+                fail("cannot replace " + m_target.u8string() + ": ", code);
+            } else {
+                bool existed = false;
+                const std::string refused = refusalOfResolved(m_target, existed);
+                if (!refused.empty()) {
+                    m_failed = true;
+                    m_error = refused;
+                } else if (startInPlace(existed, false)) {
+                    // The temporary holds the content already.
+                    m_descriptor = -1;
+                    copyInPlace(from);
+                }
+                closeFile(from);
+            }
+        }
+    }
     if (m_failed) {
         discard();
         return false;
     }
-    m_temporary.clear();
     m_createdInPlace = false;
-    if (m_lock >= 0) releaseWriter(m_lock);
-    m_lock = -1;
+    discard();  // a temporary that was copied in place
     syncFolder(m_target.parent_path());
     return true;
 }
@@ -359,13 +551,14 @@ bool AtomicFileWriter::fail(const std::string& what, int code)
 
 void AtomicFileWriter::discard()
 {
-    if (m_descriptor >= 0) closeFile(m_descriptor);
+    if (m_descriptor >= 0 && m_descriptor != m_inPlaceTarget) closeFile(m_descriptor);
     m_descriptor = -1;
+    if (m_inPlaceTarget >= 0) closeFile(m_inPlaceTarget);
+    m_inPlaceTarget = -1;
     std::error_code ec;
     if (!m_temporary.empty()) fs::remove(m_temporary, ec);
     m_temporary.clear();
-    // Written in place: a file that was not there before goes again; an old
-    // one is already lost.
+    // Written in place: a file that was not there before goes again.
     if (m_createdInPlace) fs::remove(m_target, ec);
     m_createdInPlace = false;
     if (m_lock >= 0) releaseWriter(m_lock);

@@ -22,11 +22,17 @@ namespace nk {
 // not write (write-protected) is refused, as a plain write would refuse it.
 //
 // When no temporary can be made beside the target (the folder refuses new
-// names, or the temporary's path would be too long), the target is written
-// in place: the one case where a failure midway loses the old file.
+// names, or the temporary's path would be too long), or the folder refuses
+// the rename (a sticky folder, a file of another user), the target is
+// written in place: the content is made whole first in an unnamed file of
+// the system's temporary folder, then copied over the old one under an
+// exclusive lock, so that two such saves never mix. Only a kill or a full
+// disk during that copy can lose the old file.
 //
 // Each save removes the temporaries of its target that earlier saves left
 // when they were killed: while a writer lives it holds a lock on its own.
+// A temporary's name holds the whole target name, or for a long one its
+// beginning and a digest of the whole, so that each target sweeps its own.
 class AtomicFileWriter
 {
 public:
@@ -52,10 +58,17 @@ public:
 
     const std::string& error() const { return m_error; }
 
+    // Why a save to `target` is refused before anything is written (not a
+    // file that can be replaced, write-protected, a loop of links), in the
+    // words error() would use; empty when it may go ahead.
+    static std::string refusal(const std::filesystem::path& target);
+
 private:
     class Buffer;
 
     bool fail(const std::string& what, int code);
+    bool startInPlace(bool existed, bool stage);
+    bool copyInPlace(int from);
     void discard();
 
     std::filesystem::path m_target;     // the file replaced (a link resolved)
@@ -64,6 +77,9 @@ private:
     int m_lock = -1;                    // holds the temporary's lock until it is renamed
     bool m_inPlace = false;             // no temporary could be made: the target is written
     bool m_createdInPlace = false;      // ... and was not there before
+    int m_inPlaceTarget = -1;           // the target, open for the in-place write
+    std::int64_t m_position = 0;        // where the next write goes
+    std::int64_t m_length = 0;          // the content's length: the end of the furthest write
     bool m_failed = false;
     std::string m_error;
     std::unique_ptr<Buffer> m_buffer;

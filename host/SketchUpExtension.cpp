@@ -24,6 +24,8 @@
 
 #include <curl/curl.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <wx/image.h>
@@ -36,7 +38,9 @@
 #include <wx/utils.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -68,6 +72,41 @@ struct app_factory_registration_t
 std::string join(const std::string& folder, const std::string& name)
 {
     return folder + "/" + name;
+}
+
+// Opens the log for appending only when it is a regular file or new: a pipe
+// put in its place would stop the host's main thread in open() or write(),
+// a device would swallow the log. -1 otherwise, with the reason.
+int open_log_file(const std::string& path, std::string& why)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                          0666);
+    if (fd < 0) {
+        // A pipe without a reader, a link, a folder.
+        why = errno == ENXIO || errno == ELOOP || errno == EISDIR ? "not a regular file" : std::strerror(errno);
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        why = "not a regular file";
+        return -1;
+    }
+    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool write_whole(int fd, const std::string& text)
+{
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 void show_error(const std::string& text)
@@ -265,14 +304,20 @@ void SketchUpExtension::dll_init()
         return;
     }
 
-    // Log, emptied at each start.
+    // Log, emptied at each start; when it is no regular file, the log goes
+    // to standard error and the host carries on.
     m_log_file = join(m_tmp_folder, m_module_name + ".log");
     {
-        std::ofstream out(m_log_file, std::ios::out | std::ios::trunc);
-        if (!out)
-            show_error("Cannot create log file: " + m_log_file);
-        else
-            out << m_module_name << " log" << std::endl;
+        std::string why;
+        const int fd = open_log_file(m_log_file, why);
+        const std::string header = m_module_name + " log\n";
+        if (fd < 0)
+            std::fprintf(stderr, "Cannot open log file: %s: %s; the log goes to standard error\n", m_log_file.c_str(),
+                         why.c_str());
+        else if (::ftruncate(fd, 0) != 0 || !write_whole(fd, header))
+            std::fprintf(stderr, "Cannot write log file: %s: %s\n", m_log_file.c_str(), std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
     }
 
     // Settings.
@@ -513,10 +558,15 @@ void SketchUpExtension::log(const std::string& text)
 {
     if (m_log_file.empty())
         return;
-    std::ofstream out(std::filesystem::u8path(m_log_file), std::ios::out | std::ios::app);
     // A value handed in from outside can be of any size: a line keeps an excerpt.
-    if (out)
-        out << log_excerpt(text, kLogLineLimit) << "\n" << std::flush;
+    const std::string line = log_excerpt(text, kLogLineLimit) + "\n";
+    std::string why;
+    const int fd = open_log_file(m_log_file, why);
+    const bool written = fd >= 0 && write_whole(fd, line);
+    if (fd >= 0)
+        ::close(fd);
+    if (!written)
+        (void)!std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 void SketchUpExtension::enableSketchUpWindows(bool) {}

@@ -2,14 +2,23 @@
 // frames back with ffmpeg.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <wx/image.h>
 
 #include "animation/animation_renderer_encoder.h"
+#include "support/FileSizeLimit.h"
+#include "support/Watchdog.h"
 #include "tests/animation/VideoCheck.h"
 
 namespace fs = std::filesystem;
@@ -255,6 +264,107 @@ TEST_F(VideoWriterTest, APictureFileOfTheOutputSizeIsEncoded)
     writer.stop();
     EXPECT_EQ(probeVideo(out)["nb_read_frames"], "1");
     EXPECT_GT(psnr(decodeFrames(out, kWidth, kHeight).at(0), rgb), kMinPsnr);
+}
+
+std::string contentOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> namesIn(const fs::path& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// What no save writes is refused at once, with the reason, and left as it
+// was; the writer opens nothing and leaves nothing beside it.
+TEST_F(VideoWriterTest, TargetsNoSaveWritesAreRefusedAtOnceAndKept)
+{
+    ASSERT_EQ(::mkfifo(file("pipe.mov").c_str(), 0600), 0);
+    fs::create_symlink("pipe.mov", file("to-pipe.mov"));
+    fs::create_symlink("/dev/zero", file("to-zero.mov"));
+    fs::create_directory(file("folder.mov"));
+    std::ofstream(file("protected.mov"), std::ios::binary) << "old video";
+    ASSERT_EQ(::chmod(file("protected.mov").c_str(), 0444), 0);
+    fs::create_symlink("protected.mov", file("to-protected.mov"));
+    const std::vector<std::string> before = namesIn(m_dir);
+    const struct {
+        std::string target;
+        const char* why;
+    } cases[] = {
+        {file("pipe.mov"), "not a file that can be replaced"},
+        {file("to-pipe.mov"), "not a file that can be replaced"},
+        {file("to-zero.mov"), "not a file that can be replaced"},
+        {file("folder.mov"), "not a file that can be replaced"},
+        {file("protected.mov"), "Permission denied"},
+        {file("to-protected.mov"), "Permission denied"},
+        {"/dev/full", "not a file that can be replaced"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        animation_renderer_encoder_t writer;
+        {
+            test_support::Watchdog watchdog("opening a video at " + c.target);
+            EXPECT_FALSE(writer.start(c.target, kWidth, kHeight, kFps, kBitrate));
+        }
+        EXPECT_FALSE(writer.isOpen());
+        EXPECT_NE(writer.lastError().find(c.why), std::string::npos) << writer.lastError();
+        EXPECT_TRUE(writer.stop());
+    }
+    EXPECT_EQ(namesIn(m_dir), before) << "nothing made, nothing removed";
+    EXPECT_TRUE(fs::is_fifo(file("pipe.mov")));
+    EXPECT_TRUE(fs::is_directory(file("folder.mov")));
+    EXPECT_EQ(contentOf(file("protected.mov")), "old video");
+}
+
+// The video takes the old file's place only when it is whole: a full disk
+// or a kill midway leaves the old file, a finished export replaces it.
+TEST_F(VideoWriterTest, TheOldFileStaysUntilTheVideoIsWhole)
+{
+    const std::string out = file("clip.mov");
+    const std::string old = "an old video";
+    std::ofstream(out, std::ios::binary) << old;
+    {
+        animation_renderer_encoder_t writer;
+        bool stopped = true;
+        {
+            test_support::FileSizeLimit full(1024);  // less than the whole clip
+            ASSERT_TRUE(writer.start(out, kWidth, kHeight, kFps, kBitrate)) << writer.lastError();
+            for (int i = 0; i < kFrames && writer.isOpen(); ++i) {
+                const std::vector<unsigned char> rgb = movingPattern(i);
+                if (!writer.encodeImage(rgb.data(), kWidth, kHeight)) break;
+            }
+            stopped = writer.stop();
+        }
+        EXPECT_FALSE(stopped);
+        EXPECT_NE(writer.lastError().find("File too large"), std::string::npos) << writer.lastError();
+    }
+    EXPECT_TRUE(contentOf(out) == old) << "the old file, byte for byte";
+    EXPECT_EQ(namesIn(m_dir), std::vector<std::string>{"clip.mov"});
+
+    const int signal = test_support::killedWriting(1024, [&] {
+        animation_renderer_encoder_t writer;
+        if (!writer.start(out, kWidth, kHeight, kFps, kBitrate)) return;
+        for (int i = 0; i < kFrames; ++i) {
+            const std::vector<unsigned char> rgb = movingPattern(i);
+            writer.encodeImage(rgb.data(), kWidth, kHeight);
+        }
+        writer.stop();
+    });
+    EXPECT_EQ(signal, SIGXFSZ);
+    EXPECT_TRUE(contentOf(out) == old) << "the old file, byte for byte";
+
+    animation_renderer_encoder_t writer;
+    ASSERT_TRUE(writer.start(out, kWidth, kHeight, kFps, kBitrate));
+    writeFrames(writer, 3);
+    EXPECT_TRUE(contentOf(out) == old) << "still the old file while the video is written";
+    ASSERT_TRUE(writer.stop()) << writer.lastError();
+    EXPECT_EQ(probeVideo(out)["nb_read_frames"], "3");
+    EXPECT_EQ(namesIn(m_dir), std::vector<std::string>{"clip.mov"}) << "the killed save's temporary swept";
 }
 
 }  // namespace

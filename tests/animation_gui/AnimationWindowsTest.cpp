@@ -2,10 +2,16 @@
 // progress window, as real windows with the stand-in host's model behind them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -24,7 +30,10 @@
 #include "engine/Image.h"
 #include "editor/ModalDialog.h"
 #include "foundation/sml.h"
+#include "host/LiveHostApp.h"
 #include "host/host_test_support.h"
+#include "support/FileSizeLimit.h"
+#include "support/Watchdog.h"
 #include "support/WxTestSupport.h"
 #include "tests/animation/VideoCheck.h"
 #include "tests/editor/EditorTestSupport.h"
@@ -427,24 +436,49 @@ int runFrames(animation_renderer_t& renderer, int width, int height, int most)
     return frames;
 }
 
+// The live host, keeping the log's lines.
+class LoggingHost : public inkwave::LiveHostApp {
+public:
+    void log(const std::string& line) override { m_lines += line + "\n"; }
+    std::string m_lines;
+};
+
+// Installs a LoggingHost for a test, the live host again afterwards.
+struct LogOfTest {
+    LogOfTest() : host(std::make_shared<LoggingHost>()) { inkwave::setHostApp(host); }
+    ~LogOfTest() { inkwave::installLiveHostApp(); }
+    const std::string& lines() const { return host->m_lines; }
+    std::shared_ptr<LoggingHost> host;
+};
+
+std::string contentOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 TEST_F(AnimationWindows, AnOutputThatCannotBeWrittenStopsTheRunWithItsMessage)
 {
-    // A full disk: a video written to /dev/full, and a picture sequence whose
-    // first file is /dev/full.
+    // A full disk: a video that cannot grow past 64 KiB, and a picture
+    // sequence whose first file is /dev/full.
+    const std::string video = (m_out / "full.mov").string();
+    std::ofstream(video, std::ios::binary) << "old";
     const std::string sequence = (m_out / "frames.png").string();
     fs::create_directories(sequence + "_images");
     fs::create_symlink("/dev/full", animation_renderer_t::sequenceFile(sequence, 0));
     const struct {
         std::string file;
         int bitrate;
-    } cases[] = {{"/dev/full", 4}, {sequence, 5}};
+        const char* why;
+    } cases[] = {{video, 4, "File too large"}, {sequence, 5, "not a file that can be replaced"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
+        LogOfTest log;
         host_test::eval("StandinHost.opened_urls.clear");
         animation_renderer_t renderer(nullptr);
         wxString text, caption;
-        const bool video = animation_renderer_t::bitrateFor(exportParams(0, 1, c.bitrate, c.file)) != 0;
-        if (video) {  // /dev/full exists
+        const bool isVideo = animation_renderer_t::bitrateFor(exportParams(0, 1, c.bitrate, c.file)) != 0;
+        if (isVideo) {  // the file exists
             wxTEST_DIALOG(renderer.render(exportParams(0, 1, c.bitrate, c.file), 640, 480),
                           MessageAnswer(wxID_YES, &text, &caption));
         } else {
@@ -453,16 +487,89 @@ TEST_F(AnimationWindows, AnOutputThatCannotBeWrittenStopsTheRunWithItsMessage)
         ASSERT_EQ(renderer.m_state, animation_renderer_t::StateShowFrame);
         int frames = 0;
         text.clear();
-        wxTEST_DIALOG(frames = runFrames(renderer, 640, 480, 200), MessageAnswer(wxID_OK, &text, &caption));
+        {
+            test_support::FileSizeLimit full(isVideo ? 64 * 1024 : RLIM_INFINITY);
+            wxTEST_DIALOG(frames = runFrames(renderer, 640, 480, 200), MessageAnswer(wxID_OK, &text, &caption));
+        }
         EXPECT_EQ(text, "Unable to encode video.");
         EXPECT_EQ(caption, "Error");
         EXPECT_EQ(renderer.m_state, animation_renderer_t::StateIdle);
-        if (!video) {
+        if (!isVideo) {
             EXPECT_EQ(frames, 1) << "stopped at the first failure";
         }
+        EXPECT_NE(log.lines().find(c.why), std::string::npos) << log.lines();
         EXPECT_EQ(host_test::eval_int("StandinHost.opened_urls.size"), 0) << "no folder shown for a failed run";
         EXPECT_FALSE(fs::exists(animation_renderer_t::sequenceFile(sequence, 1)));
     }
+    EXPECT_EQ(contentOf(video), "old") << "a video that could not be written whole leaves the old file";
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(m_out)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"frames.png_images", "full.mov"})) << "no temporary left";
+}
+
+// What no save writes is refused at once, before the question whether to
+// overwrite it (a video) or at its first frame (a picture sequence), with
+// the export's message and the reason in the log; it stays as it was.
+TEST_F(AnimationWindows, TargetsNoSaveWritesAreRefusedWithTheReason)
+{
+    std::ofstream(m_out / "protected", std::ios::binary) << "old";
+    ASSERT_EQ(::chmod((m_out / "protected").c_str(), 0444), 0);
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* why;
+    } targets[] = {
+        {"pipe", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, "not a file that can be replaced"},
+        {"link to a pipe", [this](const fs::path& at) {
+             if (!fs::exists(m_out / "pipe")) ASSERT_EQ(::mkfifo((m_out / "pipe").c_str(), 0600), 0);
+             fs::create_symlink(m_out / "pipe", at);
+         }, "not a file that can be replaced"},
+        {"link to /dev/zero", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); },
+         "not a file that can be replaced"},
+        {"link to /dev/full", [](const fs::path& at) { fs::create_symlink("/dev/full", at); },
+         "not a file that can be replaced"},
+        {"folder", [](const fs::path& at) { fs::create_directory(at); }, "not a file that can be replaced"},
+        {"write-protected file", [this](const fs::path& at) { fs::create_symlink(m_out / "protected", at); },
+         "Permission denied"},
+    };
+    int made = 0;
+    for (const auto& t : targets) {
+        for (const bool isVideo : {true, false}) {
+            SCOPED_TRACE(std::string(t.name) + (isVideo ? " as the video" : " as the first picture"));
+            const std::string output = (m_out / ("out" + std::to_string(made++) + (isVideo ? ".avi" : ".png"))).string();
+            const fs::path target = isVideo ? fs::path(output) : fs::path(animation_renderer_t::sequenceFile(output, 0));
+            fs::create_directories(target.parent_path());
+            t.make(target);
+            const fs::file_type before = fs::symlink_status(target).type();
+            LogOfTest log;
+            animation_renderer_t renderer(nullptr);
+            wxString text, caption;
+            test_support::Watchdog watchdog(std::string("an export to a ") + t.name);
+            if (isVideo) {
+                // One message only: no question whether to overwrite.
+                wxTEST_DIALOG(renderer.render(exportParams(0, 1, 2, output), 320, 240),
+                              MessageAnswer(wxID_OK, &text, &caption));
+                EXPECT_NE(log.lines().find("Animation not started: "), std::string::npos) << log.lines();
+            } else {
+                renderer.render(exportParams(0, 1, 5, output), 320, 240);
+                ASSERT_EQ(renderer.m_state, animation_renderer_t::StateShowFrame);
+                int frames = 0;
+                wxTEST_DIALOG(frames = runFrames(renderer, 320, 240, 10), MessageAnswer(wxID_OK, &text, &caption));
+                EXPECT_EQ(frames, 1);
+                EXPECT_NE(log.lines().find("Animation stopped at frame 0: "), std::string::npos) << log.lines();
+            }
+            EXPECT_EQ(text, "Unable to encode video.");
+            EXPECT_EQ(caption, "Error");
+            EXPECT_NE(log.lines().find(t.why), std::string::npos) << log.lines();
+            EXPECT_EQ(renderer.m_state, animation_renderer_t::StateIdle);
+            EXPECT_EQ(fs::symlink_status(target).type(), before) << "left as it was";
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(m_out / "pipe"));
+    EXPECT_EQ(contentOf(m_out / "protected"), "old");
+    for (const auto& entry : fs::recursive_directory_iterator(m_out))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 TEST_F(AnimationWindows, FramesKeepTheirShapeInAVideoAndTheirSizeInASequence)

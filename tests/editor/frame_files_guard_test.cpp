@@ -101,7 +101,7 @@ TEST_F(FrameFilesGuardTest, WhatIsNotAFileIsRefusedAndTheStackStays)
     fs::create_directories(m_dir / "X.ikw");
     ASSERT_EQ(::mkfifo((m_dir / "pipe.ikw").c_str(), 0600), 0);
     // Opening the pipe for reading would wait for a writer for ever.
-    inkwave_test::Watchdog watchdog("opening what is not a regular file");
+    test_support::Watchdog watchdog("opening what is not a regular file");
     const struct {
         fs::path file;
         const char* why;

@@ -74,12 +74,8 @@ TEST_F(AtomicFileWriterTest, AFailureAnywhereLeavesTheOldFileAndNoTemporary)
             fs::remove(file);
             if (existed) put(file, kOld);
             std::string error;
-            bool saved = true;
-            {
-                std::unique_ptr<test_support::FileSizeLimit> limit;
-                if (c.limit) limit = std::make_unique<test_support::FileSizeLimit>(c.limit);
-                saved = writeFileAtomically(file, c.write, error);
-            }
+            const bool saved =
+                test_support::underSizeLimit(c.limit, [&] { return writeFileAtomically(file, c.write, error); });
             EXPECT_FALSE(saved);
             EXPECT_FALSE(error.empty());
             if (c.limit) {

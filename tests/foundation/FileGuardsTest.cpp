@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -25,8 +24,8 @@
 #include "foundation/AtomicFileWriter.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/StreamBytesLeft.h"
-#include "support/ChildAnswer.h"
 #include "support/FileSizeLimit.h"
+#include "support/SaveAsUser.h"
 #include "support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
@@ -47,23 +46,6 @@ protected:
         struct stat st{};
         ::stat(file.c_str(), &st);
         return st.st_mode & 07777;
-    }
-
-    // Saves as an ordinary user (the tests run as root, whom no permission
-    // stops): the save's result and its error, or why the child failed.
-    static bool saveAsUser(const fs::path& file, const std::string& text, std::string& error)
-    {
-        const std::string answer = test_support::answerFromChild([&] {
-            std::string why;
-            bool saved = false;
-            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-                why = "cannot become another user";
-            else
-                saved = writeFileAtomically(file, bytes(text), why);
-            return (saved ? "1" : "0") + why;
-        }).text;
-        error = answer.empty() ? "no answer" : answer.substr(1);
-        return !answer.empty() && answer[0] == '1';
     }
 };
 
@@ -120,7 +102,7 @@ TEST_F(FileGuardsTest, AnOrdinaryUserMayReplaceOnlyWhatAPlainWriteMayChange)
         put(file, kOld);
         ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
         std::string error;
-        EXPECT_EQ(saveAsUser(file, "new", error), c.saved) << error;
+        EXPECT_EQ(test_support::saveAsUser(kNobody, file, "new", error), c.saved) << error;
         EXPECT_EQ(content(file), c.saved ? "new" : kOld);
         if (!c.saved) {
             EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
@@ -144,15 +126,15 @@ TEST_F(FileGuardsTest, AFolderThatRefusesNewNamesIsWrittenInPlace)
     ASSERT_EQ(::chmod((folder / "kept.ikw").c_str(), 0644), 0);
 
     std::string error;
-    EXPECT_TRUE(saveAsUser(folder / "open.ikw", "new", error)) << error;
+    EXPECT_TRUE(test_support::saveAsUser(kNobody, folder / "open.ikw", "new", error)) << error;
     EXPECT_EQ(content(folder / "open.ikw"), "new");
     EXPECT_EQ(modeOf(folder / "open.ikw"), 0666u);
 
     // What the user may not write stays refused.
-    EXPECT_FALSE(saveAsUser(folder / "kept.ikw", "new", error));
+    EXPECT_FALSE(test_support::saveAsUser(kNobody, folder / "kept.ikw", "new", error));
     EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
     EXPECT_EQ(content(folder / "kept.ikw"), kOld);
-    EXPECT_FALSE(saveAsUser(folder / "made.ikw", "new", error));
+    EXPECT_FALSE(test_support::saveAsUser(kNobody, folder / "made.ikw", "new", error));
     EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
     EXPECT_EQ(names(folder), (std::vector<std::string>{"kept.ikw", "open.ikw"}));
 }

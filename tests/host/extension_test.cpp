@@ -13,17 +13,20 @@
 #include "host/ruby_util.h"
 #include "host/web_logger.h"
 #include "host_test_support.h"
+#include "support/Watchdog.h"
 
 #include "foundation/Base64.h"
-#include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace host_test;
 
@@ -253,7 +256,7 @@ TEST_F(ExtensionTest, SettingsThatCannotBeReadOrWrittenAreLoggedWithTheReason)
     std::filesystem::create_directories(folder);
     ASSERT_EQ(::mkfifo((folder / "settings.bin").c_str(), 0600), 0);
     // Reading the pipe would wait for a writer for ever.
-    std::optional<inkwave_test::Watchdog> watchdog(std::in_place, "reading settings that are a pipe");
+    std::optional<test_support::Watchdog> watchdog(std::in_place, "reading settings that are a pipe");
     ProbeExtension* e = start();
     watchdog.reset();
     EXPECT_TRUE(e->m_settings.empty());
@@ -271,6 +274,59 @@ TEST_F(ExtensionTest, SettingsThatCannotBeReadOrWrittenAreLoggedWithTheReason)
               std::string::npos)
         << read_file(log);
     EXPECT_EQ(read_file(folder / "settings.bin"), std::string(4, '\0'));
+}
+
+// A log file that is no regular file (a pipe, with or without a reader, a
+// link to a pipe, a folder, a device) neither stops the host nor takes the
+// log: the lines go to standard error and the node stays as it was.
+TEST_F(ExtensionTest, ALogFileThatIsNoRegularFileSendsTheLogToStandardError)
+{
+    const std::filesystem::path folder = documents() / "InkwaveEx" / "tmp";
+    const std::filesystem::path log = folder / "InkwaveEx.log";
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        std::filesystem::file_type type;
+    } cases[] = {
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }, std::filesystem::file_type::fifo},
+        {"link to a pipe", [&] {
+             ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+             std::filesystem::create_symlink("pipe", log);
+         }, std::filesystem::file_type::symlink},
+        {"folder", [&] { std::filesystem::create_directory(log); }, std::filesystem::file_type::directory},
+        {"link to a device", [&] { std::filesystem::create_symlink("/dev/null", log); },
+         std::filesystem::file_type::symlink},
+    };
+    for (const bool reader : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (reader ? ", a reader on the pipe" : ""));
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directories(folder);
+            c.make();
+            // A reader takes what is written into the pipe, so that a write
+            // there would not wait: the log must still not go there.
+            const int pipe = reader && std::filesystem::is_fifo(log) ? ::open(log.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+            std::string errors;
+            {
+                test_support::Watchdog watchdog(std::string("the host starting with its log file a ") + c.name);
+                testing::internal::CaptureStderr();
+                ProbeExtension* e = start();
+                EXPECT_EQ(e->m_log_file, log.string());
+                e->log("a line for the log");
+                stop();
+                errors = testing::internal::GetCapturedStderr();
+            }
+            EXPECT_NE(errors.find("Cannot open log file: " + log.string() + ": not a regular file"), std::string::npos)
+                << errors;
+            EXPECT_NE(errors.find("a line for the log\n"), std::string::npos) << errors;
+            EXPECT_EQ(std::filesystem::symlink_status(log).type(), c.type);
+            if (pipe >= 0) {
+                char byte;
+                EXPECT_EQ(::read(pipe, &byte, 1), 0) << "nothing written into the pipe";
+                ::close(pipe);
+            }
+        }
+    }
 }
 
 TEST_F(ExtensionTest, CrashUploadPasswordComesFromTheSettings)

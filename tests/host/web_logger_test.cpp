@@ -96,7 +96,7 @@ TEST(WebLogger, AnUnreachableServiceNeitherBlocksNorStopsLaterEvents)
     // the worker, and the logger ends only if quitting cancels the request.
     http_recorder_t silent(200, true);
     {
-        inkwave_test::Watchdog watchdog("logging to a silent service");
+        test_support::Watchdog watchdog("logging to a silent service");
         web_logger_t logger(silent.host(), "/log.php", minutes(10), milliseconds(200), milliseconds(200));
         for (int i = 0; i < 3; ++i)
             logger.log(web_logger_t::event_t("e", "Inkwave", "1.0.22", "m", std::to_string(i)));
@@ -131,7 +131,7 @@ TEST(HttpClient, StatusAndTimeOuts)
     // A service that never answers: the request ends at its time-out.
     http_recorder_t silent(200, true);
     http_client_t hanging(silent.host(), "/log.php", milliseconds(300));
-    inkwave_test::Watchdog watchdog("a request to a silent service with a 0.3 s time-out");
+    test_support::Watchdog watchdog("a request to a silent service with a 0.3 s time-out");
     EXPECT_THROW(hanging.perform(), std::runtime_error);
 }
 
@@ -201,7 +201,7 @@ TEST(WebLogger, QuittingCancelsTheRequestUnderWayAndDropsTheRest)
 {
     http_recorder_t silent(200, true);
     {
-        inkwave_test::Watchdog watchdog("quitting against a silent service");
+        test_support::Watchdog watchdog("quitting against a silent service");
         web_logger_t logger(silent.host(), "/log.php", minutes(10), milliseconds(3000), milliseconds(500));
         for (int i = 0; i < 12; ++i)
             logger.log(web_logger_t::event_t("e" + std::to_string(i), "Inkwave", "1.0.22", "m", ""));

@@ -123,7 +123,7 @@ TEST(PnmDecoder, AMillionCommentLinesAreReadInOnePass)
     // Read comment by comment in one pass; a comment skipped by recursion
     // would overflow the stack, and one that moved the rest of the file
     // along would take hours.
-    inkwave_test::Watchdog watchdog("a million comment lines");
+    test_support::Watchdog watchdog("a million comment lines");
     expectPixels(decodePnm, file, 1, 1, grey({127}));
 }
 

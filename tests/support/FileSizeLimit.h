@@ -39,6 +39,15 @@ private:
     void (*m_oldHandler)(int) = SIG_DFL;
 };
 
+// Runs `save` while no file may grow past `bytes` (0: no limit) and
+// answers what it answered.
+inline bool underSizeLimit(rlim_t bytes, const std::function<bool()>& save)
+{
+    if (bytes == 0) return save();
+    FileSizeLimit limit(bytes);
+    return save();
+}
+
 // Runs `save` in a child whose files may not grow past `bytes`, with SIGXFSZ
 // at its default action: the child dies by the signal in the middle of the
 // write, as a save killed midway. The signal the child died of, or 0.

@@ -1,50 +1,55 @@
-// Ends the test program with a message when what it guards has not ended
-// within a minute or more. A guard against a hang only: the time is far beyond
-// what any load makes of the guarded work, and well under ctest's limit, so a
-// regression fails at once with its name instead of waiting for ctest.
+// Ends the test program when a step hangs (an open() waiting on a pipe for
+// ever), so that the hang is a failure with its name instead of a test that
+// never returns. Only a real hang trips it: the limit is far above any
+// normal run of the step.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
 
-namespace inkwave_test {
+#include <unistd.h>
 
-class Watchdog {
+namespace test_support {
+
+class Watchdog
+{
 public:
+    // The message goes to the standard error of now: a test may capture
+    // the one it has while the step runs.
     explicit Watchdog(std::string what, std::chrono::seconds limit = std::chrono::seconds(60))
-        : m_what(std::move(what)), m_thread([this, limit] { watch(limit); }) {}
-    ~Watchdog() {
+        : m_what("hung: " + what + "\n"), m_errors(::dup(2)), m_thread([this, limit] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (!m_done.wait_for(lock, limit, [this] { return m_released; })) {
+                  (void)!::write(m_errors >= 0 ? m_errors : 2, m_what.data(), m_what.size());
+                  std::_Exit(3);
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_done = true;
+            m_released = true;
         }
-        m_wake.notify_all();
+        m_done.notify_one();
         m_thread.join();
+        if (m_errors >= 0) ::close(m_errors);
     }
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
 
 private:
-    void watch(std::chrono::seconds limit) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (m_wake.wait_for(lock, limit, [this] { return m_done; }))
-            return;
-        std::fprintf(stderr, "watchdog: %s did not end within %lld s\n", m_what.c_str(),
-                     static_cast<long long>(limit.count()));
-        std::fflush(stderr);
-        std::_Exit(3);
-    }
-
     std::string m_what;
+    int m_errors;
     std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_done = false;
-    std::thread m_thread;  // last: started once the rest is set
+    std::condition_variable m_done;
+    bool m_released = false;
+    std::thread m_thread;
 };
 
-}  // namespace inkwave_test
+}  // namespace test_support

@@ -6,15 +6,21 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <vector>
 
 #include <wx/dcclient.h>
 #include <wx/filedlg.h>
+#include <wx/msgdlg.h>
 #include <wx/testing.h>
 
+#include <sys/stat.h>
+
 #include "ParamsPanelSupport.h"
+#include "engine/HostApp.h"
 #include "support/FileSizeLimit.h"
+#include "support/Watchdog.h"
 #include "support/WxTestSupport.h"
 #include "tests/widgets/ChartTestData.h"
 #include "widgets/controls/PlotDescriptorGUIControl.h"
@@ -154,26 +160,126 @@ TEST_F(ChartWindow, ExportButtonWritesTheCurvesAsCsv)
     EXPECT_EQ(written.str().substr(0, 35), "\"wave X\",\"wave Y\",\"line X\",\"line Y\"");
 }
 
-TEST_F(ChartWindow, AnExportThatCannotBeWrittenWholeLeavesTheOldFile)
+namespace {
+
+// A host that keeps the log's lines.
+class LoggingHost : public inkwave::HostApp {
+public:
+    void log(const std::string& line) override { m_lines += line + "\n"; }
+    std::string m_lines;
+};
+
+// Answers the error box, keeping its text and caption.
+class ErrorBoxAnswer : public wxExpectModalBase<wxMessageDialog, ErrorBoxAnswer> {
+public:
+    ErrorBoxAnswer(wxString* text, wxString* caption) : m_text(text), m_caption(caption) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        *m_text = dialog->GetMessage();
+        *m_caption = dialog->GetTitle();
+        return wxID_OK;
+    }
+
+private:
+    wxString* m_text;
+    wxString* m_caption;
+};
+
+}  // namespace
+
+// Every target a save refuses, and a full disk: the old file (or node) is
+// kept, the reason logged and the error box shown; nothing hangs.
+TEST_F(ChartWindow, AnExportThatCannotBeWrittenWholeLeavesTheOldFileAndSaysWhy)
 {
-    const std::filesystem::path folder = inkwave_test::screenshotFolder() + "/chart_full_disk";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path path = folder / "chart.csv";
-    std::ofstream(path, std::ios::binary) << "old";
+    namespace fs = std::filesystem;
+    const fs::path folder = inkwave_test::screenshotFolder() + "/chart_refused";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::ofstream(folder / "chart.csv", std::ios::binary) << "old";
+    std::ofstream(folder / "protected.csv", std::ios::binary) << "old";
+    ASSERT_EQ(::chmod((folder / "protected.csv").c_str(), 0444), 0);
+    ASSERT_EQ(::mkfifo((folder / "pipe.csv").c_str(), 0600), 0);
+    fs::create_symlink("pipe.csv", folder / "to-pipe.csv");
+    fs::create_symlink("/dev/zero", folder / "to-zero.csv");
+    fs::create_directory(folder / "folder.csv");
     std::ostringstream expected;
     PlotDescriptorGUIControl::writeCSV(expected, *m_input);
     ASSERT_GT(expected.str().size(), 16u);
-    {
-        test_support::FileSizeLimit full(16);
-        m_chart->saveToCSV(wxString::FromUTF8(path.string()));
+
+    const struct {
+        fs::path file;
+        const char* why;
+        bool fullDisk;
+    } cases[] = {
+        {folder / "chart.csv", "File too large", true},
+        {folder / "protected.csv", "Permission denied", false},
+        {folder / "pipe.csv", "not a file that can be replaced", false},
+        {folder / "to-pipe.csv", "not a file that can be replaced", false},
+        {folder / "to-zero.csv", "not a file that can be replaced", false},
+        {folder / "folder.csv", "not a file that can be replaced", false},
+        {"/dev/full", "not a file that can be replaced", false},
+        {"/proc/self/status", "Permission denied", false},
+    };
+    auto host = std::make_shared<LoggingHost>();
+    inkwave::setHostApp(host);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        host->m_lines.clear();
+        const fs::file_type before = fs::symlink_status(c.file).type();
+        wxString text, caption;
+        bool saved = true;
+        {
+            test_support::Watchdog watchdog("a chart export to " + c.file.string());
+            std::unique_ptr<test_support::FileSizeLimit> full;
+            if (c.fullDisk) full = std::make_unique<test_support::FileSizeLimit>(16);
+            wxTEST_DIALOG(saved = m_chart->saveToCSV(wxString::FromUTF8(c.file.string())),
+                          ErrorBoxAnswer(&text, &caption));
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(text, "Unable to export the chart.");
+        EXPECT_EQ(caption, "Error");
+        EXPECT_NE(host->m_lines.find("Chart not exported: "), std::string::npos) << host->m_lines;
+        EXPECT_NE(host->m_lines.find(c.why), std::string::npos) << host->m_lines;
+        EXPECT_EQ(fs::symlink_status(c.file).type(), before) << "left as it was";
     }
+    inkwave::setHostApp(nullptr);
+    for (const char* name : {"chart.csv", "protected.csv"}) {
+        std::ifstream file(folder / name, std::ios::binary);
+        std::stringstream written;
+        written << file.rdbuf();
+        EXPECT_EQ(written.str(), "old") << name;
+    }
+    EXPECT_TRUE(fs::is_fifo(folder / "pipe.csv"));
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(folder), {}).size(), 6u) << "no temporary left";
+    fs::remove_all(folder);
+}
+
+// The user's way: the Export button clicked with the real pointer, a
+// write-protected file chosen; the error box comes and the file stays.
+TEST_F(ChartWindow, ExportButtonIntoAWriteProtectedFileShowsTheError)
+{
+    const std::string path = inkwave_test::screenshotFolder() + "/chart_protected.csv";
+    std::remove(path.c_str());
+    std::ofstream(path, std::ios::binary) << "old";
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    wxString text, caption;
+    // Away first: a pointer already on the button would not move for the click.
+    ASSERT_TRUE(inkwave_test::xdotool("mousemove 1200 1000"));
+    wxTEST_DIALOG(
+        {
+            ASSERT_TRUE(inkwave_test::clickAt(m_chart, wxPoint(8, 8)));
+            pumpUntil([&] { return !text.empty(); });
+        },
+        ExpectSavePath(wxString::FromUTF8(path)), ErrorBoxAnswer(&text, &caption));
+    EXPECT_EQ(text, "Unable to export the chart.");
+    EXPECT_EQ(caption, "Error");
     std::ifstream file(path, std::ios::binary);
     std::stringstream written;
     written << file.rdbuf();
     EXPECT_EQ(written.str(), "old");
-    EXPECT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(folder), {}).size(), 1u);
-    std::filesystem::remove_all(folder);
+    std::remove(path.c_str());
 }
 
 TEST_F(ChartWindow, ExpandGlyphOpensTheLargerCopy)

@@ -12,6 +12,8 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include "editor/ModalDialog.h"
+#include "engine/HostApp.h"
 #include "foundation/AtomicFileWriter.h"
 #include "foundation/UnitsManager.h"
 #include "widgets/controls/PlotDescriptorGUIExpandedDlg.h"
@@ -335,15 +337,20 @@ void PlotDescriptorGUIControl::writeCSV(std::ostream& out, const PlotDescriptorG
     }
 }
 
-void PlotDescriptorGUIControl::saveToCSV(const wxString& path) const
+bool PlotDescriptorGUIControl::saveToCSV(const wxString& path) const
 {
-    if (!m_input) return;
-    // A chart export that cannot finish leaves the old file as it was.
-    std::string error;
-    nk::writeFileAtomically(std::filesystem::path(path.ToStdWstring()), [&](std::ostream& out) {
-        writeCSV(out, *m_input);
-        return static_cast<bool>(out);
-    }, error);
+    if (!m_input) return false;
+    // A chart export that cannot finish leaves the old file as it was, and
+    // says so, as every save does.
+    std::string reason;
+    if (nk::writeFileAtomically(std::filesystem::u8path(std::string(path.utf8_str())), [&](std::ostream& out) {
+            writeCSV(out, *m_input);
+            return static_cast<bool>(out);
+        }, reason))
+        return true;
+    inkwave::hostApp().log("Chart not exported: " + reason);
+    inkwave::showErrorBox(_("Unable to export the chart."));
+    return false;
 }
 
 }  // namespace VornholtWidgets

@@ -69,9 +69,10 @@ public:
     void getExportButtonInfo(wxDC* dc, const wxRect& rect, int, int, int, wxString& text, wxPoint& position,
                              wxSize& size, int& margin) const;
 
-    // Writes the curves as CSV, replacing the file only by a whole one; a file
-    // that cannot be written is ignored.
-    void saveToCSV(const wxString& path) const;
+    // Writes the curves as CSV, replacing the file only by a whole one. A
+    // file that cannot be written is kept, the reason logged and an error
+    // box shown; false then.
+    bool saveToCSV(const wxString& path) const;
     static void writeCSV(std::ostream& out, const PlotDescriptorGUIControlInput& input);
 
     // Layout (no drawing, no window).
