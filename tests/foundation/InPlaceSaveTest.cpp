@@ -187,19 +187,23 @@ TEST_F(InPlaceSaveTest, TwoInPlaceSavesAtOnceLeaveOneOfTheTwo)
     const fs::path file = inPlaceTarget();
     put(file, kOld);
     const std::string first(3 << 20, 'a'), second(2 << 20, 'b');
-    test_support::Watchdog watchdog("two in-place saves");
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE(round);
         pid_t children[2];
+        // Forked while no other thread runs (a child of a process with
+        // threads can inherit a lock held for ever); a child that hangs
+        // ends at its alarm, the parent at its watchdog.
         for (int i = 0; i < 2; ++i) {
             children[i] = ::fork();
             if (children[i] == 0) {
+                ::alarm(60);
                 std::string error;
                 for (int again = 0; again < 3; ++again)
                     if (!writeFileAtomically(file, bytes(i == 0 ? first : second), error)) _exit(1);
                 _exit(0);
             }
         }
+        test_support::Watchdog watchdog("two in-place saves");
         for (const pid_t child : children) {
             int status = 0;
             ASSERT_EQ(::waitpid(child, &status, 0), child);
