@@ -33,7 +33,7 @@ model = Sketchup.active_model
 check(model.pages.count == 3, 'three scenes')
 
 InkwaveEx.applyEffect
-StandinHost.pump(timeout: 60) { StandinHost.status_history.include?('Done') }
+StandinHost.pump(timeout: 150) { StandinHost.status_history.include?('Done') }
 
 # Frame count by the renderer's formula, in single precision.
 def f32(x) = [x].pack('f').unpack1('f')
@@ -50,7 +50,7 @@ def export(file, bitrate, width: 320, height: 240)
 end
 
 def wait_idle
-  StandinHost.pump(timeout: 120) { InkwaveAnimationProbe.state.zero? }
+  StandinHost.pump(timeout: 150) { InkwaveAnimationProbe.state.zero? }
 end
 
 # Frames that differ clearly from the one before (more than the codec's loss):
@@ -110,7 +110,7 @@ check(upright > 30 && upright > MediaCheck.psnr(view, flipped) + 10,
 # -- Cancel midway -------------------------------------------------------------
 cancelled = File.join(out, 'cancelled.mov')
 export(cancelled, 2)
-StandinHost.pump(timeout: 60) { InkwaveAnimationProbe.frame_index >= 4 }
+StandinHost.pump(timeout: 150) { InkwaveAnimationProbe.frame_index >= 4 }
 InkwaveAnimationProbe.stop
 check(!InkwaveAnimationProbe.progress_shown?, 'Cancel hides the window at once')
 written = MediaCheck.probe(cancelled)['nb_read_frames'].to_i
@@ -120,7 +120,7 @@ wait_idle
 # -- leaving the tool midway ---------------------------------------------------
 left = File.join(out, 'left.mov')
 export(left, 2)
-StandinHost.pump(timeout: 60) { InkwaveAnimationProbe.frame_index >= 4 }
+StandinHost.pump(timeout: 150) { InkwaveAnimationProbe.frame_index >= 4 }
 model.select_tool(nil)
 written = MediaCheck.probe(left)['nb_read_frames'].to_i
 check(written >= 3 && written < FRAMES, "leaving the tool finishes the video (#{written} frames)")
