@@ -326,7 +326,12 @@ TEST_F(FrameRoughEdgesTest, EveryTabStopFromTheListToTheNameFieldShowsTheFocus)
     it::pumpFor(200);
     it::movePointer(wxPoint(1270, 1010));  // no hover look anywhere
     it::focusTopLevel(m_frame);
-    m_frame->SetFocus();  // the window itself: no control has the focus
+    // No control has the focus: the selected row took it, and the window's
+    // SetFocus would give it back to that row.
+    typedef void (*SetWindowFocus)(void*, void*);
+    const SetWindowFocus setFocus = reinterpret_cast<SetWindowFocus>(dlsym(RTLD_DEFAULT, "gtk_window_set_focus"));
+    ASSERT_TRUE(setFocus);
+    setFocus(m_frame->GetHandle(), nullptr);
     it::pumpFor(300);
     const std::string unfocused = it::screenshot(m_frame, "editor_focus_none");
     ASSERT_FALSE(unfocused.empty());
