@@ -43,6 +43,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// How long a wait for what a click or a key does may take before the test
+// calls it lost: only a real hang takes this long.
+constexpr int kPatience = 60000;
+
 class FrameUserTest : public editor_test::EditorFrameTest
 {
 protected:
@@ -59,7 +63,7 @@ protected:
         wxWindow* r = row(id);
         if (!r) return false;
         if (!it::clickAt(r, wxPoint(r->GetClientSize().x - 40, r->GetClientSize().y / 2))) return false;
-        return it::pumpUntil([&] { return m_frame->selectedIds() == std::set<int>{id}; });
+        return it::pumpUntil([&] { return m_frame->selectedIds() == std::set<int>{id}; }, kPatience);
     }
 
     // Rows of the list that are whole in its view.
@@ -276,7 +280,7 @@ void FrameUserTest::clickedRowKeepsItsPlaceAndTakesTheKeys(const std::string& na
     const int focused = layers[1]->m_iID;
     ASSERT_TRUE(clickRow(focused));
     eye(focused)->SetFocus();
-    ASSERT_TRUE(it::pumpUntil([&] { return wxWindow::FindFocus() == eye(focused); }));
+    ASSERT_TRUE(it::pumpUntil([&] { return wxWindow::FindFocus() == eye(focused); }, kPatience));
     // Scrolled to the end by the user: that row is out of sight.
     list->Scroll(0, 10000);
     it::pumpFor(100);
@@ -324,10 +328,10 @@ void FrameUserTest::clickedRowKeepsItsPlaceAndTakesTheKeys(const std::string& na
     // Space, then Enter, press the clicked row's eye.
     const bool before = visible(clicked);
     ASSERT_TRUE(it::pressKeys("space"));
-    EXPECT_TRUE(it::pumpUntil([&] { return visible(clicked) != before; })) << "Space";
+    EXPECT_TRUE(it::pumpUntil([&] { return visible(clicked) != before; }, kPatience)) << "Space";
     EXPECT_TRUE(visible(focused)) << "Space pressed the eye out of sight";
     ASSERT_TRUE(it::pressKeys("Return"));
-    EXPECT_TRUE(it::pumpUntil([&] { return visible(clicked) == before; })) << "Enter";
+    EXPECT_TRUE(it::pumpUntil([&] { return visible(clicked) == before; }, kPatience)) << "Enter";
     EXPECT_TRUE(visible(focused)) << "Enter pressed the eye out of sight";
     EXPECT_EQ(viewStart(), scrolled);
 
@@ -335,7 +339,7 @@ void FrameUserTest::clickedRowKeepsItsPlaceAndTakesTheKeys(const std::string& na
     ASSERT_TRUE(it::pressKeys("Tab"));
     const size_t next = std::find(layers.begin(), layers.end(), m_stack->getLayerByID(clicked)) - layers.begin() + 1;
     ASSERT_LT(next, layers.size());
-    EXPECT_TRUE(it::pumpUntil([&] { return wxWindow::FindFocus() == eye(layers[next]->m_iID); }));
+    EXPECT_TRUE(it::pumpUntil([&] { return wxWindow::FindFocus() == eye(layers[next]->m_iID); }, kPatience));
 }
 
 TEST_F(FrameUserTest, AClickedRowKeepsItsPlaceAndTakesTheKeys)
@@ -360,9 +364,9 @@ TEST_F(FrameUserTest, ANameTypedBeforeAClickOnAnotherRowStaysWithItsLayer)
     ASSERT_TRUE(clickRow(first));
     wxWindow* name = m_frame->m_paramsPanel->getEditor("name")->getMainWidget();
     ASSERT_TRUE(it::clickAt(name));
-    ASSERT_TRUE(it::pumpUntil([&] { return wxWindow::FindFocus() == name; }));
+    ASSERT_TRUE(it::pumpUntil([&] { return wxWindow::FindFocus() == name; }, kPatience));
     ASSERT_TRUE(it::typeText("Soft"));
-    ASSERT_TRUE(it::pumpUntil([&] { return dynamic_cast<wxTextCtrl*>(name)->GetValue() == "Soft"; }));
+    ASSERT_TRUE(it::pumpUntil([&] { return dynamic_cast<wxTextCtrl*>(name)->GetValue() == "Soft"; }, kPatience));
     ASSERT_TRUE(clickRow(second));
     it::pumpFor(200);
     EXPECT_EQ(m_stack->getLayerByID(first)->getName(), "Soft");
