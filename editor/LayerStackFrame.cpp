@@ -415,10 +415,32 @@ void LayerStackFrame::scrollRowIntoView(wxWindow* row)
 void LayerStackFrame::selectLayer(int id)
 {
     if (!m_layerStack || !m_layerStack->getLayerByID(id)) return;
-    SetFocus();
+    // The focus moves to the selected row, which is in sight where it was
+    // clicked. The window's own SetFocus would hand it back to the row that
+    // had it last, scrolled away maybe: the list would jump there, and Space
+    // would press that row's eye.
+    focusRow(id);
+    // Leaving a field commits what was typed there; it belongs to the layer
+    // selected so far, so it is applied now, not after the panel changed.
+    layerParamsChangedCallbackFunc();
     m_selectedIds = {id};
     updateSelection(false);
     updateSelectedLayerControls();
+    // A rename just applied has built the rows anew.
+    focusRow(id);
+}
+
+void LayerStackFrame::focusRow(int id)
+{
+    for (wxSizerItem* item : m_effectsListSizer->GetChildren()) {
+        wxWindow* row = item->GetWindow();
+        if (!row || windowTag(row) != id) continue;
+        for (wxWindow* child : row->GetChildren())
+            if (dynamic_cast<wxBitmapButton*>(child)) {
+                child->SetFocus();
+                return;
+            }
+    }
 }
 
 void LayerStackFrame::fitToContent()

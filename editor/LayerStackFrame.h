@@ -128,6 +128,9 @@ private:
     void buildRows();
     // Scrolls the effect list as little as it takes to show the whole row.
     void scrollRowIntoView(wxWindow* row);
+    // Gives the keyboard focus to the row's visibility button (and so its
+    // ring); nothing when the layer has no row.
+    void focusRow(int id);
     // The least size from the content; the window grows to it (see .cpp).
     void fitToContent();
     void redrawIfAutoUpdate() const;

@@ -149,7 +149,8 @@ LayerStackFrameBase::LayerStackFrameBase(wxWindow* parent, wxWindowID id, const 
     panelStyle.m_bFixedWidthTabs = panelStyle.m_bResetMapOnTypeChange = true;
     m_paramsPanel = new ParamsPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, 15, 0, 0, 2, 5,
                                     "VornParamsPanel", panelStyle, VornholtWidgets::ButtonCallback());
-    top->Add(m_paramsPanel, 0, wxALIGN_CENTER_HORIZONTAL, 5);
+    // Never flush with the window's edges, where it is the widest part.
+    top->Add(m_paramsPanel, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT, 5);
 
     // Progress.
     m_progressPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);

@@ -9,6 +9,7 @@
 #include <wx/msgdlg.h>
 
 #include "engine/HostApp.h"
+#include "widgets/params/DialogButtons.h"
 
 namespace inkwave {
 
@@ -48,13 +49,10 @@ void logHandlerException(const char* where)
 
 wxStdDialogButtonSizer* ModalDialog::okCancelButtons()
 {
-    wxStdDialogButtonSizer* buttons = new wxStdDialogButtonSizer();
-    wxButton* ok = new wxButton(this, wxID_OK);
+    wxButton* ok = nullptr;
+    wxStdDialogButtonSizer* buttons = VornholtWidgets::okCancelButtons(this, &ok);
     // Enter in a field of the dialog presses OK.
     ok->SetDefault();
-    buttons->AddButton(ok);
-    buttons->AddButton(new wxButton(this, wxID_CANCEL));
-    buttons->Realize();
     return buttons;
 }
 

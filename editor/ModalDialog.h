@@ -61,7 +61,8 @@ public:
     int ShowModal() override;
 
 protected:
-    // The standard OK and Cancel row, stock labels; OK is the default button.
+    // The standard OK and Cancel row, labelled in the user's language; OK is
+    // the default button.
     wxStdDialogButtonSizer* okCancelButtons();
 
 private:

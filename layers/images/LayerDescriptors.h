@@ -65,6 +65,18 @@ inline ParameterMap integer(const char* bind, const char* label, int def, int mi
     return d;
 }
 
+// A picture file's field over the row's five input columns, its text as wide
+// as a slider row's inputs: a file's name shows whatever else the panel holds
+// (a panel without sliders left it a sliver).
+inline ParameterMap pictureFile(const char* bind, const char* label)
+{
+    ParameterMap d = make(bind, label, "file");
+    d["default"] = std::string();
+    d["size"] = nk::math::vec2<int>(Layer::m_iParamDescriptorsWidth + Layer::m_iParamDescriptorsSliderWidth, -1);
+    d["span"] = nk::math::vec2<int>(1, 5);
+    return d;
+}
+
 inline ParameterMap choice(const char* bind, const char* label, const std::string& def, const Choices& choices)
 {
     ParameterMap d = make(bind, label, "choice");

@@ -120,18 +120,22 @@ std::vector<ParameterMap>& LayerImage::getParameterDescriptors()
         return m_parameterDescriptors;
     m_parameterDescriptors = Layer::getParameterDescriptors();
 
-    descriptors::Choices choices;
-    const char* const labels[] = {"Normal", "Overlay", "Multiply", "Add", "Subtract",
-                                  "Difference", "Hard light", "Screen", "Color burn"};
-    for (int i = 0; i < 9; ++i)
-        choices.emplace_back(layerText(labels[i]), kBlendModes[i]);
-
-    m_parameterDescriptors.push_back(descriptors::choice("blend_mode", "Blend mode", "normal", choices));
+    m_parameterDescriptors.push_back(descriptors::choice("blend_mode", "Blend mode", "normal", blendModes()));
     m_parameterDescriptors.push_back(descriptors::number("opacity", "Opacity", 0.5f, 0.0f, 1.0f, true));
     m_parameterDescriptors.push_back(descriptors::boolean("depth_as_mask", "Use depth as mask", false));
     m_parameterDescriptors.push_back(descriptors::boolean("invert_mask", "Invert mask", false));
     m_parameterDescriptors.push_back(descriptors::boolean("smooth_mask", "Smooth mask", false));
     return m_parameterDescriptors;
+}
+
+descriptors::Choices LayerImage::blendModes()
+{
+    descriptors::Choices choices;
+    const char* const labels[] = {"Normal", "Overlay", "Multiply", "Add", "Subtract",
+                                  "Difference", "Hard light", "Screen", "Color burn"};
+    for (int i = 0; i < 9; ++i)
+        choices.emplace_back(layerText(labels[i], "blend mode"), kBlendModes[i]);
+    return choices;
 }
 
 bool LayerImage::usesDepth() const

@@ -73,6 +73,8 @@ public:
 
     // Whether `mode` names one of the nine blend modes.
     static bool isBlendMode(const std::string& mode);
+    // The nine blend modes as the choice lists them: (label, stored name).
+    static std::vector<std::pair<std::string, std::string>> blendModes();
 
 protected:
     // Start of a run for the layers that draw over whatever comes in: clears

@@ -23,11 +23,8 @@ std::vector<ParameterMap>& LayerImageFile::getParameterDescriptors()
     if (!m_parameterDescriptors.empty())
         return m_parameterDescriptors;
     m_parameterDescriptors = LayerImage::getParameterDescriptors();
-    ParameterMap d = descriptors::make("file_name", "File name", "file");
-    d["default"] = std::string();
+    ParameterMap d = descriptors::pictureFile("file_name", "File name");
     d["callback_button"] = layerText(">");
-    d["size"] = descriptors::fieldSize();
-    d["span"] = nk::math::vec2<int>(1, 5);
     m_parameterDescriptors.push_back(d);
     m_parameterDescriptors.push_back(descriptors::boolean("preserve_proportion", "Preserve proportion", false));
     return m_parameterDescriptors;

@@ -14,4 +14,11 @@ inline std::string layerText(const char* english)
     return std::string(wxGetTranslation(wxString::FromUTF8(english)).utf8_str());
 }
 
+// A text whose English word has other meanings elsewhere ("Add" the blend
+// mode, not the command): the catalogues' entry of that context only.
+inline std::string layerText(const char* english, const char* context)
+{
+    return std::string(wxGetTranslation(wxString::FromUTF8(english), wxString(), wxString(context)).utf8_str());
+}
+
 }  // namespace inkwave

@@ -25,10 +25,16 @@ std::vector<ParameterMap>& LayerMask::getParameterDescriptors()
     m_parameterDescriptors = Layer::getParameterDescriptors();
 
     m_parameterDescriptors.push_back(descriptors::boolean("invert_mask", "Invert mask", false));
-    m_parameterDescriptors.push_back(descriptors::choice(
-        "operation", "Mask operation", "intersect",
-        {{layerText("Intersect"), "intersect"}, {layerText("Add"), "add"}, {layerText("Subtract"), "subtract"}}));
+    m_parameterDescriptors.push_back(descriptors::choice("operation", "Mask operation", "intersect", operations()));
     return m_parameterDescriptors;
+}
+
+descriptors::Choices LayerMask::operations()
+{
+    const char* const context = "mask operation";
+    return {{layerText("Intersect", context), "intersect"},
+            {layerText("Add", context), "add"},
+            {layerText("Subtract", context), "subtract"}};
 }
 
 bool LayerMask::getOperation(std::string& operation) const

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Filter.h"
@@ -24,6 +25,8 @@ public:
     bool isMask() const override { return true; }
 
     bool getOperation(std::string& operation) const;
+    // The operations as the choice lists them: (label, stored name).
+    static std::vector<std::pair<std::string, std::string>> operations();
 
     // The whole work of a mask kind's process: makes the image RGBA, picks the
     // operation and runs one pass of the kind over every pixel.

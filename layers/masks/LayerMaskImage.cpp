@@ -24,11 +24,7 @@ std::vector<ParameterMap>& LayerMaskImage::getParameterDescriptors()
     if (!m_parameterDescriptors.empty())
         return m_parameterDescriptors;
     m_parameterDescriptors = LayerMask::getParameterDescriptors();
-    ParameterMap d = descriptors::make("file_name", "File name", "file");
-    d["default"] = std::string();
-    d["size"] = descriptors::fieldSize();
-    d["span"] = nk::math::vec2<int>(1, 5);
-    m_parameterDescriptors.push_back(d);
+    m_parameterDescriptors.push_back(descriptors::pictureFile("file_name", "File name"));
     m_parameterDescriptors.push_back(descriptors::boolean("alpha_as_mask", "Use transparency as mask", false));
     return m_parameterDescriptors;
 }

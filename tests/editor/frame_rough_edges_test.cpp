@@ -104,6 +104,7 @@ protected:
 };
 
 const int kImageFileLayer = 11;
+const int kImageMask = 18;
 
 }  // namespace
 
@@ -161,6 +162,54 @@ TEST_F(FrameRoughEdgesTest, ALongPicturePathShowsItsFileName)
     EXPECT_GT(scrollOffset(field), field->GetTextExtent(field->GetValue()).x - field->GetClientSize().x - 40);
     EXPECT_FALSE(it::screenshot(m_frame, "editor_picture_field_browsed").empty());
     fs::remove_all(folder.parent_path().parent_path());
+}
+
+// The image mask's file field is as wide as the picture layer's in the same
+// window (it was a sliver that showed "re-final.png" of "texture-final.png"),
+// and shows the end of its path too.
+TEST_F(FrameRoughEdgesTest, TheImageMaskFileFieldIsAsWideAsThePictureLayers)
+{
+    const fs::path folder = fs::temp_directory_path() / ("rough_edges_mask_" + std::to_string(getpid())) /
+                            "textures of the project";
+    fs::create_directories(folder);
+    const fs::path texture = folder / "texture-final.png";
+    std::ofstream(texture) << "x";
+
+    std::shared_ptr<Layer> picture = m_stack->appendLayer(kImageFileLayer);
+    std::shared_ptr<Layer> mask = m_stack->appendLayer(kImageMask);
+    m_stack->fixHierarchy();
+    for (const std::shared_ptr<Layer>& layer : {picture, mask}) {
+        ParameterMap params = layer->getParameters();
+        params["file_name"] = texture.u8string();
+        m_stack->setLayerParameters(layer->m_iID, params);
+    }
+    show();
+    // Wide, as a maximised window: the fields keep their own width.
+    m_frame->SetSize(1200, m_frame->GetSize().y);
+    it::pumpFor(200);
+
+    m_frame->selectLayer(picture->m_iID);
+    it::pumpFor(200);
+    ASSERT_TRUE(pictureField());
+    const int pictureWidth = pictureField()->GetSize().x;
+    const int panelWidth = m_frame->m_paramsPanel->GetSize().x;
+    EXPECT_FALSE(it::screenshot(m_frame, "editor_picture_file_field").empty());
+
+    m_frame->selectLayer(mask->m_iID);
+    it::pumpFor(200);
+    wxTextCtrl* field = pictureField();
+    ASSERT_TRUE(field);
+    EXPECT_NEAR(field->GetSize().x, pictureWidth, 4) << "the picture layer's field, in a panel " << panelWidth
+                                                     << " wide; the mask's panel is "
+                                                     << m_frame->m_paramsPanel->GetSize().x;
+    // The whole name shows: the end of the path is in sight.
+    ASSERT_EQ(std::string(field->GetValue().utf8_str()), texture.u8string());
+    EXPECT_EQ(field->GetInsertionPoint(), field->GetLastPosition());
+    const int hidden = field->GetTextExtent(field->GetValue()).x - field->GetClientSize().x;
+    if (hidden > 0) EXPECT_GT(scrollOffset(field), hidden - 40);
+    EXPECT_GT(field->GetClientSize().x, field->GetTextExtent("texture-final.png").x + 10);
+    EXPECT_FALSE(it::screenshot(m_frame, "editor_image_mask_file_field").empty());
+    fs::remove_all(folder.parent_path());
 }
 
 // ---- German ---------------------------------------------------------------------------
@@ -326,7 +375,12 @@ TEST_F(FrameRoughEdgesTest, EveryTabStopFromTheListToTheNameFieldShowsTheFocus)
     it::pumpFor(200);
     it::movePointer(wxPoint(1270, 1010));  // no hover look anywhere
     it::focusTopLevel(m_frame);
-    m_frame->SetFocus();  // the window itself: no control has the focus
+    // No control has the focus: the selected row took it, and the window's
+    // SetFocus would give it back to that row.
+    typedef void (*SetWindowFocus)(void*, void*);
+    const SetWindowFocus setFocus = reinterpret_cast<SetWindowFocus>(dlsym(RTLD_DEFAULT, "gtk_window_set_focus"));
+    ASSERT_TRUE(setFocus);
+    setFocus(m_frame->GetHandle(), nullptr);
     it::pumpFor(300);
     const std::string unfocused = it::screenshot(m_frame, "editor_focus_none");
     ASSERT_FALSE(unfocused.empty());

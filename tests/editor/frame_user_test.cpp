@@ -4,6 +4,7 @@
 // "Auto update" is switched back on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/filedlg.h>
+#include <wx/image.h>
 #include <wx/modalhook.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
@@ -41,6 +43,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// How long a wait for what a click or a key does may take before the test
+// calls it lost: only a real hang takes this long.
+constexpr int kPatience = 60000;
+
 class FrameUserTest : public editor_test::EditorFrameTest
 {
 protected:
@@ -57,7 +63,7 @@ protected:
         wxWindow* r = row(id);
         if (!r) return false;
         if (!it::clickAt(r, wxPoint(r->GetClientSize().x - 40, r->GetClientSize().y / 2))) return false;
-        return it::pumpUntil([&] { return m_frame->selectedIds() == std::set<int>{id}; });
+        return it::pumpUntil([&] { return m_frame->selectedIds() == std::set<int>{id}; }, kPatience);
     }
 
     // Rows of the list that are whole in its view.
@@ -80,6 +86,8 @@ protected:
             if (n > most) most = n, tallest = type;
         }
     }
+
+    void clickedRowKeepsItsPlaceAndTakesTheKeys(const std::string& name);
 };
 
 }  // namespace
@@ -248,6 +256,126 @@ TEST_F(FrameUserTest, TheListScrollsOnlyAsFarAsARowNeedsAndALoadedStackOpensAtIt
     list->GetViewStart(&x, &y);
     EXPECT_EQ(y, 0);
     fs::remove(project);
+}
+
+// A click on a row of a list scrolled away from the row that had the focus:
+// the list stays where it is, the clicked row is selected and takes the ring,
+// and Space and Enter press its eye, not the eye of the row out of sight.
+// With and without a window manager (the tester's desktop had one).
+void FrameUserTest::clickedRowKeepsItsPlaceAndTakesTheKeys(const std::string& name)
+{
+    for (int i = 0; i < 16; ++i) m_stack->appendLayer(i % 2 ? 1 : 2);
+    show();
+    wxScrolledWindow* list = m_frame->m_effectsList;
+    const std::vector<std::shared_ptr<Layer>> layers = m_stack->m_layers;
+    auto eye = [&](int id) { return row(id) ? row(id)->GetChildren().front() : nullptr; };
+    auto visible = [&](int id) { return m_stack->getLayerByID(id)->visible(); };
+    auto viewStart = [&] {
+        int x = 0, y = 0;
+        list->GetViewStart(&x, &y);
+        return y;
+    };
+
+    // The second row had the focus (as after Tab or a click on its eye).
+    const int focused = layers[1]->m_iID;
+    ASSERT_TRUE(clickRow(focused));
+    eye(focused)->SetFocus();
+    ASSERT_TRUE(it::pumpUntil([&] { return wxWindow::FindFocus() == eye(focused); }, kPatience));
+    // Scrolled to the end by the user: that row is out of sight.
+    list->Scroll(0, 10000);
+    it::pumpFor(100);
+    const int scrolled = viewStart();
+    ASSERT_GT(scrolled, 0) << "the rows must overflow the list";
+    ASSERT_FALSE(rowInSight(focused));
+
+    // A row in the middle of the view.
+    int clicked = 0;
+    for (const std::shared_ptr<Layer>& layer : layers)
+        if (rowInSight(layer->m_iID) && row(layer->m_iID)->GetPosition().y > list->GetClientSize().y / 3) {
+            clicked = layer->m_iID;
+            break;
+        }
+    ASSERT_NE(clicked, 0);
+    ASSERT_TRUE(clickRow(clicked));
+    it::pumpFor(300);
+    EXPECT_EQ(viewStart(), scrolled) << "the list jumped";
+    EXPECT_TRUE(rowInSight(clicked));
+    EXPECT_EQ(m_frame->selectedIds(), std::set<int>{clicked});
+    wxWindow* focus = wxWindow::FindFocus();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus, eye(clicked)) << "the focus is on the row of layer " << windowTag(focus);
+
+    // The ring is drawn round the clicked row only.
+    const std::string shot = it::screenshot(m_frame, name);
+    ASSERT_FALSE(shot.empty());
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(shot.c_str()), wxBITMAP_TYPE_PNG));
+    const wxPoint origin = m_frame->GetScreenPosition();
+    for (const std::shared_ptr<Layer>& layer : layers) {
+        if (!rowInSight(layer->m_iID)) continue;
+        wxRect area = row(layer->m_iID)->GetScreenRect();
+        area.Offset(-origin);
+        int ring = 0;
+        for (int y = area.y; y < area.GetBottom(); ++y)
+            for (int x = area.x; x < area.GetRight(); ++x)
+                if (image.GetRed(x, y) == 20 && image.GetGreen(x, y) == 60 && image.GetBlue(x, y) == 120) ++ring;
+        if (layer->m_iID == clicked)
+            EXPECT_GT(ring, area.width + area.height) << "no ring round the clicked row";
+        else
+            EXPECT_EQ(ring, 0) << "a ring round the row of layer " << layer->m_iID;
+    }
+
+    // Space, then Enter, press the clicked row's eye.
+    const bool before = visible(clicked);
+    ASSERT_TRUE(it::pressKeys("space"));
+    EXPECT_TRUE(it::pumpUntil([&] { return visible(clicked) != before; }, kPatience)) << "Space";
+    EXPECT_TRUE(visible(focused)) << "Space pressed the eye out of sight";
+    ASSERT_TRUE(it::pressKeys("Return"));
+    EXPECT_TRUE(it::pumpUntil([&] { return visible(clicked) == before; }, kPatience)) << "Enter";
+    EXPECT_TRUE(visible(focused)) << "Enter pressed the eye out of sight";
+    EXPECT_EQ(viewStart(), scrolled);
+
+    // Tab goes on from the clicked row to the next.
+    ASSERT_TRUE(it::pressKeys("Tab"));
+    const size_t next = std::find(layers.begin(), layers.end(), m_stack->getLayerByID(clicked)) - layers.begin() + 1;
+    ASSERT_LT(next, layers.size());
+    EXPECT_TRUE(it::pumpUntil([&] { return wxWindow::FindFocus() == eye(layers[next]->m_iID); }, kPatience));
+}
+
+TEST_F(FrameUserTest, AClickedRowKeepsItsPlaceAndTakesTheKeys)
+{
+    clickedRowKeepsItsPlaceAndTakesTheKeys("editor_row_clicked");
+}
+
+TEST_F(FrameUserTest, UnderAWindowManagerAClickedRowKeepsItsPlaceAndTakesTheKeys)
+{
+    WindowManager manager;
+    if (!manager.running()) GTEST_SKIP() << "openbox is not installed (scripts/install-deps.sh installs it)";
+    clickedRowKeepsItsPlaceAndTakesTheKeys("editor_row_clicked_under_a_window_manager");
+}
+
+// A name typed into the panel, not yet confirmed, when the user clicks
+// another row: it goes to the layer it was typed for.
+TEST_F(FrameUserTest, ANameTypedBeforeAClickOnAnotherRowStaysWithItsLayer)
+{
+    const int first = m_stack->appendLayer(2)->m_iID;
+    const int second = m_stack->appendLayer(1)->m_iID;
+    show();
+    ASSERT_TRUE(clickRow(first));
+    wxWindow* name = m_frame->m_paramsPanel->getEditor("name")->getMainWidget();
+    ASSERT_TRUE(it::clickAt(name));
+    ASSERT_TRUE(it::pumpUntil([&] { return wxWindow::FindFocus() == name; }, kPatience));
+    ASSERT_TRUE(it::typeText("Soft"));
+    ASSERT_TRUE(it::pumpUntil([&] { return dynamic_cast<wxTextCtrl*>(name)->GetValue() == "Soft"; }, kPatience));
+    ASSERT_TRUE(clickRow(second));
+    it::pumpFor(200);
+    EXPECT_EQ(m_stack->getLayerByID(first)->getName(), "Soft");
+    EXPECT_NE(m_stack->getLayerByID(second)->getName(), "Soft");
+    // The rows, built anew for the new name, still ring the selected one.
+    EXPECT_EQ(m_frame->selectedIds(), std::set<int>{second});
+    wxWindow* focus = wxWindow::FindFocus();
+    EXPECT_TRUE(focus && focus->GetParent() == row(second));
+    EXPECT_FALSE(it::screenshot(m_frame, "editor_renamed_then_clicked").empty());
 }
 
 // ---- where files go ---------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <wx/panel.h>
 #include <wx/colordlg.h>
 #include <wx/dcmemory.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/settings.h>
 #include <wx/stattext.h>
@@ -113,6 +114,9 @@ void ColorDescriptorGUI::OnButtonClicked(wxCommandEvent& event)
         wxColourData data;
         data.SetColour(m_shown);
         wxColourDialog dialog(m_button->GetParent(), &data);
+        // The toolkit titles it from its own catalogue, not loaded in the
+        // user's language.
+        dialog.SetTitle(wxGetTranslation("Choose colour"));
         const wxSize screen(wxSystemSettings::GetMetric(wxSYS_SCREEN_X), wxSystemSettings::GetMetric(wxSYS_SCREEN_Y));
         dialog.Move(dialogPosition(m_button->GetScreenPosition(), dialog.GetSize(), screen));
         m_bDialogOpen = true;

@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 
 #include "widgets/controls/VornScrollBar.h"
+#include "widgets/params/DialogButtons.h"
 
 namespace VornholtWidgets {
 
@@ -18,13 +19,7 @@ wxPanel* buttonsPanel(wxWindow* dialog, wxStdDialogButtonSizer*& buttons, wxButt
                                  wxCLIP_CHILDREN | wxTAB_TRAVERSAL, wxPanelNameStr);
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(0, 10, 0, 0, 0);
-    buttons = new wxStdDialogButtonSizer();
-    ok = new wxButton(panel, wxID_OK, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
-    buttons->AddButton(ok);
-    cancel = new wxButton(panel, wxID_CANCEL, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                          "button");
-    buttons->AddButton(cancel);
-    buttons->Realize();
+    buttons = okCancelButtons(panel, &ok, &cancel);
     sizer->Add(buttons, 0, wxALIGN_CENTER, 5);
     sizer->Add(0, 10, 0, 0, 0);
     panel->SetSizer(sizer);
