@@ -15,16 +15,20 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 jobs="${JOBS:-$(nproc)}"
+# Tests spend much of their time waiting (for X, for a reader, for a timer):
+# twice as many as there are cores keep the cores busy. Their waits are
+# watchdogs far beyond such a load.
+test_jobs="${TEST_JOBS:-$((2 * jobs))}"
 xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -extension MIT-SHM")
 
 echo "== $(date +%T) Release build and tests"
 bash scripts/build.sh release
-"${xvfb[@]}" ctest --test-dir build/release --output-on-failure -j "$jobs"
+"${xvfb[@]}" ctest --test-dir build/release --output-on-failure -j "$test_jobs"
 
 echo "== $(date +%T) Sanitizer build and tests"
 bash scripts/build.sh asan
 source scripts/sanitizer-env.sh
-"${xvfb[@]}" ctest --test-dir build/asan --output-on-failure -j "$jobs" ||
+"${xvfb[@]}" ctest --test-dir build/asan --output-on-failure -j "$test_jobs" ||
     "${xvfb[@]}" bash scripts/rerun-tracer-crashes.sh build/asan
 
 echo "== $(date +%T) Fuzzing"
