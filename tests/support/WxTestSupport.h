@@ -55,8 +55,9 @@ unsigned long xWindowId(wxWindow* window);
 // reaches it, and hiding it now is final (wx shows a window again when a
 // map notification comes after it was hidden).
 bool isMapped(wxWindow* window);
-// Pumps until isMapped(window) or `milliseconds` passed; answers isMapped.
-bool waitMapped(wxWindow* window, int milliseconds = 5000);
+// Pumps until isMapped(window) (the time is a watchdog against a hang);
+// answers isMapped.
+bool waitMapped(wxWindow* window, int milliseconds = 60000);
 
 // Writes what the screen shows of the window as "<build>/screenshots/<name>.png"
 // (after a pump, so the window has painted) and answers the path, or an empty

@@ -138,10 +138,12 @@ TEST_F(CustomPanel, ChoicesAndColoursEditThroughTheCustomControls)
         opened = true;
         EXPECT_TRUE(colour->hasSubDlgOpen());
         ColorListPanel* cells = popup->getPanel()->getCommonCells();
+        // The cells' size once the pop-up is on the screen, laid out.
+        inkwave_test::waitMapped(cells);
+        inkwave_test::pumpEvents();
         const int cell = cells->GetSize().x / 8;
         inkwave_test::clickAt(cells, wxPoint(cell * 4 + cell / 2, cells->GetSize().y / 2));
-        inkwave_test::pumpUntil([&] { return colour->getSwatch()->GetBackgroundColour() == wxColour(0, 0, 255); },
-                                10000);
+        inkwave_test::pumpUntil([&] { return colour->getSwatch()->GetBackgroundColour() == wxColour(0, 0, 255); });
         inkwave_test::screenshot(popup, "custom_panel_colour_popup");
         popup->EndModal(wxID_OK);
     });
