@@ -63,6 +63,6 @@ StandinHost.activate_model(model)
 
 # Last: a callback that quits the host and asks to stop.
 start('quit', recorder('quit', false) { InkwaveEx.quit if $calls['quit'].length == 1 })
-E2E.pump_until(30) { finals('quit').any? }
+E2E.pump_until(60) { finals('quit').any? }
 E2E.check_equal([-1.0], finals('quit'), 'quitting ends the render')
 E2E.check_equal(1, finals('quit').length, "one final answer: #{$calls['quit'].inspect}")

@@ -206,7 +206,9 @@ TEST_F(FrameRoughEdgesTest, TheImageMaskFileFieldIsAsWideAsThePictureLayers)
     ASSERT_EQ(std::string(field->GetValue().utf8_str()), texture.u8string());
     EXPECT_EQ(field->GetInsertionPoint(), field->GetLastPosition());
     const int hidden = field->GetTextExtent(field->GetValue()).x - field->GetClientSize().x;
-    if (hidden > 0) EXPECT_GT(scrollOffset(field), hidden - 40);
+    if (hidden > 0) {
+        EXPECT_GT(scrollOffset(field), hidden - 40);
+    }
     EXPECT_GT(field->GetClientSize().x, field->GetTextExtent("texture-final.png").x + 10);
     EXPECT_FALSE(it::screenshot(m_frame, "editor_image_mask_file_field").empty());
     fs::remove_all(folder.parent_path());

@@ -147,23 +147,31 @@ public:
             execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
             _exit(127);
         }
-        // Running once it has taken the root window's redirection; a missing
-        // program has ended by then.
-        it::pumpFor(800);
+        // Running once it names its check window on the root window (it has
+        // taken the root's redirection by then); a missing program ends.
         int status = 0;
-        if (m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == m_pid) m_pid = -1;
+        it::pumpUntil([&] {
+            if (m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == m_pid) m_pid = -1;
+            return m_pid <= 0 || it::windowManagerRunning();
+        });
+        if (m_pid > 0 && !it::windowManagerRunning()) stop();
     }
-    ~WindowManager()
+    ~WindowManager() { stop(); }
+    bool running() const { return m_pid > 0; }
+
+private:
+    void stop()
     {
         if (m_pid <= 0) return;
         kill(m_pid, SIGTERM);
         int status = 0;
         waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        // The frames it made go with it; the windows are the program's again.
+        it::pumpUntil([] { return !it::windowManagerRunning(); });
         it::pumpFor(200);
     }
-    bool running() const { return m_pid > 0; }
 
-private:
     pid_t m_pid = -1;
 };
 

@@ -309,6 +309,11 @@ TEST(EditorRealInput, RenamingALayerRunsNothingWhileAValueRunsTheStack)
     ASSERT_NE(frame, nullptr);
     inkwave::LayerStack& stack = *activeRecord()->m_layerStack;
     inkwave::LayerProcessor& processor = *activeRecord()->m_layerProcessor;
+    // The shipped Pencil 1, whose first layer's last number shows on the
+    // picture: an earlier test of this program may have left another stack
+    // (a paint layer with no strokes first changes nothing).
+    ASSERT_TRUE(frame->load(std::filesystem::path(INKWAVE_BINARY_DIR) / "extension" / "presets" / "Pencil 1.ikw"));
+    waitForPicture();
 
     // The first layer, where a run would start over with the whole stack,
     // selected by a click on its row.

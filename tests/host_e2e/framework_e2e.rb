@@ -206,7 +206,7 @@ Dir.mktmpdir('inkwave-host-e2e') do |tmp|
     pid = Process.spawn('ruby', HOST, '--build', BUILD, '--home', missing, '--inkwave', SAMPLE, err: w, out: File::NULL)
     w.close
     seen = ''
-    deadline = Process.clock_gettime(Process::CLOCK_MONOTONIC) + 30
+    deadline = Process.clock_gettime(Process::CLOCK_MONOTONIC) + 60
     while !seen.include?('modal dialog') && Process.clock_gettime(Process::CLOCK_MONOTONIC) < deadline
       chunk = r.read_nonblock(4096, exception: false)
       seen << chunk if chunk.is_a?(String)

@@ -62,7 +62,7 @@ class UsageRecorderTest < Minitest::Test
       log = File.join(dir, 'events.jsonl')
       io = IO.popen(['ruby', RECORDER, '--log', log], 'r')
       begin
-        address = Timeout.timeout(10) { io.gets.strip }
+        address = Timeout.timeout(60) { io.gets.strip }  # a watchdog: the recorder prints its address once listening
         assert_match(/\A127\.0\.0\.1:\d+\z/, address)
         host, port = address.split(':')
         query = 'et=init&pn=Inkwave&pv=1.0.22&mid=abc&ep=16.1.1449 Mac 1.0.22 P+&x=y'

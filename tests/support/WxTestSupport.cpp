@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <chrono>
@@ -300,6 +301,31 @@ wxSize windowManagerMinimumSize(wxWindow* window)
         return true;
     });
     return size;
+}
+
+bool windowManagerRunning()
+{
+    // A window manager that follows the EWMH names its check window on the
+    // root window and on that window itself; the window goes when it ends.
+    // Asked on GTK's connection, whose error trap takes a vanished window.
+    const auto checkWindow = [](Display* display, Window of, Window& named) {
+        const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const int status = XGetWindowProperty(display, of, check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                                              &after, &data);
+        const bool found = status == Success && type == XA_WINDOW && format == 32 && count == 1 && data;
+        if (found) named = *reinterpret_cast<Window*>(data);
+        if (data) XFree(data);
+        return found;
+    };
+    return onGtkDisplay([&](Display* display) {
+        Window named = None, again = None;
+        return checkWindow(display, DefaultRootWindow(display), named) && checkWindow(display, named, again) &&
+               again == named;
+    });
 }
 
 bool waitMapped(wxWindow* window, int milliseconds)

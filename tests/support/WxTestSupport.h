@@ -86,6 +86,8 @@ bool focusXWindow(unsigned long id);
 // The smallest size the window's top-level asks a window manager for
 // (WM_NORMAL_HINTS); 0 x 0 when it asks for none.
 wxSize windowManagerMinimumSize(wxWindow* window);
+// Whether a window manager is running on the display (its EWMH check window).
+bool windowManagerRunning();
 // Clicks the close box of the window's top-level as a window manager does
 // (there is none under Xvfb): the WM_DELETE_WINDOW message of the
 // WM_PROTOCOLS the window takes part in, which GTK turns into its delete
