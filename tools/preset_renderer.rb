@@ -31,7 +31,7 @@ module PresetRenderer
     size = [across, (across * height.to_f / width).round]
     return if StandinHost.viewport_size == size
     StandinHost.resize_viewport(*size)
-    StandinHost.pump_until_idle(timeout: 10)
+    StandinHost.pump_until_idle(timeout: 60)
   end
 
   # Renders the active model through its stored project into picture (PNG)
