@@ -1,9 +1,12 @@
 #include "foundation/AtomicFileWriter.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <random>
 #include <streambuf>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -59,9 +62,9 @@ long long readSome(int fd, char* data, std::size_t size)
 int openToRead(const fs::path& file) { return _wopen(file.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT); }
 int setLength(int fd, std::int64_t length) { return _chsize_s(fd, length) == 0 ? 0 : errno; }
 // No unnamed files: the content goes straight into the target.
-int makeStaging() { return -1; }
+int makeStaging(fs::path&) { return -1; }
 // Windows opens a file for writing without shared write access.
-void lockWhole(int) {}
+bool lockWhole(int) { return true; }
 // A read-only file is kept, as a plain write keeps it.
 int writeRefusal(const fs::path& file) { return _waccess(file.c_str(), 2) != 0 && errno == EACCES ? EACCES : 0; }
 // A live writer's temporary is open without shared delete: only dead ones go.
@@ -114,12 +117,12 @@ int openInPlace(const fs::path& file, bool existed)
 long long readSome(int fd, char* data, std::size_t size) { return ::read(fd, data, size); }
 int openToRead(const fs::path& file) { return ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); }
 int setLength(int fd, std::int64_t length) { return ::ftruncate(fd, length) == 0 ? 0 : errno; }
-// An unnamed file in the system's temporary folder for content that is
-// written in place, gone with its descriptor; -1 when none can be made.
-int makeStaging()
+// An unnamed file in the system's temporary folder (`folder`) for content
+// that is written in place, gone with its descriptor; -1 when none can be made.
+int makeStaging(fs::path& folder)
 {
     std::error_code ec;
-    const fs::path folder = fs::temp_directory_path(ec);
+    folder = fs::temp_directory_path(ec);
     if (ec) return -1;
 #ifdef O_TMPFILE
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -130,10 +133,29 @@ int makeStaging()
     if (named >= 0) ::unlink(name.c_str());
     return named;
 }
-// Two writes in place of one file take turns.
-void lockWhole(int fd)
+// How long a write in place waits for another writer of the file: enough
+// for one of our own saves to copy its content over, while a holder that
+// never lets go (a stopped program, a backup tool) costs a refused save, not
+// a host that hangs with it.
+constexpr std::chrono::seconds kLockWait{5};
+
+// Two writes in place of one file take turns; flock is the lock that our
+// saves and the flock(1) tool take. It is asked for again and again: only
+// a signal ends a blocking wait, and a library in a host has none to send.
+// False when another writer held it all the while.
+bool lockWhole(int fd)
 {
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + kLockWait;
+    std::chrono::milliseconds pause(1);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return true;  // no locks here: nobody else takes one either
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) return false;
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
 }
 // Why a plain write of the file by this user would be refused, or 0. Root
@@ -366,6 +388,7 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target) : m_target(target)
         // path too long for the temporary's): the file is written in place,
         // as the desktop's file library does.
         if (code == EACCES || code == EPERM || code == ENAMETOOLONG) {
+            m_besideRefusal = code;
             startInPlace(existed, true);
             return;
         }
@@ -398,12 +421,32 @@ bool AtomicFileWriter::startInPlace(bool existed, bool stage)
     }
     m_inPlace = true;
     m_createdInPlace = !existed;
-    m_descriptor = stage ? makeStaging() : -1;
-    if (m_descriptor < 0) {
-        lockWhole(m_inPlaceTarget);
-        m_descriptor = m_inPlaceTarget;
-    }
+    m_descriptor = stage ? makeStaging(m_stagingFolder) : -1;
+    if (m_descriptor >= 0) return true;
+    m_stagingFolder.clear();
+    if (!lockTarget()) return false;
+    m_descriptor = m_inPlaceTarget;
     return true;
+}
+
+bool AtomicFileWriter::lockTarget()
+{
+    if (lockWhole(m_inPlaceTarget)) return true;
+    // Whoever holds it may have made the file meanwhile: it stays theirs.
+    m_createdInPlace = false;
+    m_failed = true;
+    m_error = m_target.u8string() + " is being written by another program";
+    return false;
+}
+
+bool AtomicFileWriter::failWriting(int code)
+{
+    if (m_stagingFolder.empty()) return fail("cannot write " + m_target.u8string() + ": ", code);
+    // The target's own disk may have room: say which folder has none.
+    return fail("cannot write " + m_target.u8string() + ": no temporary file can be made beside it (" +
+                    reasonOf(m_besideRefusal) + "), and the temporary folder " + m_stagingFolder.u8string() +
+                    " cannot take the new content: ",
+                code);
 }
 
 AtomicFileWriter::~AtomicFileWriter() { discard(); }
@@ -418,7 +461,7 @@ bool AtomicFileWriter::write(const void* data, std::size_t size)
         // A short write is no error in itself: the next one says why.
         const long long written = writeSome(m_descriptor, next, size);
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return fail("cannot write " + m_target.u8string() + ": ", written < 0 ? errno : EIO);
+        if (written <= 0) return failWriting(written < 0 ? errno : EIO);
         next += written;
         size -= static_cast<std::size_t>(written);
         m_position += written;
@@ -437,7 +480,7 @@ std::int64_t AtomicFileWriter::seek(std::int64_t offset, int whence)
         whence = SEEK_SET;
     }
     const std::int64_t position = seekTo(m_descriptor, offset, whence);
-    if (position < 0) fail("cannot write " + m_target.u8string() + ": ", errno);
+    if (position < 0) failWriting(errno);
     else m_position = position;
     return position;
 }
@@ -458,7 +501,7 @@ std::ostream& AtomicFileWriter::stream()
 bool AtomicFileWriter::copyInPlace(int from)
 {
     if (from != m_inPlaceTarget) {
-        lockWhole(m_inPlaceTarget);
+        if (!lockTarget()) return false;
         if (seekTo(from, 0, SEEK_SET) != 0 || seekTo(m_inPlaceTarget, 0, SEEK_SET) != 0)
             return fail("cannot write " + m_target.u8string() + ": ", errno);
         std::vector<char> buffer(1 << 16);
@@ -466,7 +509,14 @@ bool AtomicFileWriter::copyInPlace(int from)
             const std::size_t want = left < std::int64_t(buffer.size()) ? std::size_t(left) : buffer.size();
             const long long got = readSome(from, buffer.data(), want);
             if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return fail("cannot write " + m_target.u8string() + ": ", got < 0 ? errno : EIO);
+            if (got <= 0) {
+                const int code = got < 0 ? errno : EIO;
+                if (from != m_descriptor || m_stagingFolder.empty())
+                    return fail("cannot write " + m_target.u8string() + ": ", code);
+                return fail("cannot read the new content of " + m_target.u8string() +
+                                " back from the temporary folder " + m_stagingFolder.u8string() + ": ",
+                            code);
+            }
             for (long long done = 0; done < got;) {
                 const long long put = writeSome(m_inPlaceTarget, buffer.data() + done, std::size_t(got - done));
                 if (put < 0 && errno == EINTR) continue;

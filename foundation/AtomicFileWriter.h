@@ -27,7 +27,9 @@ namespace nk {
 // written in place: the content is made whole first in an unnamed file of
 // the system's temporary folder, then copied over the old one under an
 // exclusive lock, so that two such saves never mix. Only a kill or a full
-// disk during that copy can lose the old file.
+// disk during that copy can lose the old file. A save waits a few seconds at
+// most for a lock that another writer holds, then is refused and leaves the
+// file to it.
 //
 // Each save removes the temporaries of its target that earlier saves left
 // when they were killed: while a writer lives it holds a lock on its own.
@@ -67,7 +69,13 @@ private:
     class Buffer;
 
     bool fail(const std::string& what, int code);
+    // A failure to write the content, naming the temporary folder when the
+    // content was being staged there.
+    bool failWriting(int code);
     bool startInPlace(bool existed, bool stage);
+    // Takes the lock on the target for the write in place; false (and the
+    // error) when another writer kept it.
+    bool lockTarget();
     bool copyInPlace(int from);
     void discard();
 
@@ -78,6 +86,8 @@ private:
     bool m_inPlace = false;             // no temporary could be made: the target is written
     bool m_createdInPlace = false;      // ... and was not there before
     int m_inPlaceTarget = -1;           // the target, open for the in-place write
+    std::filesystem::path m_stagingFolder;  // where the content is staged for it; empty when not staged
+    int m_besideRefusal = 0;            // why no temporary could be made beside the target
     std::int64_t m_position = 0;        // where the next write goes
     std::int64_t m_length = 0;          // the content's length: the end of the furthest write
     bool m_failed = false;

@@ -1,25 +1,28 @@
 // Saves written in place (no temporary beside the target, or a rename the
 // folder refuses): the old file stays whole until the new content is, two
-// such saves never mix; and temporaries of long names stay their target's.
+// such saves never mix, a file another program holds is refused after a
+// short wait, and a temporary folder that cannot take the content is named;
+// and temporaries of long names stay their target's.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "foundation/AtomicFileWriter.h"
+#include "support/FileLockHolder.h"
 #include "support/FileSizeLimit.h"
+#include "support/InPlaceTarget.h"
 #include "support/SaveAsUser.h"
 #include "support/ScratchFolder.h"
 #include "support/Watchdog.h"
@@ -39,16 +42,14 @@ class InPlaceSaveTest : public test_support::ScratchFolderTest
 protected:
     InPlaceSaveTest() : ScratchFolderTest("inkwave-inplace-") {}
 
-    // A file whose folder path leaves no room for a temporary's longer name
-    // (a path of 4085 bytes; the temporary's is 18 longer): its saves are
-    // written in place, by any user.
-    fs::path inPlaceTarget(const std::string& name = "x.ikw")
+    fs::path inPlaceTarget(const std::string& name = "x.ikw") { return test_support::inPlaceTarget(m_dir, name); }
+
+    // A folder of the test's own for the content of saves in place.
+    fs::path stagingFolder()
     {
-        fs::path folder = m_dir;
-        while (folder.native().size() + 1 + 200 + 1 + name.size() <= 4085) folder /= std::string(200, 'd');
-        folder /= std::string(4085 - folder.native().size() - 1 - 1 - name.size(), 'e');
+        const fs::path folder = m_dir / "staging";
         fs::create_directories(folder);
-        return folder / name;
+        return folder;
     }
 
     // Writes `bytes` and then gives up, as an encoder that refuses a picture
@@ -141,45 +142,180 @@ TEST_F(InPlaceSaveTest, WithNowhereToStageTheOldFileIsNotTruncatedBeforeTheFirst
     EXPECT_EQ(content(file), "header!!body");
 }
 
+namespace {
+
+// The size of the file that process `pid` has open in `folder`, or -1.
+long long sizeOpenIn(pid_t pid, const fs::path& folder)
+{
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    const std::string prefix = folder.string() + "/";
+    long long size = -1;
+    DIR* dir = ::opendir(fds.c_str());
+    if (!dir) return -1;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string link = fds + "/" + entry->d_name;
+        char target[4096];
+        const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+        struct stat st{};
+        if (n > 0 && std::string(target, n).compare(0, prefix.size(), prefix) == 0 && ::stat(link.c_str(), &st) == 0)
+            size = st.st_size;
+    }
+    ::closedir(dir);
+    return size;
+}
+
+}  // namespace
+
 TEST_F(InPlaceSaveTest, AnInPlaceSaveWaitsForOneThatIsWriting)
 {
     const fs::path file = inPlaceTarget();
     put(file, kOld);
+    // The child stages its content in the test's folder: once that holds it
+    // whole, the child is at its commit, asking for the lock.
+    const fs::path staging = stagingFolder();
+    EnvironmentValue tmp("TMPDIR", staging.c_str());
     // The test holds the lock an in-place save takes while it writes.
     const int held = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    struct stat st{};
-    ASSERT_EQ(::fstat(held, &st), 0);
 
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(held);  // the lock is the test's alone
+        ::alarm(60);
         std::string error;
         _exit(writeFileAtomically(file, bytes("new"), error) ? 0 : 1);
     }
     ASSERT_GT(child, 0);
-    // Until the child either waits for the lock or is done.
-    test_support::Watchdog watchdog("an in-place save neither waited nor finished");
-    std::ostringstream inode;
-    inode << ":" << st.st_ino << " ";
-    bool waiting = false, exited = false;
     int status = 0;
-    while (!waiting && !exited) {
-        exited = ::waitpid(child, &status, WNOHANG) == child;
-        std::ifstream locks("/proc/locks");
-        for (std::string line; !exited && std::getline(locks, line);)
-            if (line.find("->") != std::string::npos && line.find(inode.str()) != std::string::npos) waiting = true;
-        if (!waiting && !exited) ::usleep(1000);
+    bool exited = false;
+    {
+        test_support::Watchdog watchdog("an in-place save never staged its content");
+        while (!(exited = ::waitpid(child, &status, WNOHANG) == child) && sizeOpenIn(child, staging) != 3)
+            ::usleep(1000);
     }
-    EXPECT_TRUE(waiting) << "the save wrote while another held the file";
-    EXPECT_EQ(content(file), kOld);
+    ASSERT_FALSE(exited) << "the save ended while another held the file";
+    // Nothing reaches the file while the test holds it.
+    ::usleep(200 * 1000);
+    EXPECT_EQ(content(file), kOld) << "the save wrote while another held the file";
     ::close(held);
-    if (!exited) {
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save did not take its turn";
     EXPECT_EQ(content(file), "new");
+}
+
+TEST_F(InPlaceSaveTest, AFileAnotherProgramHoldsIsRefusedWhileItHoldsIt)
+{
+    const fs::path file = inPlaceTarget();
+    const fs::path staging = stagingFolder();
+    const std::string busy = file.string() + " is being written by another program";
+    struct Case {
+        const char* name;
+        fs::path temporaryFolder;
+    };
+    const Case cases[] = {
+        {"staged in the temporary folder", staging},
+        {"written straight in place", m_dir / "missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnvironmentValue tmp("TMPDIR", c.temporaryFolder.c_str());
+        put(file, kOld);
+        test_support::FileLockHolder holder(file);
+        ASSERT_TRUE(holder.waitUntilHeld());
+        std::string error;
+        {
+            test_support::Watchdog watchdog("a save of a file another program holds");
+            EXPECT_FALSE(writeFileAtomically(file, bytes("new"), error));
+        }
+        EXPECT_EQ(error, busy);
+        EXPECT_TRUE(holder.stillHolding()) << "the save waited until the lock was let go";
+        EXPECT_EQ(content(file), kOld);
+        EXPECT_EQ(names(file.parent_path()), std::vector<std::string>{"x.ikw"});
+        EXPECT_TRUE(names(staging).empty());
+    }
+
+    // One of our own saves that writes the file straight in place holds it
+    // until its commit: another save is refused meanwhile, the first one ends well.
+    EnvironmentValue tmp("TMPDIR", (m_dir / "missing").c_str());
+    put(file, kOld);
+    AtomicFileWriter first(file);
+    ASSERT_TRUE(first.write("first", 5)) << first.error();
+    std::string error;
+    EXPECT_FALSE(writeFileAtomically(file, bytes("second"), error));
+    EXPECT_EQ(error, busy);
+    EXPECT_EQ(content(file).substr(5), kOld.substr(5)) << "nothing of the second save";
+    ASSERT_TRUE(first.commit()) << first.error();
+    EXPECT_EQ(content(file), "first");
+}
+
+TEST_F(InPlaceSaveTest, AFolderThatRefusesNewNamesOnAFileAnotherProgramHoldsGivesTheReason)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    // Owned by root and closed to others: the user's save goes in place.
+    const fs::path folder = m_dir / "closed";
+    fs::create_directories(folder);
+    ASSERT_EQ(::chmod(m_dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    const fs::path file = folder / "project.ikw";
+    put(file, kOld);
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    test_support::FileLockHolder holder(file);
+    ASSERT_TRUE(holder.waitUntilHeld());
+    std::string error;
+    {
+        test_support::Watchdog watchdog("a user's save of a file another program holds");
+        EXPECT_FALSE(test_support::saveAsUser(kNobody, file, "new", error));
+    }
+    EXPECT_EQ(error, file.string() + " is being written by another program");
+    EXPECT_TRUE(holder.stillHolding());
+    EXPECT_EQ(content(file), kOld);
+    EXPECT_EQ(names(folder), std::vector<std::string>{"project.ikw"});
+}
+
+TEST_F(InPlaceSaveTest, ATemporaryFolderThatCannotTakeTheContentIsNamed)
+{
+    const fs::path staging = stagingFolder();
+    EnvironmentValue tmp("TMPDIR", staging.c_str());
+    const auto stagingFull = [&](const fs::path& file, const char* besideReason) {
+        return "cannot write " + file.string() + ": no temporary file can be made beside it (" + besideReason +
+               "), and the temporary folder " + staging.string() + " cannot take the new content: File too large";
+    };
+    // No file may grow past 4 kB, the staged one first.
+    const fs::path file = inPlaceTarget();
+    put(file, kOld);
+    std::string error;
+    EXPECT_FALSE(test_support::underSizeLimit(4096, [&] {
+        return writeFileAtomically(file, bytes(std::string(200000, 'n')), error);
+    }));
+    EXPECT_EQ(error, stagingFull(file, "File name too long"));
+    EXPECT_EQ(content(file), kOld);
+
+    // A temporary beside the target is on the target's own disk: its name.
+    const fs::path beside = m_dir / "beside.ikw";
+    put(beside, kOld);
+    EXPECT_FALSE(test_support::underSizeLimit(4096, [&] {
+        return writeFileAtomically(beside, bytes(std::string(200000, 'n')), error);
+    }));
+    EXPECT_EQ(error, "cannot write " + beside.string() + ": File too large");
+    EXPECT_EQ(content(beside), kOld);
+
+    if (::geteuid() != 0) return;
+    // A user's save in a folder closed to new names.
+    const fs::path folder = m_dir / "closed";
+    fs::create_directories(folder);
+    ASSERT_EQ(::chmod(m_dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(staging.c_str(), 0777), 0);
+    const fs::path shared = folder / "project.ikw";
+    put(shared, kOld);
+    ASSERT_EQ(::chmod(shared.c_str(), 0666), 0);
+    {
+        test_support::FileSizeLimit limit(4096);
+        EXPECT_FALSE(test_support::saveAsUser(kNobody, shared, std::string(200000, 'n'), error));
+    }
+    EXPECT_EQ(error, stagingFull(shared, "Permission denied"));
+    EXPECT_EQ(content(shared), kOld);
 }
 
 TEST_F(InPlaceSaveTest, TwoInPlaceSavesAtOnceLeaveOneOfTheTwo)
