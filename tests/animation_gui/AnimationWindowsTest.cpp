@@ -32,7 +32,9 @@
 #include "foundation/sml.h"
 #include "host/LiveHostApp.h"
 #include "host/host_test_support.h"
+#include "support/FileLockHolder.h"
 #include "support/FileSizeLimit.h"
+#include "support/InPlaceTarget.h"
 #include "support/Watchdog.h"
 #include "support/WxTestSupport.h"
 #include "tests/animation/VideoCheck.h"
@@ -570,6 +572,38 @@ TEST_F(AnimationWindows, TargetsNoSaveWritesAreRefusedWithTheReason)
     EXPECT_EQ(contentOf(m_out / "protected"), "old");
     for (const auto& entry : fs::recursive_directory_iterator(m_out))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// A video saved in place (no room for a temporary's name beside it) over a
+// file that another program holds: the run ends with the export's message
+// after a short wait, the reason in the log, and the file left to it.
+TEST_F(AnimationWindows, AVideoOverAFileAnotherProgramHoldsEndsWithTheMessage)
+{
+    const fs::path video = test_support::inPlaceTarget(m_out, "held.avi");
+    std::ofstream(video, std::ios::binary) << "old";
+    test_support::FileLockHolder holder(video);
+    ASSERT_TRUE(holder.waitUntilHeld());
+    LogOfTest log;
+    animation_renderer_t renderer(nullptr);
+    wxString text, caption;
+    wxTEST_DIALOG(renderer.render(exportParams(0, 1, 2, video.string()), 320, 240),
+                  MessageAnswer(wxID_YES, &text, &caption));
+    ASSERT_EQ(renderer.m_state, animation_renderer_t::StateShowFrame);
+    text.clear();
+    {
+        test_support::Watchdog watchdog("a video over a file another program holds");
+        wxTEST_DIALOG(runFrames(renderer, 320, 240, 500), MessageAnswer(wxID_OK, &text, &caption));
+    }
+    EXPECT_EQ(text, "Unable to encode video.");
+    EXPECT_EQ(renderer.m_state, animation_renderer_t::StateIdle);
+    EXPECT_NE(log.lines().find("Animation stopped: Error writing the file: " + video.string() +
+                               " is being written by another program"),
+              std::string::npos)
+        << log.lines();
+    EXPECT_TRUE(holder.stillHolding());
+    EXPECT_EQ(contentOf(video), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(video.parent_path()), fs::directory_iterator()), 1)
+        << "nothing beside it";
 }
 
 TEST_F(AnimationWindows, FramesKeepTheirShapeInAVideoAndTheirSizeInASequence)

@@ -1,7 +1,8 @@
 // The editor window's files when they are not what they seem: a folder, a
 // device or a pipe opened as a project or named as the default preset is
-// refused with a log line and leaves the stack; a picture that cannot be
-// saved says why in the log.
+// refused with a log line and leaves the stack; a picture or a project that
+// cannot be saved says why in the log, and one that another program holds
+// is refused after a short wait.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,6 +26,8 @@
 #include "engine/LayerInfo.h"
 #include "engine/LayerProcessor.h"
 #include "engine/LayerStack.h"
+#include "support/FileLockHolder.h"
+#include "support/InPlaceTarget.h"
 #include "support/Watchdog.h"
 
 using namespace inkwave;
@@ -155,4 +158,41 @@ TEST_F(FrameFilesGuardTest, AFailedSaveLogsWhyAndShowsTheUsualMessage)
     EXPECT_TRUE(m_host->logged("Project not saved: cannot write " + project.string() + ": Permission denied"));
     std::ifstream in(project, std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "old");
+}
+
+// Saved in place (here: no room for a temporary's name beside it), a file
+// that another program holds is left to it after a short wait, and the
+// host's window shows the usual message.
+TEST_F(FrameFilesGuardTest, ASaveOverAFileAnotherProgramHoldsShowsTheUsualMessage)
+{
+    const int w = 8, h = 6;
+    std::vector<unsigned char> rgb(w * h * 3, 200), alpha(w * h, 255);
+    m_processor->m_resultImage = std::make_shared<Image>(w, h, rgb.data(), alpha.data());
+    const struct {
+        int command;
+        const char* name;
+        const char* message;
+        const char* logged;
+    } cases[] = {
+        {ID_SAVE_PROJECT, "project.ikw", "Unable to save project.", "Project not saved: "},
+        {ID_SAVE_IMAGE, "picture.png", "Unable to save image.", "Image not saved: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = test_support::inPlaceTarget(m_dir, c.name);
+        { std::ofstream(file, std::ios::binary) << "old"; }
+        test_support::FileLockHolder holder(file);
+        ASSERT_TRUE(holder.waitUntilHeld());
+        m_host->m_log.clear();
+        {
+            test_support::Watchdog watchdog(std::string("saving over a held ") + c.name);
+            wxTEST_DIALOG(command(c.command), wxExpectModal<wxFileDialog>(file.string()),
+                          wxExpectModal<wxMessageDialog>(wxID_OK).Describe(c.message));
+        }
+        EXPECT_TRUE(m_host->logged(c.logged + file.string() + " is being written by another program"))
+            << (m_host->m_log.empty() ? "no log line" : m_host->m_log.back());
+        EXPECT_TRUE(holder.stillHolding()) << "the save waited until the lock was let go";
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "old");
+    }
 }

@@ -1,5 +1,5 @@
 // The settings file is read only when it is a regular file, and a write that
-// is refused says why.
+// is refused says why, also when another program holds the file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +11,8 @@
 
 #include "host/settings_file.h"
 #include "support/ChildAnswer.h"
+#include "support/FileLockHolder.h"
+#include "support/InPlaceTarget.h"
 
 namespace fs = std::filesystem;
 
@@ -71,6 +73,33 @@ TEST(SettingsFileGuards, AWriteProtectedFileIsKeptAndTheReasonGiven)
     settings["auto_update"] = false;
     EXPECT_FALSE(writeSettingsFile(file.string(), settings, error));
     EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+    std::ifstream after(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), old);
+    fs::remove_all(dir);
+}
+
+TEST(SettingsFileGuards, AFileAnotherProgramHoldsIsKeptAndTheReasonGiven)
+{
+    const fs::path dir = fs::temp_directory_path() / ("inkwave-settings-guard-l-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    // Written in place: no room for a temporary's name beside it.
+    const fs::path file = test_support::inPlaceTarget(dir, "settings.bin");
+    ParameterMap settings;
+    settings["auto_update"] = true;
+    std::string error;
+    ASSERT_TRUE(writeSettingsFile(file.string(), settings, error)) << error;
+    std::ifstream before(file, std::ios::binary);
+    const std::string old((std::istreambuf_iterator<char>(before)), {});
+
+    test_support::FileLockHolder holder(file);
+    ASSERT_TRUE(holder.waitUntilHeld());
+    settings["auto_update"] = false;
+    {
+        test_support::Watchdog watchdog("writing settings that another program holds");
+        EXPECT_FALSE(writeSettingsFile(file.string(), settings, error));
+    }
+    EXPECT_EQ(error, file.string() + " is being written by another program");
+    EXPECT_TRUE(holder.stillHolding());
     std::ifstream after(file, std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), old);
     fs::remove_all(dir);

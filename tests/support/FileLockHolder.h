@@ -36,6 +36,8 @@ public:
         if (posix_spawnp(&m_pid, "flock", nullptr, &attributes, arguments, environ) != 0) m_pid = -1;
         posix_spawnattr_destroy(&attributes);
     }
+    // Ends when the lock is free: the command keeps it after the tool is
+    // gone, until its own end.
     ~FileLockHolder()
     {
         if (m_pid <= 0) return;
@@ -43,6 +45,8 @@ public:
         if (!m_ended)
             while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
             }
+        Watchdog watchdog("a lock let go by another program");
+        while (lockedByAnother()) ::usleep(1000);
     }
     FileLockHolder(const FileLockHolder&) = delete;
     FileLockHolder& operator=(const FileLockHolder&) = delete;
