@@ -7,7 +7,7 @@
 // session of their own, so that a terminal's signals to the host's group do
 // not end them; one ended from outside or found stopped before its whole
 // answer, or an idle one that does not take the request, is replaced and the
-// request sent once more. No more pictures are read at once than the machine's
+// request sent once more. Readers idle for some seconds end, down to one. No more pictures are read at once than the machine's
 // cores and memory allow; other callers wait their turn. Where the platform
 // has no such process (Windows), the decoders run in the host.
 #pragma once
@@ -49,9 +49,10 @@ std::string pictureReaderPath();
 // would; false with the reason, as for a picture.
 bool sendPictureReaderTestRequest(ReaderRequest request, std::string& reason);
 // For tests: called at each step of a request with the reader's process
-// id: while it waits idle (before the request is sent), after the host sent
-// its memory file for the pixels, and after the first word of its answer.
-// Empty: none.
+// id: while it waits idle (before the request is sent), when the reader has
+// answered the picture's size and waits for the memory file for its pixels
+// (before the host sends it), and after the first word of its answer. Empty:
+// none.
 enum class PictureReaderStep { Idle, Shared, Answering };
 void setPictureReaderStepHook(std::function<void(PictureReaderStep step, int readerId)> hook);
 // For tests: the program started as a reader (empty: the one beside the

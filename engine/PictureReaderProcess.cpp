@@ -335,13 +335,13 @@ const unsigned char* PictureReaderProcess::offerShared(size_t bytes)
         m_shared = createPictureMemoryFile(bytes);
         if (!m_shared.at) return nullptr;
     }
+    reached(PictureReaderStep::Shared);
     const std::uint32_t way = kPixelsShared;
     if (!send(&way, sizeof way, m_shared.file)) {
         // Nothing or part of the word went: the reader is not asked again.
         closePictureMemoryFile(m_shared);
         return nullptr;
     }
-    reached(PictureReaderStep::Shared);
     return m_shared.at;
 }
 

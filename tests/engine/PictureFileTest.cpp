@@ -662,8 +662,8 @@ TEST_F(PictureFileTest, AReaderEndedAtAnyStepCostsNoPicture)
         {"idle, killed", PictureReaderStep::Idle, SIGKILL},
         {"idle, stopped", PictureReaderStep::Idle, SIGSTOP},
         {"idle, ended by the terminal", PictureReaderStep::Idle, SIGHUP},
-        {"its memory file sent, killed", PictureReaderStep::Shared, SIGKILL},
-        {"its memory file sent, stopped", PictureReaderStep::Shared, SIGSTOP},
+        {"waiting for its memory file, killed", PictureReaderStep::Shared, SIGKILL},
+        {"waiting for its memory file, stopped", PictureReaderStep::Shared, SIGSTOP},
         {"in its answer, killed", PictureReaderStep::Answering, SIGKILL},
         {"in its answer, stopped", PictureReaderStep::Answering, SIGSTOP},
     };
@@ -688,6 +688,31 @@ TEST_F(PictureFileTest, AReaderEndedAtAnyStepCostsNoPicture)
         EXPECT_EQ(pictureReadersStarted(), 1u) << "one fresh reader";
         EXPECT_TRUE(m_view->m_log.empty());
     }
+}
+
+// An idle reader that does not take its request (alive, not stopped, but
+// not reading) is replaced within a short time instead of being waited on
+// for the reader's whole time limit.
+TEST_F(PictureFileTest, AnIdleReaderThatDoesNotTakeTheRequestIsReplaced)
+{
+    const std::string good = path("good.png");
+    ASSERT_TRUE(inkwave_test::writeBlankPng(good, 64, 48));
+    const std::string deaf = path("deaf-reader");
+    std::ofstream(deaf) << "#!/bin/sh\nexec sleep 600\n";
+    fs::permissions(deaf, fs::perms::owner_all);
+    stopPictureReaders();
+    const std::string program = setPictureReaderProgram(deaf);
+    startPictureReaderAhead();
+    setPictureReaderProgram(program);
+    const std::vector<int> idle = idlePictureReaderIds();
+    ASSERT_EQ(idle.size(), 1u);
+    resetPictureReaderCounts();
+    CountingRows rows;
+    ASSERT_TRUE(readPictureFile(good, rows)) << (m_view->m_log.empty() ? "" : m_view->m_log.back());
+    EXPECT_EQ(rows.size, wxSize(64, 48));
+    EXPECT_EQ(pictureReadersStarted(), 1u);
+    EXPECT_TRUE(waitUntilEnded(idle[0]));
+    EXPECT_TRUE(m_view->m_log.empty());
 }
 
 // Readers have a session of their own: a terminal's Ctrl-C or hang-up to the
