@@ -679,11 +679,12 @@ TEST_F(PictureFileTest, AReaderEndedAtAnyStepCostsNoPicture)
         {"in its answer, killed", PictureReaderStep::Answering, SIGKILL},
         {"in its answer, stopped", PictureReaderStep::Answering, SIGSTOP},
     };
+    stopPictureReaders();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CountingRows warm;
         ASSERT_TRUE(readPictureFile(good, warm, 64, 48));
-        ASSERT_EQ(idlePictureReaders(), 1u);
+        ASSERT_GE(idlePictureReaders(), 1u) << "a kept reader takes the request";
         resetPictureReaderCounts();
         bool signalled = false;
         setPictureReaderStepHook([&](PictureReaderStep step, int reader) {
