@@ -989,8 +989,10 @@ TEST_F(PictureFileTest, IdleReadersEndDownToOneAndGiveTheirMemoryBack)
         std::cout << "the kept reader's resident memory is not bounded in a sanitized build\n";
     size_t memoryFiles = 0, memoryBytes = 0;
     pictureMemoryFilesKept(memoryFiles, memoryBytes);
+    // The kept reader's own, kept for the next picture up to a 4K picture's
+    // size; the others' and the spare ones are gone.
     EXPECT_LE(memoryFiles, 1u);
-    EXPECT_LE(memoryBytes, size_t(640) * 640 * 4) << "the kept reader's, for a picture of the render's size";
+    EXPECT_LE(memoryBytes, size_t(3840) * 2160 * 4);
     std::cout << "readers at once " << most << ", kept reader " << resident / 1024 << " MB resident, host memory files "
               << memoryFiles << " of " << memoryBytes / 1024 << " kB\n";
 }
