@@ -1,0 +1,58 @@
+#include "engine/PictureReaderRequest.h"
+
+#include <memory>
+#include <mutex>
+
+#include "engine/IdlePictureReaders.h"
+#include "engine/PictureReadTurn.h"
+
+namespace inkwave {
+
+namespace {
+
+std::mutex g_mutex;
+double g_timeLimitSeconds = 60;
+
+}  // namespace
+
+#ifndef _WIN32
+
+PictureRead askPictureReader(const PictureRequest& request, PictureRows& rows, std::string& reason)
+{
+    const PictureReadTurn turn;
+    double seconds;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        seconds = g_timeLimitSeconds;
+    }
+    std::unique_ptr<PictureReaderProcess> reader = takeIdlePictureReader();
+    const bool kept = reader != nullptr;
+    if (!reader && !(reader = PictureReaderProcess::start(reason))) return PictureRead::Failed;
+    ReplyResult result = reader->ask(request, rows, reason, seconds, kept);
+    if (result == ReplyResult::Broken && reader->endedFromOutside(reason)) {
+        // Ended from outside (a signal, the OOM killer) or found stopped, at
+        // any step of its answer: once more, to a fresh reader. A reader's
+        // own fault is not asked again.
+        reader.reset();
+        if (!(reader = PictureReaderProcess::start(reason))) return PictureRead::Failed;
+        result = reader->ask(request, rows, reason, seconds, false);
+        if (result == ReplyResult::Broken) reader->endedFromOutside(reason);
+    }
+    if (result == ReplyResult::Broken) return PictureRead::Failed;  // this reader ends here
+    keepIdlePictureReader(std::move(reader));
+    return result == ReplyResult::Picture   ? PictureRead::Picture
+           : result == ReplyResult::Refused ? PictureRead::Refused
+                                            : PictureRead::Failed;
+}
+
+#endif
+
+double setPictureReaderTimeLimit(double seconds)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const double before = g_timeLimitSeconds;
+    g_timeLimitSeconds = seconds;
+    return before;
+}
+
+}  // namespace inkwave
