@@ -173,13 +173,13 @@ bool fileVersion(const std::string& file, fs::file_time_type& modified, std::uin
     return !timeError && !sizeError;
 }
 
-bool readPictureFile(const std::string& file, PictureRows& rows, int fitWidth, int fitHeight)
+bool readPictureFile(const std::string& file, PictureRows& rows, int fitWidth, int fitHeight, PictureFit fit)
 {
     Version version;
     const bool versioned = versionOf(file, version);
     if (versioned && g_undecodable.has(version)) return false;
     std::string reason;
-    const PictureRead read = readPictureApart(file, rows, reason, fitWidth, fitHeight);
+    const PictureRead read = readPictureApart(file, rows, reason, fitWidth, fitHeight, fit);
     if (read == PictureRead::Picture) {
         if (!rows.warning.empty() && firstOf(g_warningsLogged, file))
             logLine("Picture read with warnings (" + rows.warning + "): " + file);

@@ -466,11 +466,14 @@ PictureRead ask(const PictureRequest& request, PictureRows& rows, std::string& r
         reason = "cannot be read";
         return PictureRead::Refused;
     }
+    // A picture for an exact size comes whole: the caller scales it.
+    const bool cover = request.fit == PictureFit::Cover;
     DecodedPicture picture;
-    if (!decodePicture(bytes.data(), bytes.size(), picture, reason, request.fitWidth, request.fitHeight))
+    if (!decodePicture(bytes.data(), bytes.size(), picture, reason, cover ? request.fitWidth : 0,
+                       cover ? request.fitHeight : 0))
         return PictureRead::Refused;
     bytes = std::vector<unsigned char>();
-    if (!reducePictureToFit(picture, request.fitWidth, request.fitHeight, reason)) return PictureRead::Failed;
+    if (cover && !reducePictureToFit(picture, request.fitWidth, request.fitHeight, reason)) return PictureRead::Failed;
     if (!rows.start(picture.width, picture.height, picture.channels)) {
         reason = "out of memory";
         return PictureRead::Failed;
@@ -488,7 +491,7 @@ PictureRead ask(const PictureRequest& request, PictureRows& rows, std::string& r
 }  // namespace
 
 PictureRead readPictureApart(const std::string& file, PictureRows& rows, std::string& reason, int fitWidth,
-                             int fitHeight)
+                             int fitHeight, PictureFit fit)
 {
     PictureRequest request;
     // Resolved here and now: the reader's current folder is not the host's.
@@ -509,6 +512,7 @@ PictureRead readPictureApart(const std::string& file, PictureRows& rows, std::st
     if (fitWidth > 0 && fitHeight > 0 && fitWidth <= kMaxPictureSide && fitHeight <= kMaxPictureSide) {
         request.fitWidth = fitWidth;
         request.fitHeight = fitHeight;
+        request.fit = fit;
     }
     return ask(request, rows, reason);
 }

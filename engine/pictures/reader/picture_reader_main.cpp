@@ -18,13 +18,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "engine/PictureRescale.h"
-#include "engine/pictures/PictureDecoder.h"
 #include "engine/pictures/PictureReaderProtocol.h"
+#include "engine/pictures/reader/PictureAnswer.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define INKWAVE_READER_ASAN 1
@@ -143,7 +143,7 @@ bool writeAll(int fd, const void* data, size_t n)
 // The file, mapped; never a FIFO, device or folder, whose opening or reading
 // could block or never end (O_NONBLOCK keeps the opening itself from
 // waiting for a FIFO's writer).
-bool decodeFile(const std::string& path, int fitWidth, int fitHeight, DecodedPicture& picture, std::string& reason)
+bool decodeFile(const std::string& path, const PictureRequest& request, PictureAnswer& answer, std::string& reason)
 {
     // The host resolves the name against its current folder: this one's
     // may be another.
@@ -193,7 +193,7 @@ bool decodeFile(const std::string& path, int fitWidth, int fitHeight, DecodedPic
     }
     bool ok = false;
     try {
-        ok = decodePicture(bytes.data(), size, picture, reason, fitWidth, fitHeight);
+        ok = answer.decode(bytes.data(), size, request, reason);
     } catch (const std::bad_alloc&) {
         reason = "out of memory";
     } catch (const std::exception& e) {
@@ -242,22 +242,31 @@ bool mapShared(size_t bytes)
     return ok && g_shared.at;
 }
 
-// Fills the memory file the host sent with the picture's pixels; false when
-// there is none or it is too small (the host then gets no answer).
-bool fillShared(const DecodedPicture& picture)
-{
-    if (!mapShared(picture.bytes())) return false;
-    std::memcpy(g_shared.at, picture.pixels.get(), picture.bytes());
-    return true;
-}
-
-bool answerPicture(const ReadBytes& read, const WriteBytes& write, const DecodedPicture& picture)
+// The pixels go in the memory file the host sent (scaled straight into it),
+// or through the socket; false when the host asked for them in a memory file
+// it did not send, or one too small (the host then gets no answer).
+bool answerPicture(const ReadBytes& read, const WriteBytes& write, const PictureAnswer& answer)
 {
     std::uint32_t way;
-    if (!writePictureHeader(write, picture) || !read(&way, sizeof way)) return false;
-    if (way == kPixelsInRows) return writePictureRows(write, picture);
-    const std::uint32_t filled = kSharedFilled;
-    return way == kPixelsShared && fillShared(picture) && write(&filled, sizeof filled);
+    if (!writePictureHeader(write, answer.width(), answer.height(), answer.channels(), answer.warning()) ||
+        !read(&way, sizeof way))
+        return false;
+    if (way == kPixelsInRows && !answer.scaled()) return writePictureRows(write, answer.picture());
+    if (way != kPixelsInRows && (way != kPixelsShared || !mapShared(answer.bytes()))) return false;
+    // The host waits for the pixels: a scaling without memory ends this
+    // reader, and the host's reading with it.
+    try {
+        if (way == kPixelsShared) {
+            answer.writeRows(g_shared.at);
+            const std::uint32_t filled = kSharedFilled;
+            return write(&filled, sizeof filled);
+        }
+        std::unique_ptr<unsigned char[]> rows(new unsigned char[answer.bytes()]);
+        answer.writeRows(rows.get());
+        return write(rows.get(), answer.bytes());
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 [[noreturn]] void spinForEver()
@@ -293,13 +302,12 @@ int main()
         PictureRequest request;
         if (!readRequest(read, request)) return 0;
         allowCpuForOnePicture();
-        DecodedPicture picture;
+        PictureAnswer answer;
         std::string reason;
         switch (request.kind) {
         case ReaderRequest::Decode:
-            if (decodeFile(request.text, request.fitWidth, request.fitHeight, picture, reason) &&
-                reducePictureToFit(picture, request.fitWidth, request.fitHeight, reason)) {
-                if (!answerPicture(read, write, picture)) return 0;
+            if (decodeFile(request.text, request, answer, reason)) {
+                if (!answerPicture(read, write, answer)) return 0;
             } else if (!writeRefusalReply(write, reason)) {
                 return 0;
             }
