@@ -1,0 +1,22 @@
+// Memory files of readers that ended, kept for the next readers: their
+// pages are in place already. Only an ended reader's: no reader sees
+// another's.
+#pragma once
+
+#include <cstddef>
+
+#include "engine/PictureMemoryFile.h"
+
+namespace inkwave {
+
+// A reader keeps its memory file for the next picture up to this size (a 4K
+// RGBA picture); a larger one goes when its picture is read.
+constexpr size_t kKeptPictureMemoryBytes = size_t(40) << 20;
+
+// A spare memory file of at least `bytes` (the largest for 0), or none.
+PictureMemoryFile takeSparePictureMemoryFile(size_t bytes);
+// Keeps an ended reader's memory file while there is room (it is none
+// after); the caller closes one that was not kept.
+void keepSparePictureMemoryFile(PictureMemoryFile& shared);
+
+}  // namespace inkwave
