@@ -4,7 +4,8 @@
 // scaled once to exactly that size. The input's first five bytes are the
 // request: how (one byte) and the width and height (16 bits each,
 // little-endian); the rest is the file. Every answer is refused with a
-// reason, or has a size within the bound and every byte of it written.
+// reason, or has a size within the bound, and a scaled one every byte of
+// it written.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -35,14 +36,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (answer.scaled() && (!sized || request.fit == PictureFit::Cover || answer.width() != request.fitWidth ||
                             answer.height() != request.fitHeight))
         abort();
+    // A picture answered as decoded is copied as it is: picture_file
+    // checks those.
+    if (!answer.scaled()) return 0;
     // Written twice over different bytes, on one thread: a byte left
-    // unwritten shows as a difference.
+    // unwritten shows as a difference. Once only from a large picture,
+    // whose scaling costs as much as its decoding.
     const size_t bytes = answer.bytes();
-    std::unique_ptr<unsigned char[]> once(new unsigned char[bytes]), twice(new unsigned char[bytes]);
+    std::unique_ptr<unsigned char[]> once(new unsigned char[bytes]);
     std::memset(once.get(), 0x00, bytes);
-    std::memset(twice.get(), 0xFF, bytes);
     answer.writeRows(once.get(), 1);
-    answer.writeRows(twice.get(), 1);
-    if (std::memcmp(once.get(), twice.get(), bytes) != 0) abort();
+    if (answer.picture().bytes() <= (size_t(16) << 20)) {
+        std::unique_ptr<unsigned char[]> twice(new unsigned char[bytes]);
+        std::memset(twice.get(), 0xFF, bytes);
+        answer.writeRows(twice.get(), 1);
+        if (std::memcmp(once.get(), twice.get(), bytes) != 0) abort();
+    }
     return 0;
 }

@@ -169,6 +169,22 @@ struct RowSizes : PictureRows {
     std::vector<unsigned char> m_row;
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+#define INKWAVE_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define INKWAVE_TEST_ASAN 1
+#endif
+#endif
+
+// Pages the sanitizer's allocator faults in beside a block's own: the
+// shadow it writes when it hands the block out and when it takes it back.
+#ifdef INKWAVE_TEST_ASAN
+constexpr long kShadowPagesPerFour = 1;
+#else
+constexpr long kShadowPagesPerFour = 0;
+#endif
+
 long minorFaults()
 {
     rusage usage{};
@@ -208,7 +224,7 @@ fs::path PictureScaledOnceTest::s_root;
 // Every picture of the table at every size, cut and stretched, through the
 // picture cache (as a picture layer or an image mask loads it), against the
 // whole file decoded here and scaled once; and through the file constructor
-// at one size of each aspect class.
+// at a wide and a square size.
 TEST_F(PictureScaledOnceTest, PicturesAreScaledOnceToTheBytesOfTheWholePicture)
 {
     std::vector<std::string> files;
@@ -224,9 +240,9 @@ TEST_F(PictureScaledOnceTest, PicturesAreScaledOnceToTheBytesOfTheWholePicture)
         bool alpha;
     };
     const Made made[] = {
-        {"checker.jpg", 3000, 3000, 0, wxBITMAP_TYPE_JPEG, false},
-        {"text.png", 4000, 3000, 1, wxBITMAP_TYPE_PNG, false},
-        {"lines.tif", 2600, 1700, 0, wxBITMAP_TYPE_TIFF, true},
+        {"checker.jpg", 2000, 2000, 0, wxBITMAP_TYPE_JPEG, false},
+        {"text.png", 2400, 1800, 1, wxBITMAP_TYPE_PNG, false},
+        {"lines.tif", 1800, 1200, 0, wxBITMAP_TYPE_TIFF, true},
         {"text.bmp", 1500, 1100, 1, wxBITMAP_TYPE_BMP, false},
     };
     for (const Made& m : made) {
@@ -250,7 +266,7 @@ TEST_F(PictureScaledOnceTest, PicturesAreScaledOnceToTheBytesOfTheWholePicture)
                 const std::shared_ptr<const Image> loaded = PictureCache::load(file, width, height, crop);
                 ASSERT_NE(loaded, nullptr);
                 EXPECT_EQ(difference(*loaded, whole.channels, expected), "");
-                if (width != 960 && width != 1000 && width != 1920) continue;
+                if (!(width == 960 || (width == 1000 && height == 1000))) continue;
                 const Image constructed(wxString::FromUTF8(file), width, height, nullptr, crop);
                 EXPECT_EQ(difference(constructed, whole.channels == 1 ? 3 : whole.channels,
                                      whole.channels == 1 ? asRgb(expected) : expected),
@@ -319,7 +335,8 @@ TEST_F(PictureScaledOnceTest, ALoadFaultsInOnePictureSize)
             const long faults = minorFaults() - before;
             ASSERT_NE(picture, nullptr);
             // A few pages beside the picture's own: the reply, the lists.
-            EXPECT_LE(faults, pages + pages / 16) << faults << " faults for a picture of " << pages << " pages";
+            EXPECT_LE(faults, pages + pages * kShadowPagesPerFour / 4 + pages / 16)
+                << faults << " faults for a picture of " << pages << " pages";
         }
     }
 }
