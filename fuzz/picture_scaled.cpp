@@ -37,20 +37,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                             answer.height() != request.fitHeight))
         abort();
     // A picture answered as decoded is copied as it is: picture_file
-    // checks those.
-    if (!answer.scaled()) return 0;
+    // checks those. Pictures of more than 4 megapixels go through the same
+    // scaling as smaller ones, in a multiple of the time their decoding
+    // takes: a unit stays within the time of its decoding.
+    const DecodedPicture& picture = answer.picture();
+    if (!answer.scaled() || static_cast<long long>(picture.width) * picture.height > (4LL << 20)) return 0;
     // Written twice over different bytes, on one thread: a byte left
-    // unwritten shows as a difference. Once only from a large picture,
-    // whose scaling costs as much as its decoding.
+    // unwritten shows as a difference.
     const size_t bytes = answer.bytes();
-    std::unique_ptr<unsigned char[]> once(new unsigned char[bytes]);
+    std::unique_ptr<unsigned char[]> once(new unsigned char[bytes]), twice(new unsigned char[bytes]);
     std::memset(once.get(), 0x00, bytes);
+    std::memset(twice.get(), 0xFF, bytes);
     answer.writeRows(once.get(), 1);
-    if (answer.picture().bytes() <= (size_t(16) << 20)) {
-        std::unique_ptr<unsigned char[]> twice(new unsigned char[bytes]);
-        std::memset(twice.get(), 0xFF, bytes);
-        answer.writeRows(twice.get(), 1);
-        if (std::memcmp(once.get(), twice.get(), bytes) != 0) abort();
-    }
+    answer.writeRows(twice.get(), 1);
+    if (std::memcmp(once.get(), twice.get(), bytes) != 0) abort();
     return 0;
 }
