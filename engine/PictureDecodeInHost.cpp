@@ -25,18 +25,22 @@ PictureRead askPictureReader(const PictureRequest& request, PictureRows& rows, s
     const fs::path path = fs::u8path(request.text);
     if (!fs::is_regular_file(path, ec)) {
         reason = "not a regular file";
-        return PictureRead::Refused;
+        return PictureRead::Failed;
     }
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec || size == 0 || size > (std::uintmax_t(512) << 20)) {
-        reason = ec ? "cannot be read" : size == 0 ? "empty file" : "file too large";
-        return PictureRead::Refused;
+    if (!pictureFileIdentity(request.text, rows.file)) {
+        reason = "cannot be read";
+        return PictureRead::Failed;
+    }
+    const std::uintmax_t size = rows.file.size;
+    if (size == 0 || size > (std::uintmax_t(512) << 20)) {
+        reason = size == 0 ? "empty file" : "file too large";
+        return size == 0 ? PictureRead::Refused : PictureRead::Failed;
     }
     std::vector<unsigned char> bytes(static_cast<size_t>(size));
     std::ifstream in(path, std::ios::binary);
     if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
         reason = "cannot be read";
-        return PictureRead::Refused;
+        return PictureRead::Failed;
     }
     // A picture for an exact size comes whole: the caller scales it.
     const bool cover = request.fit == PictureFit::Cover;

@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <wx/image.h>
@@ -25,69 +26,59 @@ namespace inkwave {
 
 namespace {
 
-using Version = std::tuple<std::string, fs::file_time_type::rep, std::uintmax_t>;
+// A file's state as the host sees it at its name: what it was read from, or
+// refused by the decoder for.
+using State = std::pair<std::string, PictureFileIdentity>;
 
-bool versionOf(const std::string& file, Version& version)
+State stateOf(const std::string& file)
 {
-    fs::file_time_type modified;
-    std::uintmax_t bytes = 0;
-    if (!fileVersion(file, modified, bytes)) {
-        // A FIFO, a device or a folder has no byte size, but a time: it is
-        // refused once for each, as a file is.
-        std::error_code ec;
-        try {
-            modified = fs::last_write_time(fs::u8path(file), ec);
-        } catch (const std::exception&) {
-            return false;
-        }
-        if (ec) return false;
-        bytes = static_cast<std::uintmax_t>(-1);
-    }
-    version = Version(file, modified.time_since_epoch().count(), bytes);
-    return true;
+    State state(file, PictureFileIdentity());
+    pictureFileIdentity(file, state.second);  // all 0 when there is none
+    return state;
 }
 
-// Versions of files, forgotten all at once beyond a bound.
-class VersionSet {
+// Entries forgotten all at once beyond a bound.
+template <typename Entry>
+class BoundedSet {
 public:
-    bool add(const Version& v)
+    bool add(const Entry& e)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_versions.size() >= kMaxKept) m_versions.clear();
-        return m_versions.insert(v).second;
+        if (m_entries.size() >= kMaxKept) m_entries.clear();
+        return m_entries.insert(e).second;
     }
     void clear()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_versions.clear();
+        m_entries.clear();
     }
-    bool has(const Version& v) const
+    bool has(const Entry& e) const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_versions.count(v) != 0;
+        return m_entries.count(e) != 0;
     }
 
 private:
     static constexpr size_t kMaxKept = 1024;
     mutable std::mutex m_mutex;
-    std::set<Version> m_versions;
+    std::set<Entry> m_entries;
 };
 
-// A refused picture is logged once for each version of the file (path,
-// modification time, byte size): a render asks for it several times.
-VersionSet g_refusalsLogged;
-// Versions the decoder refused are not read again: a render asks for its
-// pictures many times, and each attempt would cost a reader's work again. A
-// reading that went wrong otherwise (a reader that died or ran out of time)
-// is not remembered: the next render tries again.
-VersionSet g_undecodable;
-// A picture read past damaged data is logged once for each version.
-VersionSet g_warningsLogged;
+// Files whose content the decoder refused are not read again while they are
+// the same file (device, inode, size, modification and change time as the
+// reader opened them): a render asks for its pictures many times, and each
+// attempt would cost a reader's work again. Any change, even a chmod or a
+// copy with its times kept, reads it again. A reading that went wrong
+// otherwise (the file could not be opened or read, a reader that died or
+// ran out of time) is not remembered: the next render tries again.
+BoundedSet<PictureFileIdentity> g_undecodable;
+// What a picture's reading said (a refusal, a failure, a warning) is logged
+// once for each state of its file and each thing said, not at every render.
+BoundedSet<std::tuple<std::string, PictureFileIdentity, std::string>> g_logged;
 
-bool firstOf(VersionSet& logged, const std::string& file)
+bool firstSaid(const State& state, const std::string& said)
 {
-    Version version;
-    return !versionOf(file, version) || logged.add(version);
+    return g_logged.add(std::make_tuple(state.first, state.second, said));
 }
 
 void logLine(const std::string& line) { hostView().log(line); }
@@ -175,13 +166,13 @@ bool fileVersion(const std::string& file, fs::file_time_type& modified, std::uin
 
 bool readPictureFile(const std::string& file, PictureRows& rows, int fitWidth, int fitHeight, PictureFit fit)
 {
-    Version version;
-    const bool versioned = versionOf(file, version);
-    if (versioned && g_undecodable.has(version)) return false;
+    const State before = stateOf(file);
+    if (before.second != PictureFileIdentity() && g_undecodable.has(before.second)) return false;
     std::string reason;
+    rows.file = PictureFileIdentity();
     const PictureRead read = readPictureApart(file, rows, reason, fitWidth, fitHeight, fit);
     if (read == PictureRead::Picture) {
-        if (!rows.warning.empty() && firstOf(g_warningsLogged, file))
+        if (!rows.warning.empty() && firstSaid(State(file, rows.file), "warning: " + rows.warning))
             logLine("Picture read with warnings (" + rows.warning + "): " + file);
         return true;
     }
@@ -193,10 +184,11 @@ bool readPictureFile(const std::string& file, PictureRows& rows, int fitWidth, i
     } catch (const std::exception&) {
         return false;
     }
-    if (read == PictureRead::Refused) {
-        if (versioned) g_undecodable.add(version);
-        if (firstOf(g_refusalsLogged, file)) logLine("Picture refused (" + reason + "): " + file);
-    } else if (firstOf(g_refusalsLogged, file)) {
+    if (read == PictureRead::Refused && rows.file != PictureFileIdentity()) {
+        g_undecodable.add(rows.file);
+        if (firstSaid(State(file, rows.file), "refused: " + reason))
+            logLine("Picture refused (" + reason + "): " + file);
+    } else if (firstSaid(stateOf(file), "not read: " + reason)) {
         logLine("Picture not read (" + reason + "), tried again next time: " + file);
     }
     return false;
@@ -213,9 +205,8 @@ bool loadPictureFile(const std::string& file, wxImage& picture, int fitWidth, in
 
 void forgetPictureRefusals()
 {
-    g_refusalsLogged.clear();
+    g_logged.clear();
     g_undecodable.clear();
-    g_warningsLogged.clear();
 }
 
 bool pictureThumbnail(const std::string& file, int width, int height, wxImage& thumbnail)

@@ -2,7 +2,7 @@
 // installed images, preset and style pictures): each is decoded by the
 // picture reader, a process of ours apart from the host, which checks the
 // size a file declares against the bound before anything is allocated (see
-// engine/PictureReader.h), and refusals are logged once for each version of
+// engine/PictureReader.h), and refusals are logged once for each state of
 // the file.
 #pragma once
 
@@ -18,23 +18,25 @@ class wxImage;
 namespace inkwave {
 
 // The version of a file (UTF-8 name): its modification time and byte size;
-// false when they cannot be read. Pictures are kept and refused per version.
+// false when they cannot be read. Pictures are kept per version.
 bool fileVersion(const std::string& file, std::filesystem::file_time_type& modified, std::uintmax_t& bytes);
 
 // Decodes the picture file (UTF-8 name) into rows through the picture
 // reader, reduced or scaled there for fitWidth x fitHeight as `fit` says
 // (0 x 0: whole; see PictureFit); false when it is refused or
 // cannot be read, and then, when the file is there, one log line for this
-// version of the file says why. A version the decoder refused is not read
-// again; one whose reading went wrong (a reader that died) is, next time. A
-// picture read past damaged data is logged once for each version.
+// state of the file says why. A file whose content the decoder refused is
+// not read again while it is the same file (device, inode, size,
+// modification and change time); one whose reading went wrong (it could not
+// be opened or read, a reader that died) is, next time. A picture read past
+// damaged data is logged once for each state of the file.
 bool readPictureFile(const std::string& file, PictureRows& rows, int fitWidth = 0, int fitHeight = 0,
                      PictureFit fit = PictureFit::Cover);
 // The same into a wxImage (RGB, and alpha where the picture has any),
 // reduced to cover fitWidth x fitHeight; the picture is untouched on a
 // failure.
 bool loadPictureFile(const std::string& file, wxImage& picture, int fitWidth = 0, int fitHeight = 0);
-// Forgets which versions of files were refused and logged (for tests).
+// Forgets which files were refused and logged (for tests).
 void forgetPictureRefusals();
 
 // The picture reduced to fit width x height (its proportions kept, never

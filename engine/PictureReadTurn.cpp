@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/PictureReader.h"
+#include "engine/ProcessMemoryLimit.h"
 
 #ifndef _WIN32
 #include <sched.h>
@@ -32,10 +33,10 @@ size_t machineReadLimit()
     size_t cores = sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<size_t>(CPU_COUNT(&set)) : 0;
     if (cores == 0) cores = std::max(1u, std::thread::hardware_concurrency());
     // A reader's limit is 1.5 GB of address space; half of that resident
-    // is what a large picture takes.
-    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-    const size_t memory = pages > 0 && pageSize > 0 ? static_cast<size_t>(pages) * pageSize / (size_t(768) << 20) : 1;
-    return std::max<size_t>(1, std::min(cores, memory));
+    // is what a large picture takes, in the memory this process may use
+    // (its cgroup's, where it has a limit).
+    const std::uint64_t memory = processMemoryLimit() / (std::uint64_t(768) << 20);
+    return static_cast<size_t>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(cores, memory)));
 #endif
 }
 

@@ -1,6 +1,7 @@
 #include "engine/PictureReader.h"
 
 #include <filesystem>
+#include <mutex>
 
 #include "engine/PictureReaderRequest.h"
 
@@ -10,6 +11,13 @@
 #endif
 
 namespace inkwave {
+
+namespace {
+
+std::mutex g_programMutex;
+std::string g_program;  // empty: the one beside the library
+
+}  // namespace
 
 PictureRead readPictureApart(const std::string& file, PictureRows& rows, std::string& reason, int fitWidth,
                              int fitHeight, PictureFit fit)
@@ -22,11 +30,11 @@ PictureRead readPictureApart(const std::string& file, PictureRows& rows, std::st
         request.text = path.is_absolute() ? file : std::filesystem::absolute(path, ec).u8string();
         if (ec || file.empty()) {
             reason = "cannot be opened (no such file)";
-            return PictureRead::Refused;
+            return PictureRead::Failed;
         }
     } catch (const std::exception&) {
         reason = "not a file name";
-        return PictureRead::Refused;
+        return PictureRead::Failed;
     }
     // A side past the bound (a poster-size render) is past every picture's:
     // nothing is reduced.
@@ -35,7 +43,26 @@ PictureRead readPictureApart(const std::string& file, PictureRows& rows, std::st
         request.fitHeight = fitHeight;
         request.fit = fit;
     }
-    return askPictureReader(request, rows, reason);
+    // The picture is the file's at the name only when the file there is
+    // still the one the reader opened: one replaced or changed around the
+    // reading is read again, once.
+    for (int attempt = 0;; ++attempt) {
+        const PictureRead read = askPictureReader(request, rows, reason);
+        PictureFileIdentity now;
+        if (read != PictureRead::Picture || (pictureFileIdentity(request.text, now) && now == rows.file)) return read;
+        if (attempt == 1) {
+            reason = "changed while it was read";
+            return PictureRead::Failed;
+        }
+    }
+}
+
+std::string setPictureReaderProgram(const std::string& program)
+{
+    std::lock_guard<std::mutex> lock(g_programMutex);
+    std::string before = g_program;
+    g_program = program;
+    return before;
 }
 
 std::string pictureReaderPath()
@@ -43,6 +70,10 @@ std::string pictureReaderPath()
 #ifdef _WIN32
     return std::string();
 #else
+    {
+        std::lock_guard<std::mutex> lock(g_programMutex);
+        if (!g_program.empty()) return g_program;
+    }
     // The library this code was linked into; a program's own code answers
     // the program's name as it was started, so that one is asked of the
     // system.

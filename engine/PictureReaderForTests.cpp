@@ -17,12 +17,19 @@ bool sendPictureReaderTestRequest(ReaderRequest request, std::string& reason)
 }
 
 #ifndef _WIN32
+void setPictureReaderStepHook(std::function<void(PictureReaderStep, int)> hook)
+{
+    PictureReaderProcess::setStepHook(std::move(hook));
+}
 size_t pictureReadersStarted() { return PictureReaderProcess::started(); }
+size_t pictureReaderRequests() { return PictureReaderProcess::requests(); }
 size_t pictureReadersAlive() { return PictureReaderProcess::alive(); }
 size_t mostPictureReadersAlive() { return PictureReaderProcess::mostAlive(); }
 void resetPictureReaderCounts() { PictureReaderProcess::resetCounts(); }
 #else
+void setPictureReaderStepHook(std::function<void(PictureReaderStep, int)>) {}
 size_t pictureReadersStarted() { return 0; }
+size_t pictureReaderRequests() { return 0; }
 size_t pictureReadersAlive() { return 0; }
 size_t mostPictureReadersAlive() { return 0; }
 void resetPictureReaderCounts() {}

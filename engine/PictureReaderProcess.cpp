@@ -5,13 +5,16 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <linux/sockios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "engine/PictureReader.h"
 #include "engine/SparePictureMemoryFiles.h"
@@ -20,10 +23,28 @@ extern "C" char** environ;
 
 namespace inkwave {
 
-std::atomic<size_t> PictureReaderProcess::s_started{0}, PictureReaderProcess::s_alive{0},
-    PictureReaderProcess::s_mostAlive{0};
+namespace {
 
-std::unique_ptr<PictureReaderProcess> PictureReaderProcess::start(std::string& reason)
+// An idle reader takes a request in microseconds; one that has not in this
+// time is stopped, frozen or starved, and a fresh one is quicker.
+constexpr auto kTakeTime = std::chrono::seconds(2);
+// How often a waiting host looks whether its reader was stopped.
+constexpr long long kLookMilliseconds = 100;
+
+}  // namespace
+
+std::atomic<size_t> PictureReaderProcess::s_started{0}, PictureReaderProcess::s_alive{0},
+    PictureReaderProcess::s_mostAlive{0}, PictureReaderProcess::s_requests{0};
+std::atomic<bool> PictureReaderProcess::s_hooked{false};
+
+namespace {
+
+std::mutex g_hookMutex;
+std::function<void(PictureReaderStep, int)> g_hook;
+
+}  // namespace
+
+std::unique_ptr<PictureReaderProcess> PictureReaderProcess::start(std::string& reason, bool ahead)
 {
     const std::string path = pictureReaderPath();
     if (path.empty() || access(path.c_str(), X_OK) != 0) {
@@ -53,8 +74,8 @@ std::unique_ptr<PictureReaderProcess> PictureReaderProcess::start(std::string& r
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
-    std::string program = path;
-    char* argv[] = {&program[0], nullptr};
+    std::string program = path, warm = "--warm";
+    char* argv[] = {&program[0], ahead ? &warm[0] : nullptr, nullptr};
     pid_t pid = -1;
     const int failed = posix_spawn(&pid, path.c_str(), &files, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&files);
@@ -87,7 +108,7 @@ PictureReaderProcess::~PictureReaderProcess()
         }
     }
     // Ended: its memory file may serve another reader.
-    keepSparePictureMemoryFile(m_shared);
+    if (m_keepMemoryFile) keepSparePictureMemoryFile(m_shared);
     closePictureMemoryFile(m_shared);
     --s_alive;
 }
@@ -121,14 +142,18 @@ bool PictureReaderProcess::waiting() const
 }
 
 ReplyResult PictureReaderProcess::ask(const PictureRequest& request, PictureRows& rows, std::string& reason,
-                                      double seconds)
+                                      double seconds, bool wasIdle)
 {
     m_deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     m_timedOut = false;
     m_received = 0;
+    reached(PictureReaderStep::Idle);
+    ++s_requests;
     const WriteBytes write = [this](const void* data, size_t n) { return send(data, n); };
-    if (!writeRequest(write, request)) {
-        reason = m_timedOut ? "the picture reader took too long" : "the picture reader ended without an answer";
+    if (!writeRequest(write, request) || (wasIdle && !takes())) {
+        reason = m_timedOut ? "the picture reader took too long"
+                 : m_didNotTake ? "the picture reader did not take the request"
+                                : "the picture reader ended without an answer";
         return ReplyResult::Broken;
     }
     const ReadBytes read = [this](void* out, size_t n) { return receive(out, n); };
@@ -139,23 +164,73 @@ ReplyResult PictureReaderProcess::ask(const PictureRequest& request, PictureRows
     return result;
 }
 
-bool PictureReaderProcess::endedFromOutside()
+bool PictureReaderProcess::endedFromOutside(std::string& reason)
 {
-    if (m_received != 0 || m_timedOut) return false;
-    int status = 0;
-    // It closed its socket: it is ending, or lying.
-    for (int i = 0; i < 200 && !m_reaped; ++i) {
+    if (m_stopped || m_didNotTake) return true;
+    if (m_timedOut || !m_ended || !reap()) return false;
+    if (!WIFSIGNALED(m_status)) return false;
+    const int signal = WTERMSIG(m_status);
+    if (signal == SIGKILL || signal == SIGTERM || signal == SIGINT || signal == SIGHUP || signal == SIGQUIT)
+        return true;
+    // Its own fault: an abort, a crash, or one of its limits.
+    const char* name = strsignal(signal);
+    reason += std::string(" (") + (name ? name : "signal " + std::to_string(signal)) + ")";
+    return false;
+}
+
+bool PictureReaderProcess::reap()
+{
+    // Its socket closed: it is ending, or lying.
+    for (int i = 0; i < 5000 && !m_reaped; ++i) {
+        int status = 0;
         const pid_t ended = waitpid(m_pid, &status, WNOHANG);
-        if (ended == m_pid)
+        if (ended == m_pid) {
             m_reaped = true;
-        else if (ended < 0 && errno != EINTR)
+            m_status = status;
+        } else if (ended < 0 && errno != EINTR) {
             return false;
-        else
+        } else {
             usleep(1000);
+        }
     }
-    if (!m_reaped || !WIFSIGNALED(status)) return false;
-    const int signal = WTERMSIG(status);
-    return signal == SIGKILL || signal == SIGTERM || signal == SIGINT || signal == SIGHUP || signal == SIGQUIT;
+    return m_reaped;
+}
+
+bool PictureReaderProcess::foundStopped()
+{
+    if (m_reaped || m_stopped) return m_stopped;
+    int status = 0;
+    if (waitpid(m_pid, &status, WNOHANG | WUNTRACED) != m_pid) return false;
+    if (!WIFSTOPPED(status)) {
+        m_reaped = true;
+        m_status = status;
+        return false;
+    }
+    ::kill(m_pid, SIGKILL);
+    m_stopped = true;
+    return true;
+}
+
+bool PictureReaderProcess::takes()
+{
+    const auto giveUp = std::min(m_deadline, Clock::now() + kTakeTime);
+    for (;;) {
+        int queued = 0;
+        if (ioctl(m_socket, SIOCOUTQ, &queued) != 0 || queued == 0) return true;
+        // An answer (or the socket's end) says it took it.
+        pollfd p{m_socket, POLLIN, 0};
+        if (poll(&p, 1, 2) > 0) return true;
+        if (foundStopped()) return false;
+        if (Clock::now() >= giveUp) {
+            if (giveUp == m_deadline) {
+                m_timedOut = true;
+            } else {
+                ::kill(m_pid, SIGKILL);
+                m_didNotTake = true;
+            }
+            return false;
+        }
+    }
 }
 
 bool PictureReaderProcess::ready(short events)
@@ -167,10 +242,29 @@ bool PictureReaderProcess::ready(short events)
             return false;
         }
         pollfd p{m_socket, events, 0};
-        const int n = poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
+        const int n = poll(&p, 1, static_cast<int>(std::min<long long>(left, kLookMilliseconds)));
         if (n < 0 && errno != EINTR) return false;
         if (n > 0) return true;
+        if (foundStopped()) return false;
     }
+}
+
+void PictureReaderProcess::setStepHook(std::function<void(PictureReaderStep, int)> hook)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_hook = std::move(hook);
+    s_hooked = static_cast<bool>(g_hook);
+}
+
+void PictureReaderProcess::reached(PictureReaderStep step)
+{
+    if (!s_hooked.load(std::memory_order_relaxed)) return;
+    std::function<void(PictureReaderStep, int)> hook;
+    {
+        std::lock_guard<std::mutex> lock(g_hookMutex);
+        hook = g_hook;
+    }
+    if (hook) hook(step, static_cast<int>(m_pid));
 }
 
 bool PictureReaderProcess::send(const void* data, size_t n, int file)
@@ -196,7 +290,10 @@ bool PictureReaderProcess::send(const void* data, size_t n, int file)
             if (!ready(POLLOUT)) return false;
             continue;
         }
-        if (put <= 0) return false;
+        if (put <= 0) {
+            m_ended = m_ended || errno == EPIPE || errno == ECONNRESET;
+            return false;
+        }
         file = -1;  // sent with the first byte
         at += put;
         n -= static_cast<size_t>(put);
@@ -214,7 +311,11 @@ bool PictureReaderProcess::receive(void* out, size_t n)
             if (!ready(POLLIN)) return false;
             continue;
         }
-        if (got <= 0) return false;
+        if (got <= 0) {
+            m_ended = m_ended || got == 0 || errno == ECONNRESET;
+            return false;
+        }
+        if (m_received < 4 && m_received + static_cast<size_t>(got) >= 4) reached(PictureReaderStep::Answering);
         m_received += static_cast<size_t>(got);
         at += got;
         n -= static_cast<size_t>(got);
@@ -234,6 +335,7 @@ const unsigned char* PictureReaderProcess::offerShared(size_t bytes)
         m_shared = createPictureMemoryFile(bytes);
         if (!m_shared.at) return nullptr;
     }
+    reached(PictureReaderStep::Shared);
     const std::uint32_t way = kPixelsShared;
     if (!send(&way, sizeof way, m_shared.file)) {
         // Nothing or part of the word went: the reader is not asked again.

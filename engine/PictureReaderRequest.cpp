@@ -28,17 +28,21 @@ PictureRead askPictureReader(const PictureRequest& request, PictureRows& rows, s
     std::unique_ptr<PictureReaderProcess> reader = takeIdlePictureReader();
     const bool kept = reader != nullptr;
     if (!reader && !(reader = PictureReaderProcess::start(reason))) return PictureRead::Failed;
-    ReplyResult result = reader->ask(request, rows, reason, seconds);
-    if (result == ReplyResult::Broken && kept && reader->endedFromOutside()) {
-        // A kept reader that ended while it waited (a signal, the OOM
-        // killer) never saw the request: a fresh one gets it.
+    ReplyResult result = reader->ask(request, rows, reason, seconds, kept);
+    if (result == ReplyResult::Broken && reader->endedFromOutside(reason)) {
+        // Ended from outside (a signal, the OOM killer) or found stopped, at
+        // any step of its answer: once more, to a fresh reader. A reader's
+        // own fault is not asked again.
         reader.reset();
         if (!(reader = PictureReaderProcess::start(reason))) return PictureRead::Failed;
-        result = reader->ask(request, rows, reason, seconds);
+        result = reader->ask(request, rows, reason, seconds, false);
+        if (result == ReplyResult::Broken) reader->endedFromOutside(reason);
     }
     if (result == ReplyResult::Broken) return PictureRead::Failed;  // this reader ends here
     keepIdlePictureReader(std::move(reader));
-    return result == ReplyResult::Picture ? PictureRead::Picture : PictureRead::Refused;
+    return result == ReplyResult::Picture   ? PictureRead::Picture
+           : result == ReplyResult::Refused ? PictureRead::Refused
+                                            : PictureRead::Failed;
 }
 
 #endif

@@ -1,6 +1,6 @@
 // One request to a picture reader and its answer: sent to an idle reader or
-// a fresh one, and once more to a fresh one when the kept reader turns out
-// to have been ended from outside before it saw the request.
+// a fresh one, and once more to a fresh one when the reader turns out to
+// have been ended from outside or stopped before its whole answer.
 #pragma once
 
 #include <string>

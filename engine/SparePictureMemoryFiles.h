@@ -13,10 +13,16 @@ namespace inkwave {
 // RGBA picture); a larger one goes when its picture is read.
 constexpr size_t kKeptPictureMemoryBytes = size_t(40) << 20;
 
-// A spare memory file of at least `bytes` (the largest for 0), or none.
+// A spare memory file of at least `bytes` and not much more (a reader fills
+// only what a picture needs, but maps the whole), the largest for 0, or
+// none.
 PictureMemoryFile takeSparePictureMemoryFile(size_t bytes);
 // Keeps an ended reader's memory file while there is room (it is none
 // after); the caller closes one that was not kept.
 void keepSparePictureMemoryFile(PictureMemoryFile& shared);
+// Closes the spare ones: no reader is to start soon.
+void dropSparePictureMemoryFiles();
+// The spare ones kept now, and their bytes (added to the counts given).
+void sparePictureMemoryFiles(size_t& files, size_t& bytes);
 
 }  // namespace inkwave

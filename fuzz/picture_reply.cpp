@@ -51,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string reason;
     const inkwave::ReplyResult result = inkwave::readReply(read, rows, reason);
     if (result != inkwave::ReplyResult::Picture && reason.empty()) abort();
-    if (result == inkwave::ReplyResult::Refused && reason.size() > inkwave::kMaxReasonText) abort();
+    if ((result == inkwave::ReplyResult::Refused || result == inkwave::ReplyResult::Unread) &&
+        reason.size() > inkwave::kMaxReasonText)
+        abort();
     return 0;
 }

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     request.fitHeight = (data[3] | data[4] << 8) % (kMaxPictureSide + 1);
     PictureAnswer answer;
     std::string reason;
-    if (!answer.decode(data + 5, size - 5, request, reason)) {
+    if (!answer.decode(data + 5, size - 5, request, reason) || !answer.reduce(reason)) {
         if (reason.empty()) abort();  // every refusal says why
         return 0;
     }

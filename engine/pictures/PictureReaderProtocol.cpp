@@ -1,6 +1,10 @@
 #include "engine/pictures/PictureReaderProtocol.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
+#include <tuple>
 #include <vector>
 
 namespace inkwave {
@@ -9,6 +13,26 @@ namespace {
 
 bool writeU32(const WriteBytes& write, std::uint32_t v) { return write(&v, sizeof v); }
 bool readU32(const ReadBytes& read, std::uint32_t& v) { return read(&v, sizeof v); }
+
+bool writeIdentity(const WriteBytes& write, const PictureFileIdentity& file)
+{
+    const std::uint64_t words[] = {file.device, file.inode, file.size,
+                                   static_cast<std::uint64_t>(file.modifiedNanoseconds),
+                                   static_cast<std::uint64_t>(file.changedNanoseconds)};
+    return write(words, sizeof words);
+}
+
+bool readIdentity(const ReadBytes& read, PictureFileIdentity& file)
+{
+    std::uint64_t words[5];
+    if (!read(words, sizeof words)) return false;
+    file.device = words[0];
+    file.inode = words[1];
+    file.size = words[2];
+    file.modifiedNanoseconds = static_cast<std::int64_t>(words[3]);
+    file.changedNanoseconds = static_cast<std::int64_t>(words[4]);
+    return true;
+}
 
 bool writeText(const WriteBytes& write, const std::string& text)
 {
@@ -31,6 +55,57 @@ ReplyResult broken(std::string& reason, const char* why)
 }
 
 }  // namespace
+
+bool operator==(const PictureFileIdentity& a, const PictureFileIdentity& b)
+{
+    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modifiedNanoseconds == b.modifiedNanoseconds && a.changedNanoseconds == b.changedNanoseconds;
+}
+
+bool operator<(const PictureFileIdentity& a, const PictureFileIdentity& b)
+{
+    return std::tie(a.device, a.inode, a.size, a.modifiedNanoseconds, a.changedNanoseconds) <
+           std::tie(b.device, b.inode, b.size, b.modifiedNanoseconds, b.changedNanoseconds);
+}
+
+bool pictureFileIdentity(const std::string& file, PictureFileIdentity& identity)
+{
+#ifdef _WIN32
+    // No inode nor change time here: the size and modification time.
+    namespace fs = std::filesystem;
+    std::error_code timeError, sizeError;
+    try {
+        const fs::path path = fs::u8path(file);
+        const auto modified = fs::last_write_time(path, timeError);
+        const std::uintmax_t size = fs::file_size(path, sizeError);
+        if (timeError || sizeError) return false;
+        identity = PictureFileIdentity();
+        identity.size = size;
+        identity.modifiedNanoseconds = static_cast<std::int64_t>(modified.time_since_epoch().count());
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+#else
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return false;
+    identity = pictureFileIdentityOf(st);
+    return true;
+#endif
+}
+
+#ifndef _WIN32
+PictureFileIdentity pictureFileIdentityOf(const struct stat& st)
+{
+    PictureFileIdentity identity;
+    identity.device = static_cast<std::uint64_t>(st.st_dev);
+    identity.inode = static_cast<std::uint64_t>(st.st_ino);
+    identity.size = static_cast<std::uint64_t>(st.st_size);
+    identity.modifiedNanoseconds = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    identity.changedNanoseconds = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return identity;
+}
+#endif
 
 bool writeRequest(const WriteBytes& write, const PictureRequest& request)
 {
@@ -56,16 +131,18 @@ bool readRequest(const ReadBytes& read, PictureRequest& request)
     return true;
 }
 
-bool writePictureHeader(const WriteBytes& write, const DecodedPicture& picture)
+bool writePictureHeader(const WriteBytes& write, const DecodedPicture& picture, const PictureFileIdentity& file)
 {
-    return writePictureHeader(write, picture.width, picture.height, picture.channels, picture.warning);
+    return writePictureHeader(write, picture.width, picture.height, picture.channels, picture.warning, file);
 }
 
-bool writePictureHeader(const WriteBytes& write, int width, int height, int channels, const std::string& warning)
+bool writePictureHeader(const WriteBytes& write, int width, int height, int channels, const std::string& warning,
+                        const PictureFileIdentity& file)
 {
     return writeU32(write, kReplyMagic) && writeU32(write, kReplyPicture) &&
            writeU32(write, static_cast<std::uint32_t>(width)) && writeU32(write, static_cast<std::uint32_t>(height)) &&
-           writeU32(write, static_cast<std::uint32_t>(channels)) && writeText(write, warning.substr(0, kMaxReasonText));
+           writeU32(write, static_cast<std::uint32_t>(channels)) &&
+           writeText(write, warning.substr(0, kMaxReasonText)) && writeIdentity(write, file);
 }
 
 bool writePictureRows(const WriteBytes& write, const DecodedPicture& picture)
@@ -73,9 +150,15 @@ bool writePictureRows(const WriteBytes& write, const DecodedPicture& picture)
     return write(picture.pixels.get(), picture.bytes());
 }
 
-bool writeRefusalReply(const WriteBytes& write, const std::string& reason)
+bool writeRefusalReply(const WriteBytes& write, const std::string& reason, const PictureFileIdentity& file)
 {
     return writeU32(write, kReplyMagic) && writeU32(write, kReplyRefused) &&
+           writeText(write, reason.substr(0, kMaxReasonText)) && writeIdentity(write, file);
+}
+
+bool writeUnreadReply(const WriteBytes& write, const std::string& reason)
+{
+    return writeU32(write, kReplyMagic) && writeU32(write, kReplyUnread) &&
            writeText(write, reason.substr(0, kMaxReasonText));
 }
 
@@ -85,11 +168,12 @@ ReplyResult readReply(const ReadBytes& read, PictureRows& rows, std::string& rea
     std::uint32_t magic, status;
     if (!readU32(read, magic)) return broken(reason, "the picture reader ended without an answer");
     if (magic != kReplyMagic || !readU32(read, status)) return broken(reason, "the picture reader answered nonsense");
-    if (status == kReplyRefused) {
+    if (status == kReplyRefused || status == kReplyUnread) {
         std::string text;
-        if (!readText(read, text, kMaxReasonText)) return broken(reason, "the picture reader answered nonsense");
-        reason = text.empty() ? std::string("refused") : text;
-        return ReplyResult::Refused;
+        if (!readText(read, text, kMaxReasonText) || (status == kReplyRefused && !readIdentity(read, rows.file)))
+            return broken(reason, "the picture reader answered nonsense");
+        reason = text.empty() ? std::string(status == kReplyRefused ? "refused" : "cannot be read") : text;
+        return status == kReplyRefused ? ReplyResult::Refused : ReplyResult::Unread;
     }
     std::uint32_t width, height, channels;
     if (status != kReplyPicture || !readU32(read, width) || !readU32(read, height) || !readU32(read, channels))
@@ -98,7 +182,8 @@ ReplyResult readReply(const ReadBytes& read, PictureRows& rows, std::string& rea
     if (!pictureSizeAllowed(width, height) || (channels != 1 && channels != 3 && channels != 4))
         return broken(reason, "the picture reader answered a size out of the bound");
     std::string warning;
-    if (!readText(read, warning, kMaxReasonText)) return broken(reason, "the picture reader answered nonsense");
+    if (!readText(read, warning, kMaxReasonText) || !readIdentity(read, rows.file))
+        return broken(reason, "the picture reader answered nonsense");
     if (!rows.start(static_cast<int>(width), static_cast<int>(height), static_cast<int>(channels))) {
         // The reader waits for the host's word: it cannot be used again.
         return broken(reason, "out of memory");

@@ -18,6 +18,10 @@
 #include <functional>
 #include <string>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "engine/pictures/DecodedPicture.h"
 
 namespace inkwave {
@@ -35,7 +39,10 @@ enum class ReaderRequest : std::uint32_t {
 
 constexpr std::uint32_t kRequestMagic = 0x51524B49;  // "IKRQ"
 constexpr std::uint32_t kReplyMagic = 0x50524B49;    // "IKRP"
-constexpr std::uint32_t kReplyPicture = 0, kReplyRefused = 1;
+// A picture; the decoder's refusal of the file's content; a file that could
+// not be read (not opened, not a regular file, over the size bound, changed
+// or failed while read), which says nothing of its content.
+constexpr std::uint32_t kReplyPicture = 0, kReplyRefused = 1, kReplyUnread = 2;
 // How the host takes the pixels: through the socket, or in the memory file
 // sent with this word; the reader says when the memory file is filled.
 constexpr std::uint32_t kPixelsInRows = 0, kPixelsShared = 1;
@@ -65,6 +72,23 @@ struct PictureRequest {
     PictureFit fit = PictureFit::Cover;
 };
 
+// The file a reader read, as fstat gave it on the file it opened (all 0 when
+// it opened none): the host keeps a decoder's refusal by it, and checks by it
+// that the file at the name is still the one read.
+struct PictureFileIdentity {
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modifiedNanoseconds = 0, changedNanoseconds = 0;
+};
+bool operator==(const PictureFileIdentity& a, const PictureFileIdentity& b);
+inline bool operator!=(const PictureFileIdentity& a, const PictureFileIdentity& b) { return !(a == b); }
+bool operator<(const PictureFileIdentity& a, const PictureFileIdentity& b);
+// The identity of the file at the name now (following links); false when
+// it cannot be had.
+bool pictureFileIdentity(const std::string& file, PictureFileIdentity& identity);
+#ifndef _WIN32
+PictureFileIdentity pictureFileIdentityOf(const struct stat& st);
+#endif
+
 // Reads exactly n bytes into out; false at the end or on a failure.
 using ReadBytes = std::function<bool(void* out, size_t n)>;
 // Writes all n bytes; false on a failure.
@@ -74,14 +98,18 @@ bool writeRequest(const WriteBytes& write, const PictureRequest& request);
 // False at the end of the stream or for a request that is not one.
 bool readRequest(const ReadBytes& read, PictureRequest& request);
 
-// The picture's size and warning; then the reader reads how the host takes
-// the pixels (readPixelsWay) and hands them over (writePictureRows, or fills
-// the memory file and writes kSharedFilled).
-bool writePictureHeader(const WriteBytes& write, const DecodedPicture& picture);
+// The picture's size, warning and file; then the reader reads how the host
+// takes the pixels (readPixelsWay) and hands them over (writePictureRows, or
+// fills the memory file and writes kSharedFilled).
+bool writePictureHeader(const WriteBytes& write, const DecodedPicture& picture, const PictureFileIdentity& file);
 // The same for a picture answered at another size than it was decoded.
-bool writePictureHeader(const WriteBytes& write, int width, int height, int channels, const std::string& warning);
+bool writePictureHeader(const WriteBytes& write, int width, int height, int channels, const std::string& warning,
+                        const PictureFileIdentity& file);
 bool writePictureRows(const WriteBytes& write, const DecodedPicture& picture);
-bool writeRefusalReply(const WriteBytes& write, const std::string& reason);
+// The decoder's refusal of the content of `file`.
+bool writeRefusalReply(const WriteBytes& write, const std::string& reason, const PictureFileIdentity& file);
+// A file that could not be read.
+bool writeUnreadReply(const WriteBytes& write, const std::string& reason);
 
 // Where the rows of a picture go, on the host's side.
 class PictureRows {
@@ -97,9 +125,11 @@ public:
     // What the reader noticed while reading a picture it still gave (damaged
     // data it read past); empty for most.
     std::string warning;
+    // The file read, or refused by the decoder.
+    PictureFileIdentity file;
 };
 
-enum class ReplyResult { Picture, Refused, Broken };
+enum class ReplyResult { Picture, Refused, Unread, Broken };
 
 // The host's way of taking the pixels in shared memory: writes the
 // kPixelsShared word with a memory file of at least `bytes` attached, and
@@ -107,8 +137,8 @@ enum class ReplyResult { Picture, Refused, Broken };
 // cannot (nothing written: the rows then come through the socket).
 using SharePixels = std::function<const unsigned char*(size_t bytes)>;
 
-// Reads one answer: Picture (the rows delivered whole), Refused (reason set
-// from the reader's text) or Broken (the stream ended or said something that
+// Reads one answer: Picture (the rows delivered whole), Refused or Unread
+// (reason set from the reader's text) or Broken (the stream ended or said something that
 // is no answer: reason says what; the reader must not be used again). With
 // `write` empty the pixels are taken to follow the size unasked.
 ReplyResult readReply(const ReadBytes& read, PictureRows& rows, std::string& reason,

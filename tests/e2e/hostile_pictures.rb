@@ -98,7 +98,12 @@ File.binwrite(File.join(home, 'valid', 'black.png'), png(4, 4, [0, 0, 0]))
 InkwaveEx.initAPI('e2e', nil)
 log_file = Dir[File.join(home, '**', 'InkwaveEx', 'tmp', 'InkwaveEx.log')].first
 E2E.check(log_file, 'the extension keeps a log')
-refusals = ->(path) { File.read(log_file).lines.grep(/\APicture refused \(.*\): #{Regexp.escape(path)}\n\z/) }
+# A refusal of the content, or a file that could not be read (tried again
+# at the next render).
+LOG_LINE = /\APicture (refused|not read) \((.*)\)(?:, tried again next time)?: /.freeze
+refusals = lambda do |path|
+  File.read(log_file).lines.grep(/#{LOG_LINE}#{Regexp.escape(path)}\n\z/)
+end
 
 SIZE = [160, 120].freeze
 # A read that hung would end at the reader's time limit (a minute) with a
@@ -119,22 +124,23 @@ def render(project, out)
   answers
 end
 
-# The refusal each file's log line gives; nil: the picture is not refused.
+# The refusal each file's log line gives (nil: the picture is not refused),
+# and whether it is the decoder's refusal or a file not read.
 # "missing.png" is the yardstick: a file that is not there fails the layer
 # and is not the reader's to report.
 CASES = {
   'missing.png' => [:fails, nil],
   # A run past the end of its row has no right pixels.
-  'rle8.bmp' => [:fails, /\ARLE run past the end of a row\z/],
-  'short.gif' => [:fails, /./],
-  'huge.ico' => [:fails, /\A16000x16000 is larger than the pictures read\z/],
-  'fifo.png' => [:fails, /\Anot a regular file\z/],
-  'x.png' => [:fails, /\Anot a regular file\z/],
+  'rle8.bmp' => [:fails, /\ARLE run past the end of a row\z/, 'refused'],
+  'short.gif' => [:fails, /./, 'refused'],
+  'huge.ico' => [:fails, /\A16000x16000 is larger than the pictures read\z/, 'refused'],
+  'fifo.png' => [:fails, /\Anot a regular file\z/, 'not read'],
+  'x.png' => [:fails, /\Anot a regular file\z/, 'not read'],
 }.freeze
 
 failed_outputs = []
 %w[layer mask].each do |kind|
-  CASES.each do |name, (outcome, reason)|
+  CASES.each do |name, (outcome, reason, said)|
     file = File.join(home, "#{kind}-pictures", name)
     out = File.join(home, "#{kind}-#{name}.out.png")
     answers = render("#{kind}-#{name}.ikw", out)
@@ -155,7 +161,8 @@ failed_outputs = []
       # pictures several times), a FIFO's or a folder's too.
       E2E.check(lines.length == 1, "#{what}: one refusal in the log: #{lines.inspect}")
       lines.each do |line|
-        E2E.check(line[/\((.*)\): /, 1] =~ reason, "#{what}: refused for #{reason.inspect}: #{line.inspect}")
+        E2E.check(line[LOG_LINE, 2] =~ reason, "#{what}: refused for #{reason.inspect}: #{line.inspect}")
+        E2E.check_equal(said, line[LOG_LINE, 1], "#{what}: #{line.inspect}")
       end
     else
       E2E.check(lines.empty?, "#{what}: no refusal in the log: #{lines.inspect}")
@@ -164,7 +171,7 @@ failed_outputs = []
 end
 
 # The reader always answered: no refusal says it ended, hung or is missing.
-E2E.check(File.read(log_file).lines.grep(/\APicture refused \(.*picture reader/).empty?,
+E2E.check(File.read(log_file).lines.grep(/\APicture (refused|not read) \(.*picture reader/).empty?,
           "the reader answered every picture:\n#{File.read(log_file)}")
 
 # --- recovery ---------------------------------------------------------------

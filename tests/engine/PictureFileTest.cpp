@@ -13,7 +13,11 @@
 #include <fstream>
 #include <string>
 #include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
 #include <iterator>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -162,6 +166,69 @@ std::string icon(const std::string& entry, int directoryWidth, int directoryBits
 {
     return le16(0) + le16(1) + le16(1) + char(directoryWidth) + char(directoryWidth) + char(0) + char(0) + le16(1) +
            le16(directoryBits) + le32(entry.size()) + le32(22) + entry;
+}
+
+// Does `change` until the file's change time moves (the system keeps it to
+// a clock tick): a change within the tick of the one before keeps the time.
+bool changeTimeMoves(const std::string& file, const std::function<void()>& change)
+{
+    struct stat before {};
+    if (::stat(file.c_str(), &before) != 0) return false;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < giveUp) {
+        change();
+        struct stat after {};
+        if (::stat(file.c_str(), &after) != 0) return false;
+        if (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec)
+            return true;
+        ::usleep(1000);
+    }
+    return false;
+}
+
+// A field of a process's /proc/<pid>/status, in kB ("VmRSS"), or -1.
+long statusKb(int pid, const std::string& field)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, field.size() + 1, field + ":") == 0) return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+// The pages a process has faulted in without reading a disk so far, or -1.
+long minorFaults(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return -1;
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 10 && fields >> field; ++i) {
+    }
+    return std::stol(field);  // the tenth field
+}
+
+// A program on the search path, or empty.
+std::string programOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const std::string candidate = folder + "/" + name;
+        if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return std::string();
+}
+
+// Waits until `done` holds; a watchdog of a minute only, against a hang.
+bool waitUntil(const std::function<bool()>& done)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= giveUp) return false;
+        ::usleep(5000);
+    }
+    return true;
 }
 
 }  // namespace
@@ -389,9 +456,13 @@ TEST_F(PictureFileTest, AReaderThatFailsCostsOnePicture)
         // A short limit for the reader that runs for ever; the good picture
         // after it has the usual one.
         const double before = setPictureReaderTimeLimit(3);
+        stopPictureReaders();
+        resetPictureReaderCounts();
         EXPECT_FALSE(sendPictureReaderTestRequest(c.request, reason));
         setPictureReaderTimeLimit(before);
         EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        // Its own fault, or out of time: not asked of another reader.
+        EXPECT_EQ(pictureReadersStarted(), 1u);
         wxImage picture;
         ASSERT_TRUE(loadPictureFile(good, picture));
         EXPECT_EQ(picture.GetSize(), wxSize(64, 48));
@@ -417,9 +488,10 @@ TEST_F(PictureFileTest, ARefusedPictureIsLoggedOncePerVersionOfItsFile)
     EXPECT_EQ(m_view->m_log.size(), 2u) << "a changed file is logged again";
 }
 
-// A version of a file that could not be read is not read again: only a
-// changed file is.
-TEST_F(PictureFileTest, AFileThatFailedIsNotReadAgainUntilItChanges)
+// A file whose content the decoder refused is not read again while it is
+// the same file; any change to it, even one that keeps its time and size
+// (a chmod, other bytes with the old time), reads it again.
+TEST_F(PictureFileTest, AFileTheDecoderRefusedIsNotReadAgainUntilItChanges)
 {
     const std::string good = gifFrames({{30, 20}});
     std::string bad = good;
@@ -428,15 +500,91 @@ TEST_F(PictureFileTest, AFileThatFailedIsNotReadAgainUntilItChanges)
     const std::string file = write("bad.gif", bad);
     wxImage picture;
     EXPECT_FALSE(loadPictureFile(file, picture));
-    // The same version (time and size) with other bytes: not read again.
-    const auto modified = fs::last_write_time(file);
-    write("bad.gif", good);
-    fs::last_write_time(file, modified);
+    size_t asked = pictureReaderRequests();
     EXPECT_FALSE(loadPictureFile(file, picture));
     EXPECT_EQ(PictureCache::load(file, -1, -1, false), nullptr);
-    fs::last_write_time(file, modified + std::chrono::seconds(2));
+    EXPECT_EQ(pictureReaderRequests(), asked) << "the same file is not read again";
+    // A chmod changes its change time alone: read again, and refused again.
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    ASSERT_TRUE(changeTimeMoves(file, [&] { ::chmod(file.c_str(), before.st_mode & 07777); }));
+    EXPECT_FALSE(loadPictureFile(file, picture));
+    EXPECT_EQ(pictureReaderRequests(), asked + 1);
+    asked = pictureReaderRequests();
+    EXPECT_FALSE(loadPictureFile(file, picture));
+    EXPECT_EQ(pictureReaderRequests(), asked);
+    // Other bytes with the old time and size.
+    const auto modified = fs::last_write_time(file);
+    ASSERT_TRUE(changeTimeMoves(file, [&] {
+        write("bad.gif", good);
+        fs::last_write_time(file, modified);
+    }));
+    ASSERT_EQ(fs::file_size(file), bad.size());
     ASSERT_TRUE(loadPictureFile(file, picture));
     EXPECT_EQ(picture.GetSize(), wxSize(30, 20));
+    EXPECT_EQ(m_view->m_log.size(), 2u) << "one line for each state of the file refused";
+}
+
+// A file that could not be read (not a regular file, over the size bound,
+// not opened) says nothing of its content: it is tried again at every
+// render, logged once for each state, and read as soon as the right file is
+// back, with its old time and size.
+TEST_F(PictureFileTest, AFileThatCouldNotBeReadIsTriedAgainAndReadWhenItIsBack)
+{
+    const struct {
+        const char* name;
+        const char* reason;
+        std::function<void(const std::string&)> makeBad;  // in the place of the file
+    } cases[] = {
+        {"a pipe", "not a regular file", [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+        {"a link to a device", "not a regular file",
+         [](const std::string& at) { fs::create_symlink("/dev/zero", at); }},
+        {"a sparse file over the bound", "file too large",
+         [](const std::string& at) {
+             std::ofstream(at).put('x');
+             fs::resize_file(at, (std::uintmax_t(512) << 20) + 1);
+         }},
+        {"a file that cannot be opened", "cannot be opened",
+         [](const std::string& at) {
+             std::ofstream(at).put('x');
+             ::chmod(at.c_str(), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.reason) == "cannot be opened" && ::geteuid() == 0) {
+            std::cout << "[  SKIPPED ] " << c.name << ": the superuser opens any file\n";
+            continue;
+        }
+        m_view->m_log.clear();
+        const std::string file = path("picture.png"), kept = path("kept.png");
+        ASSERT_TRUE(inkwave_test::writeBlankPng(file, 40, 30));
+        // The original moved aside (mv keeps its times), the bad one in its place.
+        fs::rename(file, kept);
+        c.makeBad(file);
+        const size_t asked = pictureReaderRequests();
+        for (int render = 0; render < 2; ++render) {
+            wxImage picture;
+            EXPECT_FALSE(loadPictureFile(file, picture));
+            EXPECT_EQ(PictureCache::load(file, 40, 30, false), nullptr);
+        }
+        EXPECT_EQ(pictureReaderRequests(), asked + 4) << "tried again at every render";
+        ASSERT_EQ(m_view->m_log.size(), 1u) << "logged once for this state";
+        EXPECT_NE(m_view->m_log[0].find(c.reason), std::string::npos) << m_view->m_log[0];
+        EXPECT_NE(m_view->m_log[0].find("tried again"), std::string::npos) << m_view->m_log[0];
+        // The original moved back.
+        fs::remove(file);
+        fs::rename(kept, file);
+        wxImage picture;
+        ASSERT_TRUE(loadPictureFile(file, picture));
+        EXPECT_EQ(picture.GetSize(), wxSize(40, 30));
+        const std::shared_ptr<const Image> layer = PictureCache::load(file, 40, 30, false);
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(wxSize(layer->m_iWidth, layer->m_iHeight), wxSize(40, 30));
+        EXPECT_EQ(m_view->m_log.size(), 1u);
+        fs::remove(file);
+        PictureCache::clear();
+    }
 }
 
 namespace {
@@ -498,6 +646,75 @@ TEST_F(PictureFileTest, AReaderKilledWhileIdleCostsNoPicture)
     EXPECT_TRUE(m_view->m_log.empty());
 }
 
+// A reader ended from outside (killed, or found stopped) at any step before
+// its whole answer costs no picture: the request goes once more to a fresh
+// reader. Idle, it is dead (or stopped) but not yet known to be when the
+// request goes to it.
+TEST_F(PictureFileTest, AReaderEndedAtAnyStepCostsNoPicture)
+{
+    const std::string good = path("good.png");
+    ASSERT_TRUE(inkwave_test::writeBlankPng(good, 64, 48));
+    const struct {
+        const char* name;
+        PictureReaderStep step;
+        int signal;
+    } cases[] = {
+        {"idle, killed", PictureReaderStep::Idle, SIGKILL},
+        {"idle, stopped", PictureReaderStep::Idle, SIGSTOP},
+        {"idle, ended by the terminal", PictureReaderStep::Idle, SIGHUP},
+        {"waiting for its memory file, killed", PictureReaderStep::Shared, SIGKILL},
+        {"waiting for its memory file, stopped", PictureReaderStep::Shared, SIGSTOP},
+        {"in its answer, killed", PictureReaderStep::Answering, SIGKILL},
+        {"in its answer, stopped", PictureReaderStep::Answering, SIGSTOP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingRows warm;
+        ASSERT_TRUE(readPictureFile(good, warm, 64, 48));
+        ASSERT_EQ(idlePictureReaders(), 1u);
+        resetPictureReaderCounts();
+        bool signalled = false;
+        setPictureReaderStepHook([&](PictureReaderStep step, int reader) {
+            if (step != c.step || signalled) return;
+            signalled = true;
+            ::kill(reader, c.signal);
+        });
+        CountingRows rows;
+        const bool read = readPictureFile(good, rows, 64, 48);
+        setPictureReaderStepHook(nullptr);
+        EXPECT_TRUE(signalled);
+        ASSERT_TRUE(read) << (m_view->m_log.empty() ? "" : m_view->m_log.back());
+        EXPECT_EQ(rows.size, wxSize(64, 48));
+        EXPECT_EQ(pictureReadersStarted(), 1u) << "one fresh reader";
+        EXPECT_TRUE(m_view->m_log.empty());
+    }
+}
+
+// An idle reader that does not take its request (alive, not stopped, but
+// not reading) is replaced within a short time instead of being waited on
+// for the reader's whole time limit.
+TEST_F(PictureFileTest, AnIdleReaderThatDoesNotTakeTheRequestIsReplaced)
+{
+    const std::string good = path("good.png");
+    ASSERT_TRUE(inkwave_test::writeBlankPng(good, 64, 48));
+    const std::string deaf = path("deaf-reader");
+    std::ofstream(deaf) << "#!/bin/sh\nexec sleep 600\n";
+    fs::permissions(deaf, fs::perms::owner_all);
+    stopPictureReaders();
+    const std::string program = setPictureReaderProgram(deaf);
+    startPictureReaderAhead();
+    setPictureReaderProgram(program);
+    const std::vector<int> idle = idlePictureReaderIds();
+    ASSERT_EQ(idle.size(), 1u);
+    resetPictureReaderCounts();
+    CountingRows rows;
+    ASSERT_TRUE(readPictureFile(good, rows)) << (m_view->m_log.empty() ? "" : m_view->m_log.back());
+    EXPECT_EQ(rows.size, wxSize(64, 48));
+    EXPECT_EQ(pictureReadersStarted(), 1u);
+    EXPECT_TRUE(waitUntilEnded(idle[0]));
+    EXPECT_TRUE(m_view->m_log.empty());
+}
+
 // Readers have a session of their own: a terminal's Ctrl-C or hang-up to the
 // host's group does not reach them.
 TEST_F(PictureFileTest, ReadersRunInASessionOfTheirOwn)
@@ -537,23 +754,66 @@ TEST_F(PictureFileTest, ARelativeNameIsReadFromTheHostsCurrentFolder)
 
 // A reading that went wrong without the decoder's say (a reader out of
 // time) is not remembered: the next attempt reads the file. The decoder's
-// own refusal is (AFileThatFailedIsNotReadAgainUntilItChanges).
+// own refusal is (AFileTheDecoderRefusedIsNotReadAgainUntilItChanges). The
+// reader here takes the request and never answers.
 TEST_F(PictureFileTest, AReaderOutOfTimeIsNotRememberedAsARefusal)
 {
     const std::string good = path("good.png");
     ASSERT_TRUE(inkwave_test::writeBlankPng(good, 64, 48));
-    const double before = setPictureReaderTimeLimit(0);
+    const std::string silent = programOnPath("cat");  // reads its input, answers nothing
+    ASSERT_FALSE(silent.empty());
+    stopPictureReaders();
+    const std::string program = setPictureReaderProgram(silent);
+    const double before = setPictureReaderTimeLimit(1);
+    resetPictureReaderCounts();
     wxImage picture;
     const bool readInNoTime = loadPictureFile(good, picture);
     const std::shared_ptr<const Image> layerInNoTime = PictureCache::load(good, 16, 12, false);
     setPictureReaderTimeLimit(before);
+    setPictureReaderProgram(program);
     EXPECT_FALSE(readInNoTime);
     EXPECT_EQ(layerInNoTime, nullptr);
+    EXPECT_EQ(pictureReadersStarted(), 2u) << "one for each attempt, none asked twice";
     ASSERT_EQ(m_view->m_log.size(), 1u);
     EXPECT_NE(m_view->m_log[0].find("took too long"), std::string::npos) << m_view->m_log[0];
     ASSERT_TRUE(loadPictureFile(good, picture));
     EXPECT_EQ(picture.GetSize(), wxSize(64, 48));
     EXPECT_NE(PictureCache::load(good, 16, 12, false), nullptr);
+}
+
+// A picture is the file's at its name when it was read: a file replaced
+// while a reader read it is read again, and one that keeps changing is not
+// read, with a log line, never kept as the wrong picture.
+TEST_F(PictureFileTest, AFileReplacedWhileItIsReadIsReadAgain)
+{
+    const std::string file = path("picture.png"), next = path("next.png");
+    for (const bool changesAgain : {false, true}) {
+        SCOPED_TRACE(changesAgain ? "changes at each reading" : "changes once");
+        m_view->m_log.clear();
+        ASSERT_TRUE(inkwave_test::writeBlankPng(file, 40, 30));
+        int replaced = 0;
+        setPictureReaderStepHook([&](PictureReaderStep step, int) {
+            if (step != PictureReaderStep::Answering || (replaced && !changesAgain)) return;
+            // Another picture moved over it, after the reader opened it.
+            EXPECT_TRUE(inkwave_test::writeBlankPng(next, 20 + replaced, 10));
+            fs::rename(next, file);
+            ++replaced;
+        });
+        const size_t asked = pictureReaderRequests();
+        CountingRows rows;
+        const bool read = readPictureFile(file, rows);
+        setPictureReaderStepHook(nullptr);
+        EXPECT_EQ(pictureReaderRequests(), asked + 2);
+        if (!changesAgain) {
+            ASSERT_TRUE(read);
+            EXPECT_EQ(rows.size, wxSize(20, 10)) << "the file at the name now";
+            EXPECT_TRUE(m_view->m_log.empty());
+        } else {
+            EXPECT_FALSE(read);
+            ASSERT_EQ(m_view->m_log.size(), 1u);
+            EXPECT_NE(m_view->m_log[0].find("changed while it was read"), std::string::npos) << m_view->m_log[0];
+        }
+    }
 }
 
 // A file past the reader's 512 MB bound is refused with its reason before
@@ -677,4 +937,68 @@ TEST_F(PictureFileTest, ReadsAtOnceStayWithinTheLimit)
     EXPECT_LE(mostPictureReadersAlive(), 2u);
     for (const wxSize& s : sizes) EXPECT_EQ(s.y, 96);
     EXPECT_EQ(pictureThumbnailCount(), files.size());
+}
+
+// After a render's burst of readers, the idle ones end down to one, and the
+// host keeps no memory file but that one's: eight layers' pictures at the
+// bound leave one reader holding under 100 MB.
+TEST_F(PictureFileTest, IdleReadersEndDownToOneAndGiveTheirMemoryBack)
+{
+    std::vector<std::string> files;
+    for (int i = 0; i < 8; ++i) {
+        files.push_back(path("layer" + std::to_string(i) + ".png"));
+        if (i == 0)
+            ASSERT_TRUE(inkwave_test::writeBlankPng(files.back(), 8192, 8192));
+        else
+            fs::copy_file(files.front(), files.back());
+    }
+    stopPictureReaders();
+    const size_t limit = setPictureReadLimit(4);
+    const double idleTime = setPictureReaderIdleTime(1);
+    resetPictureReaderCounts();
+    for (const std::string& f : files) PictureCache::prefetch(f, 640, 480);
+    for (const std::string& f : files) ASSERT_NE(PictureCache::load(f, 640, 480, false), nullptr);
+    const size_t most = mostPictureReadersAlive();
+    const bool endedDownToOne = waitUntil([] { return pictureReadersAlive() == 1 && idlePictureReaders() == 1; });
+    setPictureReaderIdleTime(idleTime);
+    setPictureReadLimit(limit);
+    EXPECT_GT(most, 1u) << "readers read at once";
+    ASSERT_TRUE(endedDownToOne) << pictureReadersAlive() << " readers alive";
+    const std::vector<int> idle = idlePictureReaderIds();
+    ASSERT_EQ(idle.size(), 1u);
+    const long resident = statusKb(idle[0], "VmRSS");
+    ASSERT_GT(resident, 0);
+    EXPECT_LT(resident, 100 * 1024) << "kB held by the reader kept";
+    size_t memoryFiles = 0, memoryBytes = 0;
+    pictureMemoryFilesKept(memoryFiles, memoryBytes);
+    EXPECT_LE(memoryFiles, 1u);
+    EXPECT_LE(memoryBytes, size_t(640) * 640 * 4) << "the kept reader's, for a picture of the render's size";
+    std::cout << "readers at once " << most << ", kept reader " << resident / 1024 << " MB resident, host memory files "
+              << memoryFiles << " of " << memoryBytes / 1024 << " kB\n";
+}
+
+// A reader started for a waiting picture faults in only what that picture
+// needs; one started ahead of the pictures warms its memory while nothing
+// waits.
+TEST_F(PictureFileTest, OnlyAReaderStartedAheadWarmsItsMemory)
+{
+    const std::string small = path("small.png");
+    ASSERT_TRUE(inkwave_test::writeBlankPng(small, 64, 64));
+    stopPictureReaders();
+    CountingRows rows;
+    ASSERT_TRUE(readPictureFile(small, rows));
+    std::vector<int> idle = idlePictureReaderIds();
+    ASSERT_EQ(idle.size(), 1u);
+    const long onRequest = minorFaults(idle[0]);
+    // The warming is 40 MB: 10,240 pages.
+    constexpr long kWarmPages = (40 << 20) / 4096;
+    EXPECT_LT(onRequest, kWarmPages / 2) << "pages faulted in by a reader started for a picture";
+    stopPictureReaders();
+    startPictureReaderAhead();
+    idle = idlePictureReaderIds();
+    ASSERT_EQ(idle.size(), 1u);
+    const int ahead = idle[0];
+    EXPECT_TRUE(waitUntil([&] { return minorFaults(ahead) >= kWarmPages; })) << minorFaults(ahead);
+    std::cout << "pages faulted in: started for a picture " << onRequest << ", started ahead " << minorFaults(ahead)
+              << "\n";
 }

@@ -17,10 +17,15 @@ namespace {
 
 std::string u32(std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
 
+std::string u64(std::uint64_t v) { return std::string(reinterpret_cast<const char*>(&v), 8); }
+
+// The file's device, inode, size, modification and change time.
+std::string identity(std::uint64_t inode) { return u64(7) + u64(inode) + u64(3) + u64(40) + u64(50); }
+
 std::string header(std::uint32_t width, std::uint32_t height, std::uint32_t channels, const std::string& warning = "")
 {
     return u32(kReplyMagic) + u32(kReplyPicture) + u32(width) + u32(height) + u32(channels) +
-           u32(static_cast<std::uint32_t>(warning.size())) + warning;
+           u32(static_cast<std::uint32_t>(warning.size())) + warning + identity(12);
 }
 
 struct Rows : PictureRows {
@@ -91,6 +96,27 @@ TEST(ReaderReplyTest, PixelsArriveInSharedMemoryOrThroughTheSocket)
         EXPECT_EQ(e.sharedAsked, 12u);
         EXPECT_EQ(e.written, u32(inShared ? kPixelsShared : kPixelsInRows));
         EXPECT_EQ(e.at, e.stream.size());
+        EXPECT_EQ(rows.file.inode, 12u);
+        EXPECT_EQ(rows.file.changedNanoseconds, 50);
+    }
+}
+
+// A refusal of the content names the file refused; a file that could not be
+// read names none.
+TEST(ReaderReplyTest, ARefusalNamesTheFileAndAFileUnreadNone)
+{
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "unread");
+        Exchange e;
+        e.stream = u32(kReplyMagic) + u32(refused ? kReplyRefused : kReplyUnread) + u32(5) + "why 1" +
+                   (refused ? identity(33) : std::string());
+        Rows rows;
+        std::string reason;
+        EXPECT_EQ(e.run(rows, reason), refused ? ReplyResult::Refused : ReplyResult::Unread);
+        EXPECT_EQ(reason, "why 1");
+        EXPECT_EQ(rows.file.inode, refused ? 33u : 0u);
+        EXPECT_EQ(rows.starts, 0);
+        EXPECT_EQ(e.at, e.stream.size());
     }
 }
 
@@ -112,6 +138,9 @@ TEST(ReaderReplyTest, HostileAnswersAreRefusedWithAReason)
         {"shared, never filled", header(2, 2, 3), true, 1, "in the middle of a picture"},
         {"shared, filled with a wrong word", header(2, 2, 3) + u32(12345), true, 1, "nonsense"},
         {"a refusal too long", u32(kReplyMagic) + u32(kReplyRefused) + u32(kMaxReasonText + 1), false, 0, "nonsense"},
+        {"a refusal without its file", u32(kReplyMagic) + u32(kReplyRefused) + u32(1) + "x" + u64(7), false, 0,
+         "nonsense"},
+        {"a picture without its file", header(2, 2, 3).substr(0, 30) + "abcdefghijkl", false, 0, "nonsense"},
         {"another magic", u32(1) + u32(kReplyPicture), false, 0, "nonsense"},
     };
     for (const auto& c : cases) {

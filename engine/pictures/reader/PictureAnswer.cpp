@@ -12,12 +12,9 @@ bool PictureAnswer::decode(const unsigned char* data, size_t size, const Picture
     m_picture = DecodedPicture();
     const bool sized = request.fitWidth > 0 && request.fitHeight > 0;
     const bool exact = sized && request.fit != PictureFit::Cover;
-    if (exact) {
-        if (!decodePicture(data, size, m_picture, reason)) return false;
-    } else if (!decodePicture(data, size, m_picture, reason, request.fitWidth, request.fitHeight) ||
-               !reducePictureToFit(m_picture, request.fitWidth, request.fitHeight, reason)) {
-        return false;
-    }
+    m_coverWidth = exact ? 0 : request.fitWidth;
+    m_coverHeight = exact ? 0 : request.fitHeight;
+    if (!decodePicture(data, size, m_picture, reason, m_coverWidth, m_coverHeight)) return false;
     m_width = m_picture.width;
     m_height = m_picture.height;
     m_crop = request.fit == PictureFit::ExactCropped;
@@ -27,6 +24,16 @@ bool PictureAnswer::decode(const unsigned char* data, size_t size, const Picture
                      static_cast<long long>(m_picture.width) * m_picture.height) {
         m_width = request.fitWidth;
         m_height = request.fitHeight;
+    }
+    return true;
+}
+
+bool PictureAnswer::reduce(std::string& reason)
+{
+    if (!reducePictureToFit(m_picture, m_coverWidth, m_coverHeight, reason)) return false;
+    if (m_coverWidth > 0 && m_coverHeight > 0) {
+        m_width = m_picture.width;
+        m_height = m_picture.height;
     }
     return true;
 }

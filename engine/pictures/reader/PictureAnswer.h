@@ -14,12 +14,15 @@ namespace inkwave {
 
 class PictureAnswer {
 public:
-    // Decodes the file's bytes for the request: for PictureFit::Cover
-    // reduced to cover the size (scaled decoding where a decoder has it);
-    // for an exact size decoded whole (scaled decoding has other bytes) and
+    // Decodes the file's bytes for the request: for PictureFit::Cover no
+    // smaller than covers the size (scaled decoding where a decoder has
+    // it); for an exact size whole (scaled decoding has other bytes), to be
     // answered at that size where that has fewer pixels than the whole.
-    // False with the reason.
+    // False with the decoder's reason.
     bool decode(const unsigned char* data, size_t size, const PictureRequest& request, std::string& reason);
+    // For PictureFit::Cover, the decoded picture reduced to cover the size;
+    // false with the reason when the memory cannot be had.
+    bool reduce(std::string& reason);
 
     int width() const { return m_width; }
     int height() const { return m_height; }
@@ -36,6 +39,7 @@ public:
 private:
     DecodedPicture m_picture;
     int m_width = 0, m_height = 0;
+    int m_coverWidth = 0, m_coverHeight = 0;  // 0: nothing to reduce
     bool m_crop = false;
 };
 

@@ -140,57 +140,80 @@ bool writeAll(int fd, const void* data, size_t n)
     return true;
 }
 
-// The file, mapped; never a FIFO, device or folder, whose opening or reading
-// could block or never end (O_NONBLOCK keeps the opening itself from
-// waiting for a FIFO's writer).
-bool decodeFile(const std::string& path, const PictureRequest& request, PictureAnswer& answer, std::string& reason)
+// What became of a file: decoded, refused by the decoder (its content), or
+// not read at all (which says nothing of its content).
+enum class FileRead { Decoded, Refused, Unread };
+
+// The file, read whole, decoded for the request; never a FIFO, device or
+// folder, whose opening or reading could block or never end (O_NONBLOCK
+// keeps the opening itself from waiting for a FIFO's writer). `identity` is
+// the opened file's, as it was before it was read; a file that changes
+// while read is read again.
+FileRead decodeFile(const std::string& path, const PictureRequest& request, PictureAnswer& answer,
+                    PictureFileIdentity& identity, std::string& reason)
 {
     // The host resolves the name against its current folder: this one's
     // may be another.
     if (path.empty() || path[0] != '/') {
         reason = "not an absolute name";
-        return false;
+        return FileRead::Unread;
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         reason = std::string("cannot be opened (") + std::strerror(errno) + ")";
-        return false;
+        return FileRead::Unread;
     }
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         reason = "not a regular file";
-        return false;
+        return FileRead::Unread;
     }
-    if (st.st_size == 0 || st.st_size > kMaxFileBytes) {
+    if (st.st_size > kMaxFileBytes) {
         ::close(fd);
-        reason = st.st_size == 0 ? "empty file" : "file too large";
-        return false;
+        reason = "file too large";
+        return FileRead::Unread;
     }
-    const size_t size = static_cast<size_t>(st.st_size);
     // Read whole into memory kept from picture to picture (up to a 4K
     // picture's file): mapping a file afresh for each picture costs more
     // than copying it.
     static std::vector<unsigned char> kept;
     std::vector<unsigned char> large;
-    std::vector<unsigned char>& bytes = size <= kKeptFileBytes ? kept : large;
-    bool read = true;
-    try {
-        bytes.resize(size);
-    } catch (const std::bad_alloc&) {
-        read = false;
-    }
-    for (size_t at = 0; read && at < size;) {
-        const ssize_t got = ::read(fd, bytes.data() + at, size - at);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) read = false;
-        else at += static_cast<size_t>(got);
+    size_t size = 0;
+    bool read = false;
+    for (int attempt = 0; attempt < 3 && !read; ++attempt) {
+        identity = pictureFileIdentityOf(st);
+        if (st.st_size == 0) {
+            ::close(fd);
+            reason = "empty file";
+            return FileRead::Refused;
+        }
+        if (st.st_size > kMaxFileBytes) break;
+        size = static_cast<size_t>(st.st_size);
+        std::vector<unsigned char>& bytes = size <= kKeptFileBytes ? kept : large;
+        try {
+            bytes.resize(size);
+        } catch (const std::bad_alloc&) {
+            break;
+        }
+        size_t at = 0;
+        for (; at < size;) {
+            const ssize_t got = ::pread(fd, bytes.data() + at, size - at, static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            at += static_cast<size_t>(got);
+        }
+        // Read whole and unchanged: its size and times as before.
+        const bool whole = at == size;
+        if (fstat(fd, &st) != 0) break;
+        read = whole && pictureFileIdentityOf(st) == identity;
     }
     ::close(fd);
     if (!read) {
         reason = "cannot be read";
-        return false;
+        return FileRead::Unread;
     }
+    std::vector<unsigned char>& bytes = size <= kKeptFileBytes ? kept : large;
     bool ok = false;
     try {
         ok = answer.decode(bytes.data(), size, request, reason);
@@ -199,7 +222,7 @@ bool decodeFile(const std::string& path, const PictureRequest& request, PictureA
     } catch (const std::exception& e) {
         reason = e.what();
     }
-    return ok;
+    return ok ? FileRead::Decoded : FileRead::Refused;
 }
 
 // The host's memory file, mapped: kept while the host sends the same one,
@@ -221,7 +244,8 @@ void touchPages(void* memory, size_t bytes)
 
 // Maps the memory file the host sent last, whole, unless it is the one
 // mapped already; false when there is none or it holds fewer than `bytes`.
-bool mapShared(size_t bytes)
+// Its pages are faulted in now only when `warm` (while no picture waits).
+bool mapShared(size_t bytes, bool warm)
 {
     const int fd = g_receivedFile;
     g_receivedFile = -1;
@@ -232,10 +256,10 @@ bool mapShared(size_t bytes)
     if (ok && (st.st_dev != g_shared.device || st.st_ino != g_shared.inode || g_shared.bytes != size)) {
         if (g_shared.at) munmap(g_shared.at, g_shared.bytes);
         g_shared = SharedMapping();
-        void* at = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
+        void* at = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | (warm ? MAP_POPULATE : 0), fd, 0);
         if (at != MAP_FAILED) {
             g_shared = SharedMapping{st.st_dev, st.st_ino, size, static_cast<unsigned char*>(at)};
-            touchPages(g_shared.at, size);
+            if (warm) touchPages(g_shared.at, size);
         }
     }
     ::close(fd);
@@ -245,14 +269,15 @@ bool mapShared(size_t bytes)
 // The pixels go in the memory file the host sent (scaled straight into it),
 // or through the socket; false when the host asked for them in a memory file
 // it did not send, or one too small (the host then gets no answer).
-bool answerPicture(const ReadBytes& read, const WriteBytes& write, const PictureAnswer& answer)
+bool answerPicture(const ReadBytes& read, const WriteBytes& write, const PictureAnswer& answer,
+                   const PictureFileIdentity& file)
 {
     std::uint32_t way;
-    if (!writePictureHeader(write, answer.width(), answer.height(), answer.channels(), answer.warning()) ||
+    if (!writePictureHeader(write, answer.width(), answer.height(), answer.channels(), answer.warning(), file) ||
         !read(&way, sizeof way))
         return false;
     if (way == kPixelsInRows && !answer.scaled()) return writePictureRows(write, answer.picture());
-    if (way != kPixelsInRows && (way != kPixelsShared || !mapShared(answer.bytes()))) return false;
+    if (way != kPixelsInRows && (way != kPixelsShared || !mapShared(answer.bytes(), false))) return false;
     // The host waits for the pixels: a scaling without memory ends this
     // reader, and the host's reading with it.
     try {
@@ -277,7 +302,7 @@ bool answerPicture(const ReadBytes& read, const WriteBytes& write, const Picture
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     setLimits();
     // Pictures of a run are often of one size: their blocks are kept for
@@ -285,12 +310,14 @@ int main()
     // time; only what lies past 64 MB goes back to the system.
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    // The pages a 4K picture's decoding takes, faulted in now, while the
-    // host has no picture waiting (a reader is started ahead of the first):
-    // a page's first touch costs more than its decoding. No more: the
-    // first picture would wait for the rest.
+    // The pages a 4K picture's decoding takes, faulted in now when the host
+    // started this reader ahead of the pictures (none waits): a page's first
+    // touch costs more than its decoding. Not for a reader started for a
+    // waiting picture, which would wait for them. No more: the first picture
+    // would wait for the rest.
     constexpr size_t kWarmBytes = size_t(40) << 20;
-    if (void* warm = std::malloc(kWarmBytes)) {
+    const bool ahead = argc > 1 && std::strcmp(argv[1], "--warm") == 0;
+    if (void* warm = ahead ? std::malloc(kWarmBytes) : nullptr) {
         touchPages(warm, kWarmBytes);
         std::free(warm);
     }
@@ -305,14 +332,20 @@ int main()
         PictureAnswer answer;
         std::string reason;
         switch (request.kind) {
-        case ReaderRequest::Decode:
-            if (decodeFile(request.text, request, answer, reason)) {
-                if (!answerPicture(read, write, answer)) return 0;
-            } else if (!writeRefusalReply(write, reason)) {
+        case ReaderRequest::Decode: {
+            PictureFileIdentity file;
+            const FileRead done = decodeFile(request.text, request, answer, file, reason);
+            // A reduction that fails wants memory: it says nothing of the content.
+            const bool reduced = done == FileRead::Decoded && answer.reduce(reason);
+            if (reduced) {
+                if (!answerPicture(read, write, answer, file)) return 0;
+            } else if (!(done == FileRead::Refused ? writeRefusalReply(write, reason, file)
+                                                   : writeUnreadReply(write, reason))) {
                 return 0;
             }
             break;
-        case ReaderRequest::Prepare: mapShared(0); break;
+        }
+        case ReaderRequest::Prepare: mapShared(0, true); break;
         case ReaderRequest::TestAbort: std::abort();
         case ReaderRequest::TestExhaustMemory: {
             // Takes memory a block at a time, touching it, as a decoder gone
@@ -324,13 +357,13 @@ int main()
                 std::memset(block, 1, 64 << 20);
                 blocks.push_back(block);
             }
-            if (!writeRefusalReply(write, "out of memory")) return 0;
+            if (!writeUnreadReply(write, "out of memory")) return 0;
             for (char* block : blocks) std::free(block);
             break;
         }
         case ReaderRequest::TestSpin: spinForEver();
         default:
-            if (!writeRefusalReply(write, "unknown request")) return 0;
+            if (!writeUnreadReply(write, "unknown request")) return 0;
             break;
         }
     }
