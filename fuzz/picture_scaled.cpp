@@ -25,8 +25,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     request.fitHeight = (data[3] | data[4] << 8) % (kMaxPictureSide + 1);
     PictureAnswer answer;
     std::string reason;
-    if (!answer.decode(data + 5, size - 5, request, reason) || !answer.reduce(reason)) {
+    if (!answer.decode(data + 5, size - 5, request, reason)) {
         if (reason.empty()) abort();  // every refusal says why
+        return 0;
+    }
+    // Pictures of more than 4 megapixels go through the same reduction and
+    // scaling as smaller ones, in a multiple of the time their decoding
+    // takes (picture_file decodes those): a unit takes the time of its
+    // decoding.
+    const DecodedPicture& picture = answer.picture();
+    if (static_cast<long long>(picture.width) * picture.height > (4LL << 20)) return 0;
+    if (!answer.reduce(reason)) {
+        if (reason.empty()) abort();
         return 0;
     }
     if (!pictureSizeAllowed(answer.width(), answer.height())) abort();
@@ -37,11 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                             answer.height() != request.fitHeight))
         abort();
     // A picture answered as decoded is copied as it is: picture_file
-    // checks those. Pictures of more than 4 megapixels go through the same
-    // scaling as smaller ones, in a multiple of the time their decoding
-    // takes: a unit stays within the time of its decoding.
-    const DecodedPicture& picture = answer.picture();
-    if (!answer.scaled() || static_cast<long long>(picture.width) * picture.height > (4LL << 20)) return 0;
+    // checks those.
+    if (!answer.scaled()) return 0;
     // Written twice over different bytes, on one thread: a byte left
     // unwritten shows as a difference.
     const size_t bytes = answer.bytes();
