@@ -27,7 +27,9 @@
 #include "engine/Image.h"
 #include "engine/PictureCache.h"
 #include "engine/PictureFile.h"
+#include "engine/PictureReader.h"
 #include "engine/PictureRescale.h"
+#include "engine/SparePictureMemoryFiles.h"
 #include "engine/pictures/PictureDecoder.h"
 #include "support/BlankPng.h"
 
@@ -210,6 +212,10 @@ protected:
     void TearDown() override
     {
         PictureCache::clear();
+        // No reader and no memory file of these large pictures is left for
+        // the tests after.
+        stopPictureReaders();
+        dropSparePictureMemoryFiles();
         setHostView(nullptr);
     }
     static std::string path(const std::string& name) { return (s_root / name).string(); }
