@@ -151,8 +151,9 @@ ReplyResult PictureReaderProcess::ask(const PictureRequest& request, PictureRows
     ++s_requests;
     const WriteBytes write = [this](const void* data, size_t n) { return send(data, n); };
     if (!writeRequest(write, request) || (wasIdle && !takes())) {
-        reason = m_timedOut ? "the picture reader took too long"
+        reason = m_timedOut     ? "the picture reader took too long"
                  : m_didNotTake ? "the picture reader did not take the request"
+                 : m_stopped    ? "the picture reader was found stopped"
                                 : "the picture reader ended without an answer";
         return ReplyResult::Broken;
     }
@@ -160,6 +161,7 @@ ReplyResult PictureReaderProcess::ask(const PictureRequest& request, PictureRows
     const SharePixels share = [this](size_t bytes) { return offerShared(bytes); };
     const ReplyResult result = readReply(read, rows, reason, write, share);
     if (result == ReplyResult::Broken && m_timedOut) reason = "the picture reader took too long";
+    if (result == ReplyResult::Broken && m_stopped) reason = "the picture reader was found stopped";
     if (m_shared.bytes > kKeptPictureMemoryBytes) closePictureMemoryFile(m_shared);
     return result;
 }

@@ -38,6 +38,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 class PictureFileTest : public testing::Test {
 protected:
     void SetUp() override
@@ -968,7 +980,12 @@ TEST_F(PictureFileTest, IdleReadersEndDownToOneAndGiveTheirMemoryBack)
     ASSERT_EQ(idle.size(), 1u);
     const long resident = statusKb(idle[0], "VmRSS");
     ASSERT_GT(resident, 0);
-    EXPECT_LT(resident, 100 * 1024) << "kB held by the reader kept";
+    // A sanitized reader keeps what it freed in the sanitizer's quarantine:
+    // its memory is the sanitizer's, and the bound is the product's.
+    if (!kSanitized)
+        EXPECT_LT(resident, 100 * 1024) << "kB held by the reader kept";
+    else
+        std::cout << "the kept reader's resident memory is not bounded in a sanitized build\n";
     size_t memoryFiles = 0, memoryBytes = 0;
     pictureMemoryFilesKept(memoryFiles, memoryBytes);
     EXPECT_LE(memoryFiles, 1u);
