@@ -8,12 +8,22 @@
 //   first/<format>/<size>:  the same with a reader started ahead a second
 //                           before (as the extension's start or a run's
 //                           read-ahead starts one), no picture read by it;
-//   cold/<format>/<size>:   no reader at all: one starts for the picture.
-// All by the clock (the work is another process's). BM_EightLayerPictures:
+//   cold/<format>/<size>:   no reader at all: one starts for the picture;
+//   layer/<format>/<size>:  a picture layer's load in a 1920x1080 render
+//                           (PictureCache::load, nothing kept), through a
+//                           kept reader: the picture cut and scaled there.
+// Each by the clock (real time) and by the CPU time of this process and its
+// readers together (cpu_ms): a reader runs in a session of its own, which
+// the scheduler gives a group of its own, so the clock alone does not say
+// what its work costs beside the host's. faults: this process's minor page
+// faults a picture, beside picture_pages, the pages of the picture it keeps
+// (one copy of the picture faults in that many). BM_EightLayerPictures:
 // the host's peak resident memory (peak_MB, over its start) while a
 // 640x480 render reads eight 8192x8192 RGBA PNG pictures ahead and loads
 // them, as a run with eight picture layers does.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -124,10 +134,63 @@ std::string pictureFile(const Format& format, int width, int height)
     return written ? file.string() : std::string();
 }
 
+double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+
+// CPU seconds of this process and of its picture readers so far: readers
+// alive (waiting between pictures) by the scheduler's count of each,
+// readers ended by what the system kept of its reaped children.
+double cpuSeconds()
+{
+    rusage self{}, children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    double total = seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) +
+                   seconds(children.ru_stime);
+    for (const int id : inkwave::idlePictureReaderIds()) {
+        std::ifstream in("/proc/" + std::to_string(id) + "/schedstat");
+        unsigned long long nanoseconds = 0;
+        if (in >> nanoseconds) total += static_cast<double>(nanoseconds) / 1e9;
+    }
+    return total;
+}
+
+long minorFaults()
+{
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    return self.ru_minflt;
+}
+
+// CPU time and page faults of the timed parts of a benchmark's iterations.
+class Costs {
+public:
+    void start()
+    {
+        m_cpuAt = cpuSeconds();
+        m_faultsAt = minorFaults();
+    }
+    void stop()
+    {
+        m_faults += minorFaults() - m_faultsAt;
+        m_cpu += cpuSeconds() - m_cpuAt;
+    }
+    void report(benchmark::State& state) const
+    {
+        state.counters["cpu_ms"] = benchmark::Counter(m_cpu * 1000.0, benchmark::Counter::kAvgIterations);
+        state.counters["faults"] = benchmark::Counter(static_cast<double>(m_faults), benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    double m_cpu = 0, m_cpuAt = 0;
+    long m_faults = 0, m_faultsAt = 0;
+};
+
 void BM_Host(benchmark::State& state, const Format* format, int width, int height)
 {
     const std::string file = pictureFile(*format, width, height);
+    Costs costs;
     for (auto _ : state) {
+        costs.start();
         std::ifstream in(file, std::ios::binary | std::ios::ate);
         std::vector<unsigned char> bytes(static_cast<size_t>(in.tellg()));
         in.seekg(0);
@@ -139,7 +202,9 @@ void BM_Host(benchmark::State& state, const Format* format, int width, int heigh
             break;
         }
         benchmark::DoNotOptimize(picture.pixels.get());
+        costs.stop();
     }
+    costs.report(state);
 }
 
 enum class Reader { Kept, First, Cold };
@@ -149,6 +214,7 @@ void BM_Reader(benchmark::State& state, const Format* format, int width, int hei
     const std::string file = pictureFile(*format, width, height);
     const wxString name = wxString::FromUTF8(file);
     if (reader == Reader::Kept) inkwave::Image::decodeFile(name);  // a reader kept, and its memory warm
+    Costs costs;
     for (auto _ : state) {
         if (reader != Reader::Kept) {
             state.PauseTiming();
@@ -161,13 +227,42 @@ void BM_Reader(benchmark::State& state, const Format* format, int width, int hei
             }
             state.ResumeTiming();
         }
+        costs.start();
         const std::shared_ptr<inkwave::Image> picture = inkwave::Image::decodeFile(name);
+        costs.stop();
         if (!picture) {
             state.SkipWithError("the picture was not read");
             break;
         }
         benchmark::DoNotOptimize(picture->m_pData);
+        state.counters["picture_pages"] =
+            static_cast<double>(picture->m_iWidth) * picture->m_iHeight * picture->m_iChannels / 4096.0;
     }
+    costs.report(state);
+}
+
+// A picture layer's load in a 1920x1080 render, nothing kept before it.
+void BM_Layer(benchmark::State& state, const Format* format, int width, int height)
+{
+    const std::string file = pictureFile(*format, width, height);
+    inkwave::Image::decodeFile(wxString::FromUTF8(file));  // a reader kept, and its memory warm
+    Costs costs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        inkwave::PictureCache::clear();
+        state.ResumeTiming();
+        costs.start();
+        const std::shared_ptr<const inkwave::Image> picture = inkwave::PictureCache::load(file, 1920, 1080, false);
+        costs.stop();
+        if (!picture) {
+            state.SkipWithError("the picture was not read");
+            break;
+        }
+        state.counters["picture_pages"] =
+            static_cast<double>(picture->m_iWidth) * picture->m_iHeight * picture->m_iChannels / 4096.0;
+    }
+    costs.report(state);
+    inkwave::PictureCache::clear();
 }
 
 void registerCosts()
@@ -185,6 +280,8 @@ void registerCosts()
                 ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
             benchmark::RegisterBenchmark(("cold/" + tail).c_str(), BM_Reader, &format, size[0], size[1], Reader::Cold)
                 ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(size[0] > 1000 ? 5 : 20);
+            benchmark::RegisterBenchmark(("layer/" + tail).c_str(), BM_Layer, &format, size[0], size[1])
+                ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(minTime);
         }
 }
 

@@ -87,10 +87,9 @@ Image::Image(int width, int height, const nk::math::vec4<float>& colour, const u
 
 Image::Image(const wxString& file, int width, int height, const unsigned char* alpha, bool crop)
     : m_iWidth(0), m_iHeight(0), m_iChannels(0), m_pData(nullptr) {
-    // Read no larger than the size asked needs, as the picture cache reads
-    // it: both give the same bytes.
-    const bool sized = width > 0 && height > 0;
-    const std::shared_ptr<Image> whole = decodeFile(file, sized ? width : 0, sized ? height : 0);
+    // Cut and scaled in the reader where that leaves fewer pixels: only the
+    // size asked comes here, with the bytes scaling the whole here gives.
+    const std::shared_ptr<Image> whole = decodeFile(file, width, height, crop);
     if (!whole) return;
     fromWhole(*whole, width, height, crop, &whole->m_pData, false);
     if (m_pData && alpha) foldAlpha(alpha);
@@ -144,7 +143,7 @@ void Image::clear() {
     m_pData = nullptr;
 }
 
-std::shared_ptr<Image> Image::decodeFile(const wxString& file, int fitWidth, int fitHeight) {
+std::shared_ptr<Image> Image::decodeFile(const wxString& file, int width, int height, bool crop) {
     // The rows arrive top first and go straight to their place, bottom row
     // first: the picture is in the host's memory once.
     class Rows : public PictureRows {
@@ -164,7 +163,10 @@ std::shared_ptr<Image> Image::decodeFile(const wxString& file, int fitWidth, int
         }
         std::shared_ptr<Image> m_whole;
     } rows;
-    if (!readPictureFile(file.utf8_string(), rows, fitWidth, fitHeight)) return nullptr;
+    const bool sized = width > 0 && height > 0;
+    if (!readPictureFile(file.utf8_string(), rows, sized ? width : 0, sized ? height : 0,
+                         crop ? PictureFit::ExactCropped : PictureFit::Exact))
+        return nullptr;
     return rows.m_whole;
 }
 
@@ -174,7 +176,7 @@ Image::Image(const Image& whole, int width, int height, bool crop)
 }
 
 void Image::fromWhole(const Image& whole, int width, int height, bool crop, unsigned char** owned, bool keepGrey) {
-    int w = whole.m_iWidth, h = whole.m_iHeight;
+    const int w = whole.m_iWidth, h = whole.m_iHeight;
     const int channels = whole.m_iChannels;
     // A grey file is decoded one byte a pixel and comes out as RGB, as wx
     // reads it, unless the grey bytes are kept.
@@ -182,45 +184,25 @@ void Image::fromWhole(const Image& whole, int width, int height, bool crop, unsi
     const int outChannels = grey && !keepGrey ? 3 : channels;
     const unsigned char* pixels = whole.m_pData;
     if (!pixels) return;
-    std::unique_ptr<unsigned char[]> cut;
     if (width != -1 && height != -1 && (w != width || h != height)) {
         if (width <= 0 || height <= 0) return;
-        if (crop) {
-            // The target's aspect, from the bottom-left corner (the file's
-            // top-left before the flip): the rest is cut away.
-            const float s = std::max(static_cast<float>(height) / h, static_cast<float>(width) / w);
-            const int cw = std::min(w, std::max(1, static_cast<int>(width / s)));
-            const int ch = std::min(h, std::max(1, static_cast<int>(height / s)));
-            if (cw != w || ch != h) {
-                cut.reset(new unsigned char[bufferSize(cw, ch, channels)]);
-                for (int y = 0; y < ch; ++y)
-                    std::memcpy(cut.get() + static_cast<size_t>(y) * cw * channels,
-                                pixels + static_cast<size_t>(y) * w * channels, static_cast<size_t>(cw) * channels);
-                pixels = cut.get();
-                w = cw;
-                h = ch;
-            }
-        }
-        if (w != width || h != height) {
-            // Scaled straight into this picture; a size that cannot be held
-            // gives an empty image, as wx's failed scale did.
-            m_pData = new (std::nothrow) unsigned char[bufferSize(width, height, outChannels)];
-            if (!m_pData) return;
-            const bool alpha = channels == 4;
-            rescalePixels(PicturePlanes{pixels, channels, alpha ? pixels + 3 : nullptr, channels, grey}, w, h,
-                          PictureOutPlanes{m_pData, outChannels, alpha ? m_pData + 3 : nullptr, outChannels,
-                                           outChannels == 1},
-                          width, height);
-            m_iWidth = width;
-            m_iHeight = height;
-            m_iChannels = outChannels;
-            return;
-        }
+        // Cut and scaled straight into this picture; a size that cannot be
+        // held gives an empty image, as wx's failed scale did. The crop keeps
+        // the bottom-left part (the file's top-left before the flip).
+        m_pData = new (std::nothrow) unsigned char[bufferSize(width, height, outChannels)];
+        if (!m_pData) return;
+        const bool alpha = channels == 4;
+        scalePictureOnce(PicturePlanes{pixels, channels, alpha ? pixels + 3 : nullptr, channels, grey}, w, h, crop,
+                         PictureOutPlanes{m_pData, outChannels, alpha ? m_pData + 3 : nullptr, outChannels,
+                                          outChannels == 1},
+                         width, height);
+        m_iWidth = width;
+        m_iHeight = height;
+        m_iChannels = outChannels;
+        return;
     }
     if (outChannels != channels) {
         m_pData = fromGrey(bufferSize(w, h, 1), pixels, nullptr);
-    } else if (cut) {
-        m_pData = cut.release();
     } else if (owned) {
         m_pData = *owned;
         *owned = nullptr;

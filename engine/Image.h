@@ -40,10 +40,11 @@ public:
     // A picture file at its own size, bottom row first: RGB, RGBA with the
     // file's alpha, or one grey byte a pixel for a plain grey PNG (which the
     // file constructor makes RGB). Null when the file cannot be read. With a
-    // fitWidth x fitHeight, a picture larger than that on both sides comes
-    // reduced to the smallest size that still covers it (its proportions
-    // kept): what a render at that size needs.
-    static std::shared_ptr<Image> decodeFile(const wxString& file, int fitWidth = 0, int fitHeight = 0);
+    // width x height, the picture reader cuts and scales it as the file
+    // constructor does (the same bytes), where that leaves fewer pixels than
+    // the whole; what comes is then that size, else the whole picture.
+    static std::shared_ptr<Image> decodeFile(const wxString& file, int width = -1, int height = -1,
+                                             bool crop = false);
     Image& operator=(const Image& other);
     ~Image();
 

@@ -120,6 +120,7 @@ bool Layer::usesDepth() const { return false; }
 bool Layer::usesDepthBytes() const { return false; }
 
 std::string Layer::pictureFile() const { return std::string(); }
+bool Layer::pictureCropped() const { return false; }
 
 bool Layer::hostRenderRunning() const { return false; }
 

@@ -60,6 +60,8 @@ public:
     // The picture file a run of the layer reads (as its parameters name it;
     // empty for none): read ahead when a run starts.
     virtual std::string pictureFile() const;
+    // Whether that picture is cut to the render's aspect before it is scaled.
+    virtual bool pictureCropped() const;
     // A picture the host renders for the layer in the background (the
     // ambient-occlusion add-on), reported on by renderer id: whether one is
     // awaited, forgetting it, and a progress report (0 to 1) that answers
@@ -145,8 +147,8 @@ public:
                                                               bool crop);
     // Starts reading the picture ahead (PictureCache::prefetch) from the
     // first place of those above where a file of that name exists, for a
-    // render of width x height.
-    static void prefetchPictureFile(const std::string& file, int width, int height);
+    // render of width x height (cut to its aspect first with crop).
+    static void prefetchPictureFile(const std::string& file, int width, int height, bool crop);
 
     void setCustomViewportSize(int width, int height) {
         m_iCustomWidth = width;

@@ -261,7 +261,7 @@ std::shared_ptr<const Image> Layer::sharedPictureFromFile(const std::string& fil
     return installed != file ? PictureCache::load(installed, width, height, crop) : nullptr;
 }
 
-void Layer::prefetchPictureFile(const std::string& file, int width, int height)
+void Layer::prefetchPictureFile(const std::string& file, int width, int height, bool crop)
 {
     if (file.empty()) return;
     std::error_code ec;
@@ -277,7 +277,7 @@ void Layer::prefetchPictureFile(const std::string& file, int width, int height)
     } catch (const std::exception&) {
         return;  // a name that is no UTF-8 where paths are wide: the load reports it
     }
-    PictureCache::prefetch(path.u8string(), width, height);
+    PictureCache::prefetch(path.u8string(), width, height, crop);
 }
 
 void Layer::initImageFromFile(const std::string& file, int width, int height, unsigned char* alpha, bool crop,

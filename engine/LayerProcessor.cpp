@@ -106,7 +106,8 @@ void LayerProcessor::start(std::shared_ptr<LayerStack> stack, const ParameterMap
     // layers before them run (a picture already kept is not read again).
     if (m_stack)
         for (const std::shared_ptr<Layer>& layer : m_stack->m_layers)
-            if (layer && layer->visible()) Layer::prefetchPictureFile(layer->pictureFile(), w, h);
+            if (layer && layer->visible())
+                Layer::prefetchPictureFile(layer->pictureFile(), w, h, layer->pictureCropped());
     if (!keepStartState) updateStartDisplayParameters();
     updateProgressStatus();
 }

@@ -40,6 +40,7 @@ struct Pending {
     std::filesystem::file_time_type modified;
     std::uintmax_t bytes;
     int width, height;  // -1 x -1: whole
+    bool crop;
     std::shared_future<std::shared_ptr<Image>> whole;
 };
 // Files read ahead at once, at most: a stack rarely has more pictures.
@@ -72,21 +73,28 @@ void trim()
     }
 }
 
-// What the reader hands over for a load of width x height: no more than
-// covers it (-1 x -1: the whole picture).
-std::shared_ptr<Image> decodeFor(const std::string& file, int width, int height)
+// What the reader hands over for a load of width x height: that size, cut
+// and scaled, or the whole picture where that is no larger (-1 x -1: whole).
+std::shared_ptr<Image> decodeFor(const std::string& file, int width, int height, bool crop)
 {
-    const bool sized = width > 0 && height > 0;
-    return Image::decodeFile(wxString::FromUTF8(file.c_str()), sized ? width : 0, sized ? height : 0);
+    return Image::decodeFile(wxString::FromUTF8(file.c_str()), width, height, crop);
+}
+
+// The load's picture from what the reader handed over: the rows came
+// straight into it when they are the load's size, else it is scaled here.
+std::shared_ptr<const Image> pictureFrom(const std::shared_ptr<Image>& read, int width, int height, bool crop)
+{
+    if (!read) return nullptr;
+    if ((width == -1 || height == -1 || (read->m_iWidth == width && read->m_iHeight == height)) && read->isOk())
+        return read;
+    auto picture = std::make_shared<const Image>(*read, width, height, crop);
+    if (!picture->isOk()) return nullptr;
+    return picture;
 }
 
 std::shared_ptr<const Image> decode(const std::string& file, int width, int height, bool crop)
 {
-    const std::shared_ptr<Image> whole = decodeFor(file, width, height);
-    if (!whole) return nullptr;
-    auto picture = std::make_shared<const Image>(*whole, width, height, crop);
-    if (!picture->isOk()) return nullptr;
-    return picture;
+    return pictureFrom(decodeFor(file, width, height, crop), width, height, crop);
 }
 
 }  // namespace
@@ -116,7 +124,8 @@ std::shared_ptr<const Image> PictureCache::load(const std::string& file, int wid
         // than this load's reading gives: taken, and left (after the lock).
         const Pending& p = pending->second;
         const bool sized = width > 0 && height > 0;
-        const bool sameFit = sized ? p.width == width && p.height == height : p.width == -1 && p.height == -1;
+        const bool sameFit =
+            sized ? p.width == width && p.height == height && p.crop == crop : p.width == -1 && p.height == -1;
         if (p.modified == modified && p.bytes == bytes) (sameFit ? ahead : unfit) = p.whole;
         // Read once for this load; `ahead` keeps it until then, so dropping
         // the entry never waits here.
@@ -124,9 +133,9 @@ std::shared_ptr<const Image> PictureCache::load(const std::string& file, int wid
             pending->second.whole.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
             g_pending.erase(pending);
     }
-    std::shared_ptr<Image> whole = ahead.valid() ? ahead.get() : nullptr;
+    std::shared_ptr<Image> read = ahead.valid() ? ahead.get() : nullptr;
     std::shared_ptr<const Image> picture =
-        whole ? std::make_shared<const Image>(*whole, width, height, crop) : decode(file, width, height, crop);
+        read ? pictureFrom(read, width, height, crop) : decode(file, width, height, crop);
     if (!picture || !picture->isOk()) return nullptr;
     // A picture over the whole budget (a poster-size render's) is served but
     // not kept: it would hold its memory until another picture came along,
@@ -137,12 +146,15 @@ std::shared_ptr<const Image> PictureCache::load(const std::string& file, int wid
     return picture;
 }
 
-void PictureCache::prefetch(const std::string& file, int width, int height)
+void PictureCache::prefetch(const std::string& file, int width, int height, bool crop)
 {
     std::filesystem::file_time_type modified;
     std::uintmax_t bytes = 0;
     if (!fileVersion(file, modified, bytes)) return;
-    if (width <= 0 || height <= 0) width = height = -1;
+    if (width <= 0 || height <= 0) {
+        width = height = -1;
+        crop = false;
+    }
     startPictureReaderAhead();
     {
         std::lock_guard<std::mutex> lock(g_mutex);
@@ -150,12 +162,13 @@ void PictureCache::prefetch(const std::string& file, int width, int height)
             if (e.file == file && e.modified == modified && e.bytes == bytes) return;
         const auto pending = g_pending.find(file);
         if (pending != g_pending.end() && pending->second.modified == modified && pending->second.bytes == bytes &&
-            pending->second.width == width && pending->second.height == height)
+            pending->second.width == width && pending->second.height == height && pending->second.crop == crop)
             return;
     }
     std::shared_future<std::shared_ptr<Image>> whole;
     try {
-        whole = std::async(std::launch::async, [file, width, height] { return decodeFor(file, width, height); }).share();
+        whole = std::async(std::launch::async, [file, width, height, crop] { return decodeFor(file, width, height, crop); })
+                    .share();
     } catch (const std::exception&) {
         return;  // no thread to spare: the load reads the file itself
     }
@@ -164,7 +177,7 @@ void PictureCache::prefetch(const std::string& file, int width, int height)
         std::lock_guard<std::mutex> lock(g_mutex);
         Pending& pending = g_pending[file];
         dropped.push_back(std::move(pending));
-        pending = Pending{modified, bytes, width, height, whole};
+        pending = Pending{modified, bytes, width, height, crop, whole};
         for (auto it = g_pending.begin(); it != g_pending.end() && g_pending.size() > kMaxPending;) {
             if (it->first == file) {
                 ++it;

@@ -22,11 +22,12 @@ public:
     static std::shared_ptr<const Image> load(const std::string& file, int width, int height, bool crop);
     // Starts decoding the picture in `file` (UTF-8) on a thread of its own
     // when no picture of that file is kept or being decoded, for loads at
-    // width x height (-1 x -1: any size): the reader hands over no more than
-    // such a load needs. A load of that file at that size then scales the
-    // decoded picture instead of reading the file. Run for a stack's pictures
-    // when a run starts, their decoding overlaps the layers before them.
-    static void prefetch(const std::string& file, int width = -1, int height = -1);
+    // width x height with crop (-1 x -1: any size): the reader cuts and
+    // scales it for such a load. A load of that file at that size then takes
+    // the picture read instead of reading the file. Run for a stack's
+    // pictures when a run starts, their decoding overlaps the layers before
+    // them.
+    static void prefetch(const std::string& file, int width = -1, int height = -1, bool crop = false);
     // Forgets every picture, kept or read ahead (waiting for the reading).
     static void clear();
     // Bytes the kept pictures may take together (256 MB unless set); a

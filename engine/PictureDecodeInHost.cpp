@@ -42,11 +42,14 @@ PictureRead askPictureReader(const PictureRequest& request, PictureRows& rows, s
         reason = "cannot be read";
         return PictureRead::Failed;
     }
+    // A picture for an exact size comes whole: the caller scales it.
+    const bool cover = request.fit == PictureFit::Cover;
     DecodedPicture picture;
-    if (!decodePicture(bytes.data(), bytes.size(), picture, reason, request.fitWidth, request.fitHeight))
+    if (!decodePicture(bytes.data(), bytes.size(), picture, reason, cover ? request.fitWidth : 0,
+                       cover ? request.fitHeight : 0))
         return PictureRead::Refused;
     bytes = std::vector<unsigned char>();
-    if (!reducePictureToFit(picture, request.fitWidth, request.fitHeight, reason)) return PictureRead::Failed;
+    if (cover && !reducePictureToFit(picture, request.fitWidth, request.fitHeight, reason)) return PictureRead::Failed;
     if (!rows.start(picture.width, picture.height, picture.channels)) {
         reason = "out of memory";
         return PictureRead::Failed;

@@ -164,13 +164,13 @@ bool fileVersion(const std::string& file, fs::file_time_type& modified, std::uin
     return !timeError && !sizeError;
 }
 
-bool readPictureFile(const std::string& file, PictureRows& rows, int fitWidth, int fitHeight)
+bool readPictureFile(const std::string& file, PictureRows& rows, int fitWidth, int fitHeight, PictureFit fit)
 {
     const State before = stateOf(file);
     if (before.second != PictureFileIdentity() && g_undecodable.has(before.second)) return false;
     std::string reason;
     rows.file = PictureFileIdentity();
-    const PictureRead read = readPictureApart(file, rows, reason, fitWidth, fitHeight);
+    const PictureRead read = readPictureApart(file, rows, reason, fitWidth, fitHeight, fit);
     if (read == PictureRead::Picture) {
         if (!rows.warning.empty() && firstSaid(State(file, rows.file), "warning: " + rows.warning))
             logLine("Picture read with warnings (" + rows.warning + "): " + file);

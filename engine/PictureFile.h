@@ -22,17 +22,19 @@ namespace inkwave {
 bool fileVersion(const std::string& file, std::filesystem::file_time_type& modified, std::uintmax_t& bytes);
 
 // Decodes the picture file (UTF-8 name) into rows through the picture
-// reader, reduced there when it is larger than fitWidth x fitHeight on both
-// sides (0 x 0: whole; see PictureRequest); false when it is refused or
+// reader, reduced or scaled there for fitWidth x fitHeight as `fit` says
+// (0 x 0: whole; see PictureFit); false when it is refused or
 // cannot be read, and then, when the file is there, one log line for this
 // state of the file says why. A file whose content the decoder refused is
 // not read again while it is the same file (device, inode, size,
 // modification and change time); one whose reading went wrong (it could not
 // be opened or read, a reader that died) is, next time. A picture read past
 // damaged data is logged once for each state of the file.
-bool readPictureFile(const std::string& file, PictureRows& rows, int fitWidth = 0, int fitHeight = 0);
-// The same into a wxImage (RGB, and alpha where the picture has any); the
-// picture is untouched on a failure.
+bool readPictureFile(const std::string& file, PictureRows& rows, int fitWidth = 0, int fitHeight = 0,
+                     PictureFit fit = PictureFit::Cover);
+// The same into a wxImage (RGB, and alpha where the picture has any),
+// reduced to cover fitWidth x fitHeight; the picture is untouched on a
+// failure.
 bool loadPictureFile(const std::string& file, wxImage& picture, int fitWidth = 0, int fitHeight = 0);
 // Forgets which files were refused and logged (for tests).
 void forgetPictureRefusals();

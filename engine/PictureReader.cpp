@@ -20,7 +20,7 @@ std::string g_program;  // empty: the one beside the library
 }  // namespace
 
 PictureRead readPictureApart(const std::string& file, PictureRows& rows, std::string& reason, int fitWidth,
-                             int fitHeight)
+                             int fitHeight, PictureFit fit)
 {
     PictureRequest request;
     // Resolved here and now: the reader's current folder is not the host's.
@@ -41,6 +41,7 @@ PictureRead readPictureApart(const std::string& file, PictureRows& rows, std::st
     if (fitWidth > 0 && fitHeight > 0 && fitWidth <= kMaxPictureSide && fitHeight <= kMaxPictureSide) {
         request.fitWidth = fitWidth;
         request.fitHeight = fitHeight;
+        request.fit = fit;
     }
     // The picture is the file's at the name only when the file there is
     // still the one the reader opened: one replaced or changed around the

@@ -30,12 +30,12 @@ namespace inkwave {
 enum class PictureRead { Picture, Refused, Failed };
 
 // Decodes the picture file (UTF-8 name; a relative one from the current
-// folder now) into rows, reduced in the reader when it is larger than
-// fitWidth x fitHeight on both sides (0 x 0: whole; see PictureRequest); the
-// reason in a few words unless Picture ("not a regular file", "RLE run past
-// the end of a row", "the picture reader ended without an answer").
+// folder now) into rows, reduced or scaled in the reader for fitWidth x
+// fitHeight as `fit` says (0 x 0: whole; see PictureFit); the reason in a
+// few words unless Picture ("not a regular file", "RLE run past the end of
+// a row", "the picture reader ended without an answer").
 PictureRead readPictureApart(const std::string& file, PictureRows& rows, std::string& reason, int fitWidth = 0,
-                             int fitHeight = 0);
+                             int fitHeight = 0, PictureFit fit = PictureFit::Cover);
 
 // Starts a reader ahead of the first picture when none waits, so that the
 // first picture does not wait for a reader's start.

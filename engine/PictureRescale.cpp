@@ -100,6 +100,16 @@ struct RescaleShape {
     PictureOutPlanes target;
     int width;
     int height;
+
+    // The first pixel of source row j and of target row y.
+    std::ptrdiff_t sourceRow(int j) const
+    {
+        return static_cast<std::ptrdiff_t>(j) * (source.rowPixels ? source.rowPixels : sourceWidth);
+    }
+    std::ptrdiff_t targetRow(int y) const
+    {
+        return static_cast<std::ptrdiff_t>(y) * (target.rowPixels ? target.rowPixels : width);
+    }
 };
 
 // A pass over output rows, one call a row.
@@ -132,10 +142,10 @@ struct FilterFunctorRescaleBox : FilterFunctorRescaleRows {
         const BoxSpan rows = (*m_rows)[y];
         std::vector<uint64_t> sums(static_cast<size_t>(sw) * 4, 0);
         for (int j = rows.first; j <= rows.last; ++j) {
-            const unsigned char* rgb = in.rgb + static_cast<size_t>(j) * sw * in.rgbStep;
+            const unsigned char* rgb = in.rgb + s.sourceRow(j) * in.rgbStep;
             uint64_t* c = sums.data();
             if (alpha) {
-                const unsigned char* a = in.alpha + static_cast<size_t>(j) * sw * in.alphaStep;
+                const unsigned char* a = in.alpha + s.sourceRow(j) * in.alphaStep;
                 for (int x = 0; x < sw; ++x, rgb += in.rgbStep, a += in.alphaStep, c += 4) {
                     const unsigned A = *a;
                     c[0] += rgb[0] * A;
@@ -154,8 +164,8 @@ struct FilterFunctorRescaleBox : FilterFunctorRescaleRows {
             }
         }
         const PictureOutPlanes& out = s.target;
-        unsigned char* rgb = out.rgb + static_cast<size_t>(y) * s.width * out.rgbStep;
-        unsigned char* a = alpha ? out.alpha + static_cast<size_t>(y) * s.width * out.alphaStep : nullptr;
+        unsigned char* rgb = out.rgb + s.targetRow(y) * out.rgbStep;
+        unsigned char* a = alpha ? out.alpha + s.targetRow(y) * out.alphaStep : nullptr;
         const int height = rows.last - rows.first + 1;
         for (int x = 0; x < s.width; ++x, rgb += out.rgbStep) {
             const BoxSpan columns = (*m_columns)[x];
@@ -474,8 +484,8 @@ struct FilterFunctorRescaleCubic : FilterFunctorRescaleRows {
             rows[k] = gatheredRow(m_rows->offset[y * 4 + k]);
             run.rowWeight[k] = m_rows->weight[y * 4 + k];
         }
-        unsigned char* rgbOut = out.rgb + static_cast<size_t>(y) * w * out.rgbStep;
-        unsigned char* alphaOut = alpha ? out.alpha + static_cast<size_t>(y) * w * out.alphaStep : nullptr;
+        unsigned char* rgbOut = out.rgb + s.targetRow(y) * out.rgbStep;
+        unsigned char* alphaOut = alpha ? out.alpha + s.targetRow(y) * out.alphaStep : nullptr;
         double sr[kRun], sg[kRun], sb[kRun], sa[kRun];
         int qr[kRun], qg[kRun], qb[kRun], qa[kRun];  // bytes, as wx casts them
         for (int x0 = 0; x0 < w; x0 += kRun) {
@@ -568,7 +578,7 @@ struct FilterFunctorRescaleCubic : FilterFunctorRescaleRows {
         unsigned char* planes = m_cache.data() + slot * kRowPlanes * w;
         if (m_slotRow[slot] == row) return planes;
         m_slotRow[slot] = row;
-        const size_t first = static_cast<size_t>(row) * s.sourceWidth;
+        const std::ptrdiff_t first = s.sourceRow(row);
         const unsigned char* rgb = in.rgb + first * in.rgbStep;
         for (int i = 0; i < 4; ++i) {
             const int* columns = m_columns->offset.data() + i * w;
@@ -623,16 +633,15 @@ struct FilterFunctorRescaleCubic : FilterFunctorRescaleRows {
 
 // Whether every pixel's three channels are equal (textures are often grey
 // pictures, which wx reads as RGB).
-bool isGrey(const PicturePlanes& source, int width, int height)
+bool isGrey(const RescaleShape& shape)
 {
-    const size_t n = static_cast<size_t>(width) * height;
-    const unsigned char* p = source.rgb;
+    const PicturePlanes& source = shape.source;
+    const size_t n = static_cast<size_t>(shape.sourceWidth);
     const size_t step = static_cast<size_t>(source.rgbStep);
-    constexpr size_t kBlock = 4096;
-    for (size_t begin = 0; begin < n; begin += kBlock) {
+    for (int y = 0; y < shape.sourceHeight; ++y) {
+        const unsigned char* p = source.rgb + shape.sourceRow(y) * source.rgbStep;
         unsigned differ = 0;
-        const size_t end = std::min(n, begin + kBlock);
-        for (size_t i = begin; i < end; ++i) differ |= static_cast<unsigned>((p[i * step] ^ p[i * step + 1]) | (p[i * step] ^ p[i * step + 2]));
+        for (size_t i = 0; i < n; ++i) differ |= static_cast<unsigned>((p[i * step] ^ p[i * step + 1]) | (p[i * step] ^ p[i * step + 2]));
         if (differ) return false;
     }
     return true;
@@ -647,16 +656,18 @@ void rescalePixels(const PicturePlanes& source, int sourceWidth, int sourceHeigh
     const RescaleShape shape{source, sourceWidth, sourceHeight, target, width, height};
     if (width == sourceWidth && height == sourceHeight) {
         // wx hands the picture back as it is.
-        const size_t n = static_cast<size_t>(width) * height;
         const int g = source.grey ? 0 : 1, b = source.grey ? 0 : 2;
-        for (size_t i = 0; i < n; ++i) {
-            const unsigned char* p = source.rgb + i * source.rgbStep;
-            unsigned char* q = target.rgb + i * target.rgbStep;
-            q[0] = p[0];
-            if (target.grey) continue;
-            q[1] = p[g];
-            q[2] = p[b];
-            if (source.alpha) target.alpha[i * target.alphaStep] = source.alpha[i * source.alphaStep];
+        for (int y = 0; y < height; ++y) {
+            const std::ptrdiff_t from = shape.sourceRow(y), to = shape.targetRow(y);
+            for (std::ptrdiff_t i = 0; i < width; ++i) {
+                const unsigned char* p = source.rgb + (from + i) * source.rgbStep;
+                unsigned char* q = target.rgb + (to + i) * target.rgbStep;
+                q[0] = p[0];
+                if (target.grey) continue;
+                q[1] = p[g];
+                q[2] = p[b];
+                if (source.alpha) target.alpha[(to + i) * target.alphaStep] = source.alpha[(from + i) * source.alphaStep];
+            }
         }
         return;
     }
@@ -685,7 +696,7 @@ void rescalePixels(const PicturePlanes& source, int sourceWidth, int sourceHeigh
 #else
     const bool vector = false;
 #endif
-    const bool grey = !source.alpha && (source.grey || isGrey(source, sourceWidth, sourceHeight));
+    const bool grey = !source.alpha && (source.grey || isGrey(shape));
     FilterFunctorRescaleCubic cubic(&shape, &rows, &columns, vector, grey);
 #ifdef INKWAVE_RESCALE_AVX2
     cubic.m_bWide = vector && hasAvx512();
@@ -715,6 +726,42 @@ void rescalePixels(const PicturePlanes& source, int sourceWidth, int sourceHeigh
 #endif
     Filter<FilterFunctorRescaleCubic> pass(width, height, cubic);
     pass.doWork(threads);
+}
+
+void croppedSize(int sourceWidth, int sourceHeight, int width, int height, int& keptWidth, int& keptHeight)
+{
+    // In floats, as the file constructor has always cut.
+    const float s = std::max(static_cast<float>(height) / sourceHeight, static_cast<float>(width) / sourceWidth);
+    keptWidth = std::min(sourceWidth, std::max(1, static_cast<int>(width / s)));
+    keptHeight = std::min(sourceHeight, std::max(1, static_cast<int>(height / s)));
+}
+
+void scalePictureOnce(const PicturePlanes& source, int sourceWidth, int sourceHeight, bool crop,
+                      const PictureOutPlanes& target, int width, int height, int threads)
+{
+    if (sourceWidth <= 0 || sourceHeight <= 0 || width <= 0 || height <= 0) return;
+    PicturePlanes from = source;
+    int w = sourceWidth, h = sourceHeight;
+    if (crop && (w != width || h != height)) {
+        if (!from.rowPixels) from.rowPixels = sourceWidth;
+        croppedSize(sourceWidth, sourceHeight, width, height, w, h);
+    }
+    rescalePixels(from, w, h, target, width, height, threads);
+}
+
+void scaleDecodedPicture(const DecodedPicture& picture, bool crop, unsigned char* to, int width, int height,
+                         int threads)
+{
+    if (!picture.pixels || width <= 0 || height <= 0) return;
+    // Both walked from their last row up: the host's row 0.
+    const int channels = picture.channels;
+    const bool alpha = channels == 4, grey = channels == 1;
+    const unsigned char* from = picture.row(picture.height - 1);
+    unsigned char* last = to + static_cast<size_t>(width) * channels * (height - 1);
+    scalePictureOnce(PicturePlanes{from, channels, alpha ? from + 3 : nullptr, channels, grey, -picture.width},
+                     picture.width, picture.height, crop,
+                     PictureOutPlanes{last, channels, alpha ? last + 3 : nullptr, channels, grey, -width}, width,
+                     height, threads);
 }
 
 bool reducePictureToFit(DecodedPicture& picture, int fitWidth, int fitHeight, std::string& reason)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed inputs of the settings_file and project_chunks targets,
-and the plain_png seeds with every row filter and split image data (run from
-the repository; the seeds are checked in)."""
+and the plain_png seeds with every row filter and split image data, the
+picture_file seeds and those seeds asked for at a size (picture_scaled) (run
+from the repository; the seeds are checked in)."""
 import struct
 import zlib
 from pathlib import Path
@@ -157,3 +158,11 @@ seeds = {
 }
 for name, data in seeds.items():
     write("picture_file", name, data)
+
+# picture_scaled: the picture_file seeds asked for at a size, each way (a
+# byte for how: 0 cover, 1 exact, 2 exact and cut to the aspect; then the
+# width and height, 16 bits each, little-endian).
+requests = {"cover": (0, 4, 3), "exact": (1, 4, 3), "cut": (2, 5, 2), "row": (1, 9, 3), "up": (2, 20, 30)}
+for path in sorted((here / "corpus" / "picture_file").iterdir()):
+    for way, (fit, width, height) in requests.items():
+        write("picture_scaled", path.name + "." + way, le("BHH", fit, width, height) + path.read_bytes())

@@ -112,17 +112,20 @@ bool writeRequest(const WriteBytes& write, const PictureRequest& request)
     return request.text.size() <= kMaxRequestText && request.fitWidth >= 0 && request.fitHeight >= 0 &&
            writeU32(write, kRequestMagic) && writeU32(write, static_cast<std::uint32_t>(request.kind)) &&
            writeU32(write, static_cast<std::uint32_t>(request.fitWidth)) &&
-           writeU32(write, static_cast<std::uint32_t>(request.fitHeight)) && writeText(write, request.text);
+           writeU32(write, static_cast<std::uint32_t>(request.fitHeight)) &&
+           writeU32(write, static_cast<std::uint32_t>(request.fit)) && writeText(write, request.text);
 }
 
 bool readRequest(const ReadBytes& read, PictureRequest& request)
 {
-    std::uint32_t magic, kind, fitWidth, fitHeight;
+    std::uint32_t magic, kind, fitWidth, fitHeight, fit;
     if (!readU32(read, magic) || magic != kRequestMagic || !readU32(read, kind) || !readU32(read, fitWidth) ||
         !readU32(read, fitHeight) || fitWidth > kMaxPictureSide || fitHeight > kMaxPictureSide ||
+        !readU32(read, fit) || fit > static_cast<std::uint32_t>(PictureFit::ExactCropped) ||
         !readText(read, request.text, kMaxRequestText))
         return false;
     request.kind = static_cast<ReaderRequest>(kind);
+    request.fit = static_cast<PictureFit>(fit);
     request.fitWidth = static_cast<int>(fitWidth);
     request.fitHeight = static_cast<int>(fitHeight);
     return true;
@@ -130,11 +133,16 @@ bool readRequest(const ReadBytes& read, PictureRequest& request)
 
 bool writePictureHeader(const WriteBytes& write, const DecodedPicture& picture, const PictureFileIdentity& file)
 {
+    return writePictureHeader(write, picture.width, picture.height, picture.channels, picture.warning, file);
+}
+
+bool writePictureHeader(const WriteBytes& write, int width, int height, int channels, const std::string& warning,
+                        const PictureFileIdentity& file)
+{
     return writeU32(write, kReplyMagic) && writeU32(write, kReplyPicture) &&
-           writeU32(write, static_cast<std::uint32_t>(picture.width)) &&
-           writeU32(write, static_cast<std::uint32_t>(picture.height)) &&
-           writeU32(write, static_cast<std::uint32_t>(picture.channels)) &&
-           writeText(write, picture.warning.substr(0, kMaxReasonText)) && writeIdentity(write, file);
+           writeU32(write, static_cast<std::uint32_t>(width)) && writeU32(write, static_cast<std::uint32_t>(height)) &&
+           writeU32(write, static_cast<std::uint32_t>(channels)) &&
+           writeText(write, warning.substr(0, kMaxReasonText)) && writeIdentity(write, file);
 }
 
 bool writePictureRows(const WriteBytes& write, const DecodedPicture& picture)

@@ -50,13 +50,26 @@ constexpr std::uint32_t kSharedFilled = 0x46524B49;  // "IKRF"
 constexpr size_t kMaxRequestText = 64 << 10;        // longer than any path
 constexpr size_t kMaxReasonText = 1024;
 
+// How a picture is wanted at the size of a request.
+enum class PictureFit : std::uint32_t {
+    // Reduced, its proportions kept, to the smallest size that still covers
+    // it (a JPEG by scaled decoding): a preset's tile, a thumbnail.
+    Cover = 0,
+    // Decoded whole and scaled once to exactly that size, as the host's
+    // Image scales it (scalePictureOnce, its rows bottom first); cut to the
+    // size's aspect first with ExactCropped. The whole picture is answered
+    // instead where it has no more pixels: the host scales it alike.
+    Exact = 1,
+    ExactCropped = 2,
+};
+
 // One request: the kind, its text, and for a picture the size it is needed
-// at (0 x 0: as it is). The reader reduces a larger picture to the smallest
-// size, its proportions kept, that still covers fitWidth x fitHeight.
+// at (0 x 0: as it is) and how.
 struct PictureRequest {
     ReaderRequest kind = ReaderRequest::Decode;
     std::string text;
     int fitWidth = 0, fitHeight = 0;
+    PictureFit fit = PictureFit::Cover;
 };
 
 // The file a reader read, as fstat gave it on the file it opened (all 0 when
@@ -89,6 +102,9 @@ bool readRequest(const ReadBytes& read, PictureRequest& request);
 // takes the pixels (readPixelsWay) and hands them over (writePictureRows, or
 // fills the memory file and writes kSharedFilled).
 bool writePictureHeader(const WriteBytes& write, const DecodedPicture& picture, const PictureFileIdentity& file);
+// The same for a picture answered at another size than it was decoded.
+bool writePictureHeader(const WriteBytes& write, int width, int height, int channels, const std::string& warning,
+                        const PictureFileIdentity& file);
 bool writePictureRows(const WriteBytes& write, const DecodedPicture& picture);
 // The decoder's refusal of the content of `file`.
 bool writeRefusalReply(const WriteBytes& write, const std::string& reason, const PictureFileIdentity& file);

@@ -74,4 +74,11 @@ std::string LayerImageFile::pictureFile() const
     return fileName;
 }
 
+bool LayerImageFile::pictureCropped() const
+{
+    bool keepProportion = false;
+    nk::get_param("preserve_proportion", m_parameters, keepProportion);
+    return keepProportion;
+}
+
 }  // namespace inkwave

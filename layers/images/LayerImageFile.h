@@ -14,6 +14,7 @@ public:
 
     int process(std::shared_ptr<Image>& image, int step) override;
     std::string pictureFile() const override;
+    bool pictureCropped() const override;
     std::vector<ParameterMap>& getParameterDescriptors() override;
 
 private:

@@ -18,13 +18,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "engine/PictureRescale.h"
-#include "engine/pictures/PictureDecoder.h"
 #include "engine/pictures/PictureReaderProtocol.h"
+#include "engine/pictures/reader/PictureAnswer.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define INKWAVE_READER_ASAN 1
@@ -144,11 +144,12 @@ bool writeAll(int fd, const void* data, size_t n)
 // not read at all (which says nothing of its content).
 enum class FileRead { Decoded, Refused, Unread };
 
-// The file, read whole; never a FIFO, device or folder, whose opening or
-// reading could block or never end (O_NONBLOCK keeps the opening itself from
-// waiting for a FIFO's writer). `identity` is the opened file's, as it was
-// before it was read; a file that changes while read is read again.
-FileRead decodeFile(const std::string& path, int fitWidth, int fitHeight, DecodedPicture& picture,
+// The file, read whole, decoded for the request; never a FIFO, device or
+// folder, whose opening or reading could block or never end (O_NONBLOCK
+// keeps the opening itself from waiting for a FIFO's writer). `identity` is
+// the opened file's, as it was before it was read; a file that changes
+// while read is read again.
+FileRead decodeFile(const std::string& path, const PictureRequest& request, PictureAnswer& answer,
                     PictureFileIdentity& identity, std::string& reason)
 {
     // The host resolves the name against its current folder: this one's
@@ -215,7 +216,7 @@ FileRead decodeFile(const std::string& path, int fitWidth, int fitHeight, Decode
     std::vector<unsigned char>& bytes = size <= kKeptFileBytes ? kept : large;
     bool ok = false;
     try {
-        ok = decodePicture(bytes.data(), size, picture, reason, fitWidth, fitHeight);
+        ok = answer.decode(bytes.data(), size, request, reason);
     } catch (const std::bad_alloc&) {
         reason = "out of memory";
     } catch (const std::exception& e) {
@@ -265,23 +266,32 @@ bool mapShared(size_t bytes, bool warm)
     return ok && g_shared.at;
 }
 
-// Fills the memory file the host sent with the picture's pixels; false when
-// there is none or it is too small (the host then gets no answer).
-bool fillShared(const DecodedPicture& picture)
-{
-    if (!mapShared(picture.bytes(), false)) return false;
-    std::memcpy(g_shared.at, picture.pixels.get(), picture.bytes());
-    return true;
-}
-
-bool answerPicture(const ReadBytes& read, const WriteBytes& write, const DecodedPicture& picture,
+// The pixels go in the memory file the host sent (scaled straight into it),
+// or through the socket; false when the host asked for them in a memory file
+// it did not send, or one too small (the host then gets no answer).
+bool answerPicture(const ReadBytes& read, const WriteBytes& write, const PictureAnswer& answer,
                    const PictureFileIdentity& file)
 {
     std::uint32_t way;
-    if (!writePictureHeader(write, picture, file) || !read(&way, sizeof way)) return false;
-    if (way == kPixelsInRows) return writePictureRows(write, picture);
-    const std::uint32_t filled = kSharedFilled;
-    return way == kPixelsShared && fillShared(picture) && write(&filled, sizeof filled);
+    if (!writePictureHeader(write, answer.width(), answer.height(), answer.channels(), answer.warning(), file) ||
+        !read(&way, sizeof way))
+        return false;
+    if (way == kPixelsInRows && !answer.scaled()) return writePictureRows(write, answer.picture());
+    if (way != kPixelsInRows && (way != kPixelsShared || !mapShared(answer.bytes(), false))) return false;
+    // The host waits for the pixels: a scaling without memory ends this
+    // reader, and the host's reading with it.
+    try {
+        if (way == kPixelsShared) {
+            answer.writeRows(g_shared.at);
+            const std::uint32_t filled = kSharedFilled;
+            return write(&filled, sizeof filled);
+        }
+        std::unique_ptr<unsigned char[]> rows(new unsigned char[answer.bytes()]);
+        answer.writeRows(rows.get());
+        return write(rows.get(), answer.bytes());
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 [[noreturn]] void spinForEver()
@@ -319,17 +329,16 @@ int main(int argc, char** argv)
         PictureRequest request;
         if (!readRequest(read, request)) return 0;
         allowCpuForOnePicture();
-        DecodedPicture picture;
+        PictureAnswer answer;
         std::string reason;
         switch (request.kind) {
         case ReaderRequest::Decode: {
             PictureFileIdentity file;
-            const FileRead done = decodeFile(request.text, request.fitWidth, request.fitHeight, picture, file, reason);
+            const FileRead done = decodeFile(request.text, request, answer, file, reason);
             // A reduction that fails wants memory: it says nothing of the content.
-            const bool reduced =
-                done == FileRead::Decoded && reducePictureToFit(picture, request.fitWidth, request.fitHeight, reason);
+            const bool reduced = done == FileRead::Decoded && answer.reduce(reason);
             if (reduced) {
-                if (!answerPicture(read, write, picture, file)) return 0;
+                if (!answerPicture(read, write, answer, file)) return 0;
             } else if (!(done == FileRead::Refused ? writeRefusalReply(write, reason, file)
                                                    : writeUnreadReply(write, reason))) {
                 return 0;
