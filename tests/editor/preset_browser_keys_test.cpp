@@ -117,13 +117,15 @@ protected:
     }
 
     // Inside the browser's modal loop: a real click on the folder button,
-    // whose dialog answers the second folder. True once the browser shows it.
-    bool chooseSecondFolder(PresetDlg& dlg)
+    // whose dialog `answer` answers. True once the browser shows the folder.
+    static bool chooseFolder(PresetDlg& dlg, const FolderAnswer& answer)
     {
         if (!it::waitMapped(&dlg) || !it::focusTopLevel(&dlg)) return false;
-        FolderAnswer answer(m_second);
+        // A pointer already on the button is not moved, and xdotool waits
+        // for a move that never comes.
+        it::movePointer(dlg.GetScreenRect().GetBottomRight() + wxPoint(40, 40));
         return it::clickAt(dlg.m_browseButton) &&
-               it::pumpUntil([&] { return answer.asked == 1 && dlg.getPresetPath() == m_second; }, 60000);
+               it::pumpUntil([&] { return answer.asked == 1 && dlg.getPresetPath() == answer.folder; }, 60000);
     }
 
     std::unique_ptr<it::TextsInLanguage> m_texts;
@@ -142,6 +144,7 @@ TEST_P(PresetBrowserKeys, CancelReadsInTheUsersLanguage)
     EXPECT_EQ(shownLabel(dlg.m_cancelButton), GetParam().cancel);
     EXPECT_EQ(shownLabel(dlg.FindWindow(wxID_CANCEL)), GetParam().cancel);
     ASSERT_TRUE(it::pumpUntil([&] { return dlg.m_tileArea->picturesWaiting() == 0; }, 60000));
+    it::pumpFor(200);  // the last pictures painted
     EXPECT_FALSE(it::screenshot(&dlg, std::string("preset_browser_") + GetParam().code).empty());
 }
 
@@ -159,10 +162,12 @@ TEST_P(PresetBrowserKeys, AfterAFolderIsChosenTheKeysChooseAPreset)
         SCOPED_TRACE(c.keys);
         PresetDlg dlg(nullptr, m_first);
         dlg.SetSize(0, 0, 451, dlg.GetSize().GetHeight());
+        // Answers also a folder dialog opened by a key that missed the tiles.
+        FolderAnswer answer(m_second);
         bool chosen = false, focused = false;
         int current = -2;
         editor_test::whenModal([&] {
-            chosen = chooseSecondFolder(dlg);
+            chosen = chooseFolder(dlg, answer);
             if (chosen) {
                 focused = it::pumpUntil([&] { return gtkFocusIn(dlg.m_tileArea); }, 60000);
                 current = dlg.m_tileArea->currentTile();
@@ -178,6 +183,7 @@ TEST_P(PresetBrowserKeys, AfterAFolderIsChosenTheKeysChooseAPreset)
         EXPECT_TRUE(focused);
         EXPECT_EQ(current, 0);
         EXPECT_EQ(dlg.getPreset(), presets[static_cast<size_t>(c.chosen)]);
+        EXPECT_EQ(answer.asked, 1) << "the keys pressed the folder button";
     }
 }
 
@@ -187,10 +193,11 @@ TEST_P(PresetBrowserKeys, TabStopsOnlyAtTheTilesAndTheButtons)
 {
     PresetDlg dlg(nullptr, m_first);
     dlg.SetSize(0, 0, 451, dlg.GetSize().GetHeight());
+    FolderAnswer answer(m_second);
     std::vector<std::string> stops;
     bool chosen = false;
     editor_test::whenModal([&] {
-        chosen = chooseSecondFolder(dlg);
+        chosen = chooseFolder(dlg, answer);
         const struct {
             wxWindow* window;
             const char* name;
