@@ -4,7 +4,7 @@
 // and reads the controls. Modal inside the host-window bracket.
 #pragma once
 
-#include "editor/ModalDialog.h"
+#include "widgets/dialogs/ModalDialog.h"
 
 class wxBitmapButton;
 class wxBoxSizer;

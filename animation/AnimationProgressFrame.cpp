@@ -10,8 +10,8 @@
 #include <wx/stattext.h>
 #include <wx/translation.h>
 
-#include "editor/ModalDialog.h"
 #include "widgets/controls/VornGauge.h"
+#include "widgets/dialogs/HandlerGuard.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <wx/html/htmlwin.h>
 
-#include "editor/ModalDialog.h"
+#include "widgets/dialogs/ModalDialog.h"
 
 class wxCheckBox;
 

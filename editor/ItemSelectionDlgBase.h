@@ -1,7 +1,7 @@
 // Form of the thumbnail chooser: one icon-view list that its caller fills.
 #pragma once
 
-#include "editor/ModalDialog.h"
+#include "widgets/dialogs/ModalDialog.h"
 
 class wxListCtrl;
 class wxListEvent;

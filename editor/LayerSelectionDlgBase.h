@@ -1,7 +1,7 @@
 // Form of the effect chooser: family, type and the type's description.
 #pragma once
 
-#include "editor/ModalDialog.h"
+#include "widgets/dialogs/ModalDialog.h"
 
 class wxChoice;
 class wxStaticText;

@@ -26,7 +26,6 @@
 #include "animation/animation_renderer.h"
 #include "editor/ItemSelectionDlg.h"
 #include "editor/LayerStackFramePart.h"
-#include "editor/ModalDialog.h"
 #include "editor/WindowTag.h"
 #include "engine/InstalledImages.h"
 #include "engine/InstalledStyles.h"

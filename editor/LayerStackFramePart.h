@@ -9,9 +9,11 @@
 #include <wx/string.h>
 
 #include "editor/LayerStackFrame.h"
-#include "editor/ModalDialog.h"
 #include "engine/HostApp.h"
 #include "foundation/ParameterMap.h"
+#include "widgets/dialogs/ErrorBox.h"
+#include "widgets/dialogs/HandlerGuard.h"
+#include "widgets/dialogs/HostWindowsBracket.h"
 
 namespace inkwave {
 namespace editorframe {

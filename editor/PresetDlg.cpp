@@ -106,6 +106,10 @@ void PresetDlg::showFolder(const fs::path& folder)
 {
     m_folder = folder;
     init();
+    // The keys go to the new tiles at once, the first one current; the
+    // folder button would keep them otherwise.
+    m_tileArea->setCurrent(0);
+    m_tileArea->SetFocus();
 }
 
 void PresetDlg::OnBrowse(wxCommandEvent& event)

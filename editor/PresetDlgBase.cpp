@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 #include <wx/statline.h>
 
+#include "widgets/dialogs/DialogButtons.h"
 
 namespace inkwave {
 
@@ -38,7 +39,7 @@ PresetDlgBase::PresetDlgBase(wxWindow* parent, wxWindowID id, const wxString& ti
     m_browseButton = new wxBitmapButton(this, wxID_ANY, browse);
     m_browseButton->SetToolTip(_("Change preset folder"));
     bottom->Add(m_browseButton, 0, wxEXPAND | wxLEFT | wxTOP | wxBOTTOM, 3);
-    m_cancelButton = new wxButton(this, wxID_CANCEL, _("Cancel"));
+    m_cancelButton = VornholtWidgets::labelledButton(this, wxID_CANCEL, _("Cancel"));
     bottom->Add(m_cancelButton, 1, wxEXPAND | wxALL, 3);
     top->Add(bottom, 0, wxEXPAND | wxALL, 5);
 

@@ -2,9 +2,9 @@
 // button and Cancel.
 #pragma once
 
-#include "editor/ModalDialog.h"
 #include "editor/PresetTileCanvas.h"
 #include "widgets/controls/VornScrollBar.h"
+#include "widgets/dialogs/ModalDialog.h"
 
 class wxBitmapButton;
 class wxButton;

@@ -6,8 +6,8 @@
 #include <wx/dcbuffer.h>
 #include <wx/image.h>
 
-#include "editor/ModalDialog.h"
 #include "engine/PictureFile.h"
+#include "widgets/dialogs/HandlerGuard.h"
 
 namespace inkwave {
 

@@ -66,6 +66,9 @@ public:
     const PresetPictureLoader* loader() const { return m_loader.get(); }
     // The tile chosen with the keyboard (-1 for none).
     int currentTile() const { return m_current; }
+    // Makes the tile (clamped to the tiles) the one chosen with the keyboard,
+    // scrolled into view; nothing without tiles.
+    void setCurrent(int index);
 
 private:
     struct Tile {
@@ -79,7 +82,6 @@ private:
     PresetTileGrid grid() const;
     void takePictures();
     void refreshTile(int index);
-    void setCurrent(int index);
     void choose(int index);
     void drawTile(wxDC& dc, size_t index);
 

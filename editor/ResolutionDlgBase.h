@@ -2,7 +2,7 @@
 // constrain box, "Use viewport", a note and OK/Cancel.
 #pragma once
 
-#include "editor/ModalDialog.h"
+#include "widgets/dialogs/ModalDialog.h"
 
 class wxCheckBox;
 class wxTextCtrl;

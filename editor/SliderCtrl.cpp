@@ -7,8 +7,8 @@
 #include <wx/stattext.h>
 
 #include "editor/CustomCaretTextCtrl.h"
-#include "editor/ModalDialog.h"
 #include "widgets/controls/VornSlider.h"
+#include "widgets/dialogs/HandlerGuard.h"
 
 using VornholtWidgets::VornSlider;
 

@@ -1,6 +1,6 @@
 #include "host/MyApp.h"
 
-#include "editor/ModalDialog.h"
+#include "widgets/dialogs/HandlerGuard.h"
 
 #include <wx/evtloop.h>
 #include <wx/socket.h>

@@ -28,7 +28,7 @@
 #include "animation/animation_renderer.h"
 #include "animation/ao_render_settings.h"
 #include "engine/Image.h"
-#include "editor/ModalDialog.h"
+#include "widgets/dialogs/HostWindowsBracket.h"
 #include "foundation/sml.h"
 #include "host/LiveHostApp.h"
 #include "host/host_test_support.h"

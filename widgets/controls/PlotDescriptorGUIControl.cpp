@@ -12,11 +12,11 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
-#include "editor/ModalDialog.h"
 #include "engine/HostApp.h"
 #include "foundation/AtomicFileWriter.h"
 #include "foundation/UnitsManager.h"
 #include "widgets/controls/PlotDescriptorGUIExpandedDlg.h"
+#include "widgets/dialogs/ErrorBox.h"
 
 namespace VornholtWidgets {
 

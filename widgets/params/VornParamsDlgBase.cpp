@@ -6,7 +6,7 @@
 #include <wx/sizer.h>
 
 #include "widgets/controls/VornScrollBar.h"
-#include "widgets/params/DialogButtons.h"
+#include "widgets/dialogs/DialogButtons.h"
 
 namespace VornholtWidgets {
 

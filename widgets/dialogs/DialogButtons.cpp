@@ -1,12 +1,10 @@
-#include "widgets/params/DialogButtons.h"
+#include "widgets/dialogs/DialogButtons.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
 
 namespace VornholtWidgets {
-
-namespace {
 
 // A button of a stock id whose label the toolkit would count as the stock
 // one (the label wx's catalogue gives) is drawn by GTK with GTK's own text,
@@ -19,8 +17,6 @@ wxButton* labelledButton(wxWindow* parent, wxWindowID id, const wxString& label)
     button->SetId(id);
     return button;
 }
-
-}  // namespace
 
 wxStdDialogButtonSizer* okCancelButtons(wxWindow* parent, wxButton** ok, wxButton** cancel)
 {
