@@ -282,8 +282,13 @@ struct PngReadState {
 
 void pngWarning(png_structp, png_const_charp) {}
 
-png_voidp pngMalloc(png_structp, png_alloc_size_t size) {
-    return size <= kMaxPngAllocation ? std::malloc(size) : nullptr;
+// libpng allocates (and clears) an ancillary chunk's buffer at the length
+// its header claims before reading the data, whatever its limits say: no
+// block is larger than the file inflates to, besides zlib's own state.
+png_voidp pngMalloc(png_structp png, png_alloc_size_t size) {
+    const auto* st = static_cast<const PngReadState*>(png_get_mem_ptr(png));
+    const int64_t fileBound = st->fileBytes * kMaxDeflateRatio + (int64_t(64) << 10);
+    return size <= kMaxPngAllocation && static_cast<int64_t>(size) <= fileBound ? std::malloc(size) : nullptr;
 }
 
 void pngFree(png_structp, png_voidp p) { std::free(p); }
@@ -383,7 +388,7 @@ bool bmp_image::loadPNG(const std::wstring& path) {
     PngReadState st;
     st.fileBytes = fileSize(file.file);
     if (st.fileBytes < 0) return false;
-    st.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning, nullptr, pngMalloc,
+    st.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning, &st, pngMalloc,
                                       pngFree);
     if (!st.png) return false;
     st.info = png_create_info_struct(st.png);

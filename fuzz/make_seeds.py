@@ -86,7 +86,8 @@ def le(fmt, *values):
     return struct.pack("<" + fmt, *values)
 
 
-def gif(frames):
+def gif(frames, screen=None):
+    """Frames of (width, height[, pixels of data[, flags]]) on the first one's screen or `screen`."""
     def lzw(pixels):  # colour 0 throughout, each code one pixel longer
         out, acc, bits = bytearray(), 0, 0
         def put(code, width):
@@ -114,8 +115,9 @@ def gif(frames):
         if bits:
             out.append(acc & 0xFF)
         return b"\x02" + b"".join(bytes([len(out[i:i + 255])]) + out[i:i + 255] for i in range(0, len(out), 255)) + b"\0"
-    head = b"GIF89a" + le("HHBBB", frames[0][0], frames[0][1], 0x81, 0, 0) + b"\xff\0\0\0\xff\0\0\0\xff\xff\xff\xff"
-    return head + b"".join(b"," + le("HHHHB", 0, 0, w, h, 0) + lzw(w * h) for w, h in frames) + b";"
+    frames = [tuple(f) + (f[0] * f[1], 0)[len(f) - 2:] for f in frames]
+    head = b"GIF89a" + le("HHBBB", *(screen or frames[0][:2]), 0x81, 0, 0) + b"\xff\0\0\0\xff\0\0\0\xff\xff\xff\xff"
+    return head + b"".join(b"," + le("HHHHB", 0, 0, w, h, flags) + lzw(n) for w, h, n, flags in frames) + b";"
 
 
 def tga(mapped, kind, start, length, bits_palette, x0, y0, w, h, bits, body):
@@ -144,6 +146,11 @@ seeds = {
     "rle.tga": tga(0, 10, 0, 0, 0, 0, 0, 4, 1, 32, b"\x83\x01\x02\x03\xff"),
     "indexed.tga": tga(1, 1, 0, 2, 24, 0, 0, 2, 2, 8, b"\0\0\xff\xff\0\0" + b"\0\1\1\0"),
     "frames.gif": gif([(5, 3), (5, 3), (40, 40)]),
+    # Frames far larger than their screen (and than their data): refused
+    # where the data ends, before a canvas of their size is cleared.
+    "frame_past_screen.gif": gif([(8192, 8192, 64)], screen=(1, 1)),
+    "frame_past_screen_interlaced.gif": gif([(16384, 4096, 2000, 0x40)], screen=(1, 1)),
+    "frame_past_screen_cut.gif": gif([(8192, 8192, 5000)], screen=(1, 1))[:-60],
     "picture.xpm": xpm,
     "plain.tif": tiff([(256, 3, 1, 2), (257, 3, 1, 2)] + rest),
     "twice.tif": tiff([(256, 4, 1, 16000), (257, 4, 1, 16000), (256, 3, 1, 2), (257, 3, 1, 2)] + rest),

@@ -7,6 +7,21 @@
 
 #include "engine/pictures/PictureDecoder.h"
 
+namespace {
+
+// Reads every byte of a picture, out of the coverage tracing (not inlined
+// into a traced caller, where it would be traced again): traced, its
+// loop's comparison a byte took a quarter of a unit's time on a legitimate
+// 64-megapixel canvas (a GIF's screen costs a few bytes), and finds nothing.
+__attribute__((noinline, no_sanitize("coverage"))) void readEveryByte(const unsigned char* bytes, size_t n) {
+    unsigned sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += bytes[i];
+    volatile unsigned keep = sum;
+    (void)keep;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     inkwave::DecodedPicture picture;
     std::string reason;
@@ -19,9 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every byte of the picture was written: MemorySanitizer-free builds
     // check that no byte is uninitialised by hashing them (ASan reports a
     // read outside the buffer).
-    unsigned sum = 0;
-    for (size_t i = 0; i < picture.bytes(); ++i) sum += picture.pixels[i];
-    volatile unsigned keep = sum;
-    (void)keep;
+    readEveryByte(picture.pixels.get(), picture.bytes());
     return 0;
 }

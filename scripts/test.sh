@@ -21,6 +21,10 @@ jobs="${JOBS:-$(nproc)}"
 # watchdogs far beyond such a load.
 test_jobs="${TEST_JOBS:-$((2 * jobs))}"
 xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -extension MIT-SHM")
+# The windows' settings (the file chooser's, the colour chooser's) stay in
+# each test process: the tests neither write the user's settings nor depend
+# on them, and need no session bus (see scripts/sanitizer-env.sh).
+export GSETTINGS_BACKEND=memory
 
 echo "== $(date +%T) Release build"
 bash scripts/build.sh release

@@ -76,13 +76,14 @@ int lzwCodeSize(const Source& source, size_t at)
     return static_cast<int>(codeSize);
 }
 
-}  // namespace
-
-bool decodeGif(const unsigned char* data, size_t size, DecodedPicture& out, std::string& reason)
+// Opens the file and reads it up to the first frame's pixel data: the
+// screen checked against the bound, the extensions before the frame passed
+// over (the last graphic control block's transparent index kept), the
+// frame's descriptor read.
+bool openFirstFrame(Source& source, GifHandle& gif, int& transparent, std::string& reason)
 {
-    Source source{data, size, 0};
     int error = 0;
-    GifHandle gif(DGifOpen(&source, readGifBytes, &error));
+    gif.reset(DGifOpen(&source, readGifBytes, &error));
     if (!gif) {
         reason = failure(error, source);
         return false;
@@ -96,9 +97,7 @@ bool decodeGif(const unsigned char* data, size_t size, DecodedPicture& out, std:
         return false;
     }
 
-    // Extensions up to the first frame; the last graphic control block
-    // before it says which index is transparent.
-    int transparent = -1;
+    transparent = -1;
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
         if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) {
@@ -142,34 +141,98 @@ bool decodeGif(const unsigned char* data, size_t size, DecodedPicture& out, std:
         reason = failure(gif->Error, source);
         return false;
     }
-    const GifImageDesc& frame = gif->Image;
-    if (frame.Width <= 0 || frame.Height <= 0) {
+    if (gif->Image.Width <= 0 || gif->Image.Height <= 0) {
         reason = "first frame has no pixels";
         return false;
     }
-    const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
-    if (!map || !map->Colors || map->ColorCount <= 0) {
+    return true;
+}
+
+// Reads the frame's rows in the order the file holds them, handing each to
+// `row` with its place in the frame. A frame cut short or with damaged data
+// is refused whole, not shown up to the damage: giflib does not tell how
+// much of the failing row it wrote. That takes in a frame whose pixels are
+// all there but whose closing block is missing, as giflib reads to that
+// block within the last row.
+template <class RowTaker>
+bool readRows(GifFileType* gif, const Source& source, GifPixelType* line, RowTaker row, std::string& reason)
+{
+    const GifImageDesc& frame = gif->Image;
+    // Interlaced rows come every 8th from 0, every 8th from 4, every 4th
+    // from 2, then every 2nd from 1.
+    static const int kPassStart[4] = {0, 4, 2, 1}, kPassStep[4] = {8, 8, 4, 2};
+    const int passes = frame.Interlace ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int start = frame.Interlace ? kPassStart[pass] : 0, step = frame.Interlace ? kPassStep[pass] : 1;
+        for (int y = start; y < frame.Height; y += step) {
+            if (DGifGetLine(gif, line, frame.Width) == GIF_ERROR) {
+                reason = failure(gif->Error, source);
+                return false;
+            }
+            row(y);
+        }
+    }
+    return true;
+}
+
+// Clears the canvas where the frame does not reach (transparent); the
+// frame's rows write every pixel inside it.
+void clearAroundFrame(DecodedPicture& canvas, const GifImageDesc& frame)
+{
+    const size_t left = static_cast<size_t>(frame.Left) * 4, inside = static_cast<size_t>(frame.Width) * 4;
+    for (int y = 0; y < canvas.height; ++y) {
+        unsigned char* row = canvas.row(y);
+        if (y < frame.Top || y >= frame.Top + frame.Height) {
+            std::memset(row, 0, canvas.rowBytes());
+            continue;
+        }
+        std::memset(row, 0, left);
+        std::memset(row + left + inside, 0, canvas.rowBytes() - left - inside);
+    }
+}
+
+}  // namespace
+
+bool decodeGif(const unsigned char* data, size_t size, DecodedPicture& out, std::string& reason)
+{
+    Source source{data, size, 0};
+    GifHandle gif;
+    int transparent = -1;
+    if (!openFirstFrame(source, gif, transparent, reason)) return false;
+    // A copy: the file is opened again below. Its map is read before that.
+    const GifImageDesc frame = gif->Image;
+    const ColorMapObject* firstMap = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+    if (!firstMap || !firstMap->Colors || firstMap->ColorCount <= 0) {
         reason = "no colour map";
         return false;
     }
 
     // The frame is placed on its screen, not stretched to it; a frame
     // reaching past the screen (or a screen of 0) widens the canvas to hold it.
-    const long long width = std::max(screenWidth, static_cast<long long>(frame.Left) + frame.Width);
-    const long long height = std::max(screenHeight, static_cast<long long>(frame.Top) + frame.Height);
-    if (!allocatePicture(out, width, height, 4, reason)) return false;
-    std::memset(out.pixels.get(), 0, out.bytes());
+    const long long width = std::max<long long>(gif->SWidth, static_cast<long long>(frame.Left) + frame.Width);
+    const long long height = std::max<long long>(gif->SHeight, static_cast<long long>(frame.Top) + frame.Height);
+    if (!checkPictureSize(width, height, reason)) return false;
     // frame.Width is at most the canvas's width, so within the bound.
     std::unique_ptr<GifPixelType[]> line(new (std::nothrow) GifPixelType[frame.Width]);
     if (!line) {
-        out = DecodedPicture();
         reason = "out of memory";
         return false;
     }
 
+    // A few bytes may claim a frame (and a screen) of 64 megapixels. The
+    // frame's data is decoded once into the line alone: each LZW code gives
+    // at most 4096 pixels, so that work grows with the data there is, and
+    // data that ends before the frame does is refused before a canvas of the
+    // claimed size is allocated and cleared. Decoding costs little beside
+    // writing the canvas.
+    if (!readRows(gif.get(), source, line.get(), [](int) {}, reason)) return false;
+    source = Source{data, size, 0};
+    if (!openFirstFrame(source, gif, transparent, reason)) return false;
+
     // The RGBA of every index a byte can hold. An index past the map (a
     // map smaller than the code size allows) has no colour in the file:
     // it is opaque black, never a read past the map.
+    const ColorMapObject* map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
     unsigned char rgba[256][4] = {};
     const int colours = std::min(map->ColorCount, 256);
     for (int i = 0; i < 256; ++i) {
@@ -182,26 +245,15 @@ bool decodeGif(const unsigned char* data, size_t size, DecodedPicture& out, std:
     }
     if (transparent >= 0) std::memset(rgba[transparent], 0, 4);
 
-    // Interlaced rows come every 8th from 0, every 8th from 4, every 4th
-    // from 2, then every 2nd from 1.
-    static const int kPassStart[4] = {0, 4, 2, 1}, kPassStep[4] = {8, 8, 4, 2};
-    const int passes = frame.Interlace ? 4 : 1;
-    for (int pass = 0; pass < passes; ++pass) {
-        const int start = frame.Interlace ? kPassStart[pass] : 0, step = frame.Interlace ? kPassStep[pass] : 1;
-        for (int y = start; y < frame.Height; y += step) {
-            // A frame cut short or with damaged data is refused whole,
-            // not shown up to the damage: giflib does not tell how much of
-            // the failing row it wrote. That takes in a frame whose pixels
-            // are all there but whose closing block is missing, as giflib
-            // reads to that block within the last row.
-            if (DGifGetLine(gif.get(), line.get(), frame.Width) == GIF_ERROR) {
-                out = DecodedPicture();
-                reason = failure(gif->Error, source);
-                return false;
-            }
-            unsigned char* p = out.row(frame.Top + y) + static_cast<size_t>(frame.Left) * 4;
-            for (int x = 0; x < frame.Width; ++x, p += 4) std::memcpy(p, rgba[line[x]], 4);
-        }
+    if (!allocatePicture(out, width, height, 4, reason)) return false;
+    clearAroundFrame(out, frame);
+    const bool read = readRows(gif.get(), source, line.get(), [&](int y) {
+        unsigned char* p = out.row(frame.Top + y) + static_cast<size_t>(frame.Left) * 4;
+        for (int x = 0; x < frame.Width; ++x, p += 4) std::memcpy(p, rgba[line[x]], 4);
+    }, reason);
+    if (!read) {
+        out = DecodedPicture();
+        return false;
     }
     dropOpaqueAlpha(out);
     return true;

@@ -16,6 +16,7 @@
 
 #include "foundation/BmpImage.h"
 #include "support/FileSizeLimit.h"
+#include "support/PeakResident.h"
 
 namespace fs = std::filesystem;
 using nk::image::bmp_image;
@@ -369,6 +370,22 @@ TEST_F(BmpImageTest, PngChunkClaimingGigabytesFailsWithoutItsBuffer) {
     ASSERT_TRUE(img.loadPNG(write("wide.png", makePng(wide, 1, PNG_COLOR_TYPE_RGB, 16, {row}))));
     EXPECT_EQ(img.m_iWidth, wide);
     EXPECT_EQ(img.m_pixels[3], row[6]);
+}
+
+TEST_F(BmpImageTest, PngChunkClaimingMoreThanItsFileGetsNoBuffer) {
+    // A tEXt chunk whose length field says 14 MB, less than one allocation
+    // may take, in a file of 60 bytes: libpng would allocate and clear that
+    // much before finding the file's end.
+    Bytes png = makePng(1, 1, PNG_COLOR_TYPE_RGB, 8, {{1, 2, 3}});
+    const Bytes text = {0x00, 0xDF, 0x00, 0x0C, 't', 'E', 'X', 't', 'C', 'o', 0, 's', ']', 'e', 'd'};
+    png.insert(png.begin() + 33, text.begin(), text.end());
+    png.resize(33 + text.size());
+    const std::wstring file = write("claim.png", png);
+    bmp_image img;
+    const test_support::PeakResidentGrowth peak;
+    EXPECT_FALSE(img.loadPNG(file));
+    if (!peak.measures()) GTEST_SKIP() << test_support::kPeakNotMeasured;
+    EXPECT_LT(peak.grownKb(), 4 << 10) << "kB touched";
 }
 
 TEST_F(BmpImageTest, Bmp24BitRowsWithPaddingDoNotDrift) {

@@ -308,9 +308,69 @@ TEST(GifDecoder, MillionEmptyExtensionBlocks)
 
     // Kept, the blocks would take tens of megabytes (a record and a block
     // each); passed over, nothing grows.
-    const long before = test_support::peakResidentKb(true);
+    const test_support::PeakResidentGrowth peak;
     expectFirstFrame(bytes, file);
-    if (before >= 0) EXPECT_LT(test_support::peakResidentKb(false) - before, 8 << 10) << "kB touched";
+    if (!peak.measures()) GTEST_SKIP() << test_support::kPeakNotMeasured;
+    EXPECT_LT(peak.grownKb(), 8 << 10) << "kB touched";
+}
+
+// The file `small` describes, its first frame (placed at 0,0, without
+// controls) claiming `width` x `height` and `flags`, its screen too when
+// `screenAlso`: the data stays that of the small frame.
+std::vector<unsigned char> claimingMore(const File& small, unsigned width, unsigned height, unsigned flags,
+                                        bool screenAlso)
+{
+    std::vector<unsigned char> bytes = gif_files::writeGif(small);
+    if (bytes.empty()) return bytes;
+    const size_t at = gif_files::blocksStart(bytes);
+    EXPECT_EQ(bytes.at(at), ',');
+    const unsigned char claim[] = {static_cast<unsigned char>(width & 0xff), static_cast<unsigned char>(width >> 8),
+                                   static_cast<unsigned char>(height & 0xff), static_cast<unsigned char>(height >> 8)};
+    std::copy(claim, claim + 4, bytes.begin() + at + 5);
+    bytes.at(at + 9) = static_cast<unsigned char>((bytes.at(at + 9) & ~0x40) | flags);
+    if (screenAlso) std::copy(claim, claim + 4, bytes.begin() + 6);
+    return bytes;
+}
+
+// A few bytes may claim a frame of 64 megapixels (256 MB of canvas). Where
+// the data ends before the frame does, the file is refused after work that
+// grows with its data: no canvas of the claimed size is allocated and
+// cleared first, which the memory touched tells.
+TEST(GifDecoder, FrameClaimingMoreThanItsDataIsRefusedBeforeItsCanvas)
+{
+    const File tiny = oneFrame(1, 1, kEight, pattern(0, 0, 8, 8, 8));
+    // About a megapixel of data, decoded and thrown away before the refusal.
+    const File megapixel = oneFrame(1, 1, kEight, pattern(0, 0, 1024, 1024, 8));
+    std::vector<HostileCase> cases = {
+        {"8192x8192 frame on a 1x1 screen", claimingMore(tiny, 8192, 8192, 0, false), "last pixel"},
+        {"8192x8192 interlaced frame on a 1x1 screen", claimingMore(tiny, 8192, 8192, 0x40, false), "last pixel"},
+        {"16384x4096 frame on a 1x1 screen", claimingMore(tiny, 16384, 4096, 0, false), "last pixel"},
+        {"8192x8192 frame on a screen as large", claimingMore(tiny, 8192, 8192, 0, true), "last pixel"},
+        {"a megapixel of data in an 8192x8192 frame", claimingMore(megapixel, 8192, 8192, 0, false), "last pixel"},
+    };
+    {
+        // The file ends within the data, before the end code.
+        std::vector<unsigned char> bytes = claimingMore(megapixel, 8192, 8192, 0, false);
+        bytes.resize(bytes.size() / 2);
+        cases.push_back({"8192x8192 frame whose file ends in its data", bytes, "cut short"});
+    }
+    {
+        // Code 7 at a table that holds 0 to 5, after the first pixel.
+        std::vector<unsigned char> bytes = gif_files::screen(1, 1, 4);
+        gif_files::putDescriptor(bytes, 0, 0, 8192, 8192);
+        bytes.insert(bytes.end(), {2, 4, 0xfc, 0xff, 0xff, 0xff, 0, ';'});
+        cases.push_back({"8192x8192 frame whose data is damaged", bytes, ""});
+    }
+    bool measured = true;
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.bytes.size(), 20u);
+        const test_support::PeakResidentGrowth peak;
+        expectRefused(decodeGif, c.bytes, c.reasonHas);
+        measured = measured && peak.measures();
+        if (peak.measures()) EXPECT_LT(peak.grownKb(), 8 << 10) << "kB touched";
+    }
+    if (!measured) GTEST_SKIP() << test_support::kPeakNotMeasured;
 }
 
 }  // namespace

@@ -314,6 +314,7 @@ TEST(JpegDecoder, SizesPastTheBoundAreRefusedBeforeDecoding)
     // where the data runs out, not after decoding 64 megapixels of grey (the
     // picture's 192 MB, and a progressive file's coefficients, would be
     // written whole: the memory touched tells).
+    bool measured = true;
     for (bool progressive : {false, true}) {
         JpegForm f = form(3, JCS_RGB, JCS_YCbCr);
         f.progressive = progressive;
@@ -321,11 +322,13 @@ TEST(JpegDecoder, SizesPastTheBoundAreRefusedBeforeDecoding)
         setSize(file, 8192, 8192);
         DecodedPicture out;
         std::string reason;
-        const long before = test_support::peakResidentKb(true);
+        const test_support::PeakResidentGrowth peak;
         EXPECT_FALSE(decodeJpeg(file.data(), file.size(), out, reason));
         EXPECT_EQ(reason, "the pixel data ends early (a cut or damaged file)");
-        if (before >= 0) EXPECT_LT(test_support::peakResidentKb(false) - before, 64 << 10) << "kB touched";
+        measured = measured && peak.measures();
+        if (peak.measures()) EXPECT_LT(peak.grownKb(), 64 << 10) << "kB touched";
     }
+    if (!measured) GTEST_SKIP() << test_support::kPeakNotMeasured;
 }
 
 // Each scan passes over all the blocks of its components: files of a great

@@ -23,4 +23,22 @@ inline long peakResidentKb(bool reset)
     return -1;
 }
 
+// How far the peak grows from its construction on, where the peak can be
+// reset; where it cannot (a kernel or container that keeps
+// /proc/self/clear_refs from the process), the test skips its check with
+// kPeakNotMeasured rather than pass it unmeasured.
+class PeakResidentGrowth {
+public:
+    PeakResidentGrowth() : m_start(peakResidentKb(true)) {}
+    bool measures() const { return m_start >= 0; }
+    long grownKb() const { return peakResidentKb(false) - m_start; }
+
+private:
+    long m_start;
+};
+
+constexpr const char* kPeakNotMeasured =
+    "the peak resident memory cannot be reset here (/proc/self/clear_refs is not writable), so the memory "
+    "touched cannot be counted";
+
 }  // namespace test_support

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <system_error>
 #include <thread>
 
 #include <wx/app.h>
@@ -112,6 +114,25 @@ void stopOwnDisplay()
     g_ownServer = 0;
 }
 
+// The toolkit's user data (its list of recent files, which the file chooser
+// adds to, reads and watches) in a folder of this program's and shard's own,
+// kept from run to run. In the user's folder, every test process that used
+// the file chooser rewrote and reread one list that all the others watch:
+// reading it took up to half a window program's time, and such programs
+// ended now and then with the toolkit's blocks reported as leaked (from
+// g_malloc, no frame past it). Removing the folder as the program ended
+// brought those reports back more often: it stays.
+void useOwnDataFolder(const char* program)
+{
+    const char* shard = std::getenv("GTEST_SHARD_INDEX");
+    const std::filesystem::path folder = std::filesystem::path(INKWAVE_BINARY_DIR) / "test-data" /
+                                         (std::filesystem::path(program).filename().string() + "-" +
+                                          (shard ? shard : "all"));
+    std::error_code failed;
+    std::filesystem::create_directories(folder, failed);
+    if (!failed) setenv("XDG_DATA_HOME", folder.c_str(), 1);
+}
+
 }  // namespace
 
 int runWxTests(int argc, char** argv)
@@ -120,6 +141,7 @@ int runWxTests(int argc, char** argv)
     wxSetAssertHandler(failOnAssert);
     const bool listing = ::testing::GTEST_FLAG(list_tests);
     if (!listing) startOwnDisplay();
+    if (!listing) useOwnDataFolder(argv[0]);
     if (std::getenv("DISPLAY") && !listing) {
         wxApp::SetInstance(new wxApp);
         // Started through the counted entry: an extension started in this
