@@ -34,6 +34,7 @@ module StandinHost
     def timer_count; @timers.length; end
     def one_shot_pending?; @timers.values.any? { |t| !t.repeat }; end
     def next_due; @timers.values.map(&:due).min; end
+    def due(id); @timers[id]&.due; end
 
     def fire_due_timers
       t = now

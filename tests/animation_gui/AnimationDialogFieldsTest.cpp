@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include <wx/bmpbuttn.h>
@@ -142,13 +143,15 @@ TEST_F(AnimationDialogFields, FrameRateBoxShowsNoCaretAndTakesNoTyping)
         // A failed ASSERT leaves only this inner body: the dialog still closes.
         [&] {
             // The caret's column in the dialog's pictures, or -1 when none
-            // of them shows one.
-            const auto caretIn = [&](wxWindow* field, int widthPart, const std::string& name) {
+            // of them shows one: until one does (a watchdog of a minute)
+            // when one is expected, else in pictures over more than a blink.
+            const auto caretIn = [&](wxWindow* field, int widthPart, const std::string& name, bool expected) {
                 const wxRect r(field->GetScreenPosition() - dlg.GetScreenPosition(), field->GetSize());
                 // Inside the field's border.
                 const wxRect look(r.x + 3, r.y + 3, r.width / widthPart - 6, r.height - 6);
                 const int minRun = field->GetCharHeight() * 2 / 3;
-                for (int attempt = 0; attempt < 8; ++attempt) {
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                for (int attempt = 0; expected ? std::chrono::steady_clock::now() < end : attempt < 8; ++attempt) {
                     const std::string path = inkwave_test::screenshot(&dlg, name);
                     wxImage image;
                     if (path.empty() || !image.LoadFile(path, wxBITMAP_TYPE_PNG)) {
@@ -157,7 +160,7 @@ TEST_F(AnimationDialogFields, FrameRateBoxShowsNoCaretAndTakesNoTyping)
                     }
                     const int x = darkColumn(image, look, minRun);
                     if (x >= 0) return x;
-                    inkwave_test::pumpFor(150);
+                    inkwave_test::pumpFor(150);  // the next phase of a blink
                 }
                 return -1;
             };
@@ -167,7 +170,8 @@ TEST_F(AnimationDialogFields, FrameRateBoxShowsNoCaretAndTakesNoTyping)
             ASSERT_TRUE(inkwave_test::pumpUntil([&] { return wxWindow::FindFocus() == dlg.file(); }));
             dlg.file()->SetValue("");
             inkwave_test::pumpEvents();
-            EXPECT_GE(caretIn(dlg.file(), 1, "animation_dialog_file_caret"), 0) << "the check finds no caret at all";
+            EXPECT_GE(caretIn(dlg.file(), 1, "animation_dialog_file_caret", true), 0)
+                << "the check finds no caret at all";
 
             wxComboBox* rate = dlg.frameRate();
             ASSERT_TRUE(click(rate, wxPoint(24, rate->GetSize().y / 2)));
@@ -176,11 +180,17 @@ TEST_F(AnimationDialogFields, FrameRateBoxShowsNoCaretAndTakesNoTyping)
             // stroke: in the left third of the box.
             rate->SetInsertionPoint(0);
             inkwave_test::pumpEvents();
-            EXPECT_LT(caretIn(rate, 3, "animation_dialog_frame_rate_focused"), 0)
+            EXPECT_LT(caretIn(rate, 3, "animation_dialog_frame_rate_focused", false), 0)
                 << "a caret in a box that takes no typing";
 
+            // The key reached the box (its release came) and changed nothing.
+            int released = 0;
+            rate->Bind(wxEVT_KEY_UP, [&](wxKeyEvent& event) {
+                ++released;
+                event.Skip();
+            });
             inkwave_test::typeText("7");
-            inkwave_test::pumpFor(100);
+            EXPECT_TRUE(inkwave_test::pumpUntil([&] { return released > 0; }));
             EXPECT_EQ(rate->GetValue(), "30");
         }();
         dlg.EndModal(wxID_CANCEL);

@@ -19,7 +19,7 @@ end
 
 def settle(*names)
   E2E.pump_until(60) { names.all? { |n| finals(n).any? } }
-  E2E.pump_until(1) { false } rescue nil # rubocop:disable Style/RescueModifier
+  E2E.pause(1) # for a second final answer
   names.each { |n| E2E.check_equal(1, finals(n).length, "one final answer to #{n}: #{$calls[n].inspect}") }
 end
 

@@ -35,5 +35,5 @@ E2E.check(Sketchup.active_model.tools.active_tool.nil?, 'nothing started')
 E2E.check_equal(true, InkwaveEx.renderFramePause(nil), 'renderFramePause')
 E2E.check_equal(true, InkwaveEx.renderFrameResume(nil), 'renderFrameResume')
 E2E.check_equal(true, InkwaveEx.renderFrameStop(nil), 'renderFrameStop')
-E2E.pump_until(1) { false } rescue nil
+E2E.pause(1)
 E2E.check(!File.exist?(out), 'no picture written')

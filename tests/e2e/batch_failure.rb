@@ -13,6 +13,6 @@ E2E.check_equal(0, InkwaveEx.renderFrameStart(out, { 'resolution' => [200, 150] 
 E2E.pump_until { calls.any?(&:negative?) }
 E2E.check_equal(-1.0, calls.last, 'failure reported')
 E2E.check(calls[0..-2].none? { |p| p >= 1.0 }, "no success before the failure: #{calls.inspect}")
-E2E.pump_until(2) { false } rescue nil
+E2E.pause(2)
 E2E.check(!File.exist?(out), 'no picture after a layer error')
 E2E.check(StandinHost.status_history.any? { |s| s.start_with?('Error on ') }, 'the error reaches the status bar')

@@ -21,5 +21,5 @@ progress = calls.map(&:first)
 E2E.check(progress.all? { |p| p.is_a?(Float) && p >= 0.0 && p <= 1.0 }, "progress values #{progress.inspect}")
 E2E.check_equal(progress.sort, progress, 'progress never goes back')
 count = calls.length
-E2E.pump_until(1) { false } rescue nil
+E2E.pause(1)
 E2E.check_equal(count, calls.length, 'no call after progress 1')

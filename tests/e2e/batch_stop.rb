@@ -16,7 +16,7 @@ E2E.check_equal(0, InkwaveEx.renderFrameStart(out, { 'resolution' => [200, 150] 
 E2E.pump_until { calls.any? { |p, _| p < 0 } }
 E2E.check_equal([-1.0, 'x'], calls.last, 'the last call reports the failure')
 count = calls.length
-E2E.pump_until(2) { false } rescue nil
+E2E.pause(2)
 E2E.check_equal(count, calls.length, 'the callback is forgotten')
 E2E.check(!File.exist?(out), 'a stopped render writes no picture')
 E2E.pump_until { model.pages.selected_page.equal?(model.pages[0]) }

@@ -47,4 +47,11 @@ module E2E
   def pump_until(timeout = 60, &block)
     StandinHost.pump(timeout: timeout, &block)
   end
+
+  # Pumps the host for a while, before a check that nothing happened then
+  # (what must happen is waited for with pump_until). An error of a callback
+  # meanwhile fails the run.
+  def pause(seconds)
+    StandinHost.pump_for(seconds)
+  end
 end

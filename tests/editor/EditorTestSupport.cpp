@@ -33,7 +33,7 @@ void EditorFrameTest::TearDown()
 {
     delete m_frame;
     m_frame = nullptr;
-    inkwave_test::pumpFor(50);
+    inkwave_test::pumpEvents();
     inkwave::setHostApp(nullptr);
 }
 

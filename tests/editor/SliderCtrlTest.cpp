@@ -98,7 +98,7 @@ TEST_F(SliderCtrlWindowTest, SlidingAndTypingReportValues)
     SliderCtrl* s = make("linear");
     s->Show();
     inkwave_test::focusTopLevel(s);
-    inkwave_test::pumpFor(100);
+    inkwave_test::pumpEvents();
 
     // A slider event at position 128.
     s->getSlider()->setValue(128);
@@ -127,6 +127,8 @@ TEST_F(SliderCtrlWindowTest, SlidingAndTypingReportValues)
 
     // Text that is no number restores the value.
     ASSERT_TRUE(inkwave_test::typeText("abc"));
+    // Typed over the selected value before Enter restores it.
+    ASSERT_TRUE(inkwave_test::pumpUntil([s] { return s->getTextCtrl()->GetValue() == "abc"; }));
     ASSERT_TRUE(inkwave_test::pressKeys("Return"));
     inkwave_test::pumpUntil([s] { return s->getTextCtrl()->GetValue() == "10.00"; });
     EXPECT_EQ(s->getTextCtrl()->GetValue(), "10.00");

@@ -691,7 +691,7 @@ TEST_F(LayerSelectionDlgTest, EscapeCancelsAndEnterPressesTheDefaultButton)
         editor_test::whenModal([&] {
             inkwave_test::focusTopLevel(dlg);
             inkwave_test::pressKeys(c.keys);
-            inkwave_test::pumpFor(200);
+            inkwave_test::pumpUntil([&] { return !dlg->IsModal(); });
             if (dlg->IsModal()) dlg->EndModal(kStillOpen);
         });
         EXPECT_EQ(dlg->ShowModal(), c.result);

@@ -78,7 +78,7 @@ protected:
     void TearDown() override
     {
         delete m_frame;
-        it::pumpFor(30);
+        it::pumpEvents();
         setHostApp(nullptr);
         fs::remove_all(m_dir);
     }

@@ -78,7 +78,7 @@ protected:
     void show()
     {
         EditorFrameTest::show(true);
-        it::pumpFor(100);
+        it::pumpFor(100);  // a settle: the checks that follow wait for what they judge
     }
 
     wxTextCtrl* pictureField() const
@@ -127,7 +127,13 @@ TEST_F(FrameRoughEdgesTest, ALongPicturePathShowsItsFileName)
     m_stack->setLayerParameters(layer->m_iID, params);
     show();
     m_frame->selectLayer(layer->m_iID);
-    it::pumpFor(200);
+    // GTK scrolls the field to its end when it lays the field out.
+    const auto endInSight = [&] {
+        wxTextCtrl* f = pictureField();
+        return f && f->GetInsertionPoint() == f->GetLastPosition() &&
+               scrollOffset(f) > f->GetTextExtent(f->GetValue()).x - f->GetClientSize().x - 40;
+    };
+    it::pumpUntil(endInSight);
     wxTextCtrl* field = pictureField();
     ASSERT_TRUE(field);
     ASSERT_EQ(std::string(field->GetValue().utf8_str()), first.u8string());
@@ -142,12 +148,13 @@ TEST_F(FrameRoughEdgesTest, ALongPicturePathShowsItsFileName)
     ASSERT_NE(browse, nullptr);
     {
         editor_test::WhenNativeShown dialog("Select a file", [&](unsigned long id) {
-            it::pumpFor(300);
             it::focusXWindow(id);
             it::pressKeys("ctrl+l");
-            it::pumpFor(150);
             it::typeText(second.u8string());
-            it::pumpFor(200);
+            it::pumpUntil([&] { return it::nativeFocusedText("Select a file") == second.u8string(); });
+            // GTK's dialog ignores an Enter that comes while it still looks
+            // the typed path up; the chosen path is waited for below.
+            it::pumpFor(300);
             it::pressKeys("Return");
         });
         ASSERT_TRUE(it::clickAt(browse));
@@ -157,7 +164,7 @@ TEST_F(FrameRoughEdgesTest, ALongPicturePathShowsItsFileName)
     }
     field = pictureField();
     ASSERT_EQ(std::string(field->GetValue().utf8_str()), second.u8string());
-    it::pumpFor(200);
+    it::pumpUntil(endInSight);
     EXPECT_EQ(field->GetInsertionPoint(), field->GetLastPosition());
     EXPECT_GT(scrollOffset(field), field->GetTextExtent(field->GetValue()).x - field->GetClientSize().x - 40);
     EXPECT_FALSE(it::screenshot(m_frame, "editor_picture_field_browsed").empty());
@@ -185,18 +192,21 @@ TEST_F(FrameRoughEdgesTest, TheImageMaskFileFieldIsAsWideAsThePictureLayers)
     }
     show();
     // Wide, as a maximised window: the fields keep their own width.
-    m_frame->SetSize(1200, m_frame->GetSize().y);
-    it::pumpFor(200);
+    ASSERT_TRUE(it::resizeTo(m_frame, wxSize(1200, m_frame->GetSize().y)));
 
     m_frame->selectLayer(picture->m_iID);
-    it::pumpFor(200);
+    it::pumpUntil([&] { return pictureField() != nullptr; });
+    it::pumpEvents();
     ASSERT_TRUE(pictureField());
     const int pictureWidth = pictureField()->GetSize().x;
     const int panelWidth = m_frame->m_paramsPanel->GetSize().x;
     EXPECT_FALSE(it::screenshot(m_frame, "editor_picture_file_field").empty());
 
     m_frame->selectLayer(mask->m_iID);
-    it::pumpFor(200);
+    it::pumpUntil([&] {
+        wxTextCtrl* f = pictureField();
+        return f && std::abs(f->GetSize().x - pictureWidth) <= 4 && f->GetInsertionPoint() == f->GetLastPosition();
+    });
     wxTextCtrl* field = pictureField();
     ASSERT_TRUE(field);
     EXPECT_NEAR(field->GetSize().x, pictureWidth, 4) << "the picture layer's field, in a panel " << panelWidth
@@ -225,7 +235,7 @@ TEST_F(FrameRoughEdgesTest, FileDialogsSpeakGerman)
     m_stack->appendLayer(kImageFileLayer);
     show();
     m_frame->selectLayer(m_stack->m_layers[0]->m_iID);
-    it::pumpFor(100);
+    it::pumpEvents();
 
     CancelDialogs dialogs;
     for (const int tool : {ID_OPEN_PROJECT, ID_SAVE_PROJECT}) {
@@ -301,8 +311,8 @@ TEST_F(FrameRoughEdgesTest, NothingSelectedLeavesNoStalePaintOverTheList)
 {
     // A window never given a layer, enlarged.
     show();
-    m_frame->SetSize(1200, 1000);
-    it::pumpFor(300);
+    ASSERT_TRUE(it::resizeTo(m_frame, wxSize(1200, 1000)));
+    it::pumpFor(300);  // a settle before the screenshot
     expectListAndHeaderClean(m_frame, "editor_enlarged_never_selected");
 
     // The layer with the most parameters leaves the largest panel behind.
@@ -317,7 +327,7 @@ TEST_F(FrameRoughEdgesTest, NothingSelectedLeavesNoStalePaintOverTheList)
     m_stack->appendLayer(kImageFileLayer);
     m_frame->setLayerStack(m_stack);
     m_frame->selectLayer(id);
-    it::pumpFor(300);
+    it::pumpEvents();
 
     // New, answered Yes, with a real click on the tool.
     struct AnswerYes : wxModalDialogHook
@@ -330,14 +340,14 @@ TEST_F(FrameRoughEdgesTest, NothingSelectedLeavesNoStalePaintOverTheList)
     it::focusTopLevel(m_frame);
     ASSERT_TRUE(it::clickTool(m_frame->m_toolBar, ID_NEW_PROJECT));
     ASSERT_TRUE(it::pumpUntil([&] { return m_frame->selectedIds().empty() && m_stack->m_layers.empty(); }));
-    it::pumpFor(400);
+    it::pumpFor(400);  // a settle before the screenshot
     expectListAndHeaderClean(m_frame, "editor_enlarged_nothing_selected");
 
     // A layer selected again gets its whole panel back.
     const int again = m_stack->appendLayer(tallest)->m_iID;
     m_frame->setLayerStack(m_stack);
     m_frame->selectLayer(again);
-    it::pumpFor(300);
+    it::pumpUntil([&] { return m_frame->m_paramsPanel->IsShown() && m_frame->m_paramsPanel->GetSize().y > 100; });
     EXPECT_TRUE(m_frame->m_paramsPanel->IsShown());
     EXPECT_GT(m_frame->m_paramsPanel->GetSize().y, 100);
     EXPECT_FALSE(it::screenshot(m_frame, "editor_enlarged_selected_again").empty());
@@ -374,7 +384,7 @@ TEST_F(FrameRoughEdgesTest, EveryTabStopFromTheListToTheNameFieldShowsTheFocus)
     for (int i = 0; i < 3; ++i) m_stack->appendLayer(kImageFileLayer);
     show();
     m_frame->selectLayer(m_stack->m_layers[1]->m_iID);
-    it::pumpFor(200);
+    it::pumpEvents();
     it::movePointer(wxPoint(1270, 1010));  // no hover look anywhere
     it::focusTopLevel(m_frame);
     // No control has the focus: the selected row took it, and the window's
@@ -383,7 +393,7 @@ TEST_F(FrameRoughEdgesTest, EveryTabStopFromTheListToTheNameFieldShowsTheFocus)
     const SetWindowFocus setFocus = reinterpret_cast<SetWindowFocus>(dlsym(RTLD_DEFAULT, "gtk_window_set_focus"));
     ASSERT_TRUE(setFocus);
     setFocus(m_frame->GetHandle(), nullptr);
-    it::pumpFor(300);
+    it::pumpFor(300);  // a settle before the screenshot
     const std::string unfocused = it::screenshot(m_frame, "editor_focus_none");
     ASSERT_FALSE(unfocused.empty());
 
@@ -393,11 +403,13 @@ TEST_F(FrameRoughEdgesTest, EveryTabStopFromTheListToTheNameFieldShowsTheFocus)
     const wxPoint origin = m_frame->GetPosition();
     int presses = 0, fromList = -1;
     bool reachedName = false;
+    wxWindow* before = wxWindow::FindFocus();
     while (presses < 12 && !reachedName) {
         ASSERT_TRUE(it::pressKeys("Tab"));
         ++presses;
-        it::pumpFor(250);
+        it::pumpUntil([&] { return wxWindow::FindFocus() && wxWindow::FindFocus() != before; });
         wxWindow* focus = wxWindow::FindFocus();
+        before = focus;
         ASSERT_TRUE(focus) << "press " << presses;
         ASSERT_NE(focus, m_frame) << "press " << presses;
         // A row's button shows the focus on its whole row.

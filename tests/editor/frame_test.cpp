@@ -44,7 +44,8 @@ protected:
         wxCommandEvent event(wxEVT_MENU, id);
         event.SetEventObject(m_frame);
         m_frame->GetEventHandler()->ProcessEvent(event);
-        inkwave_test::pumpFor(30);
+        // What the command deferred (CallAfter) is handled here.
+        inkwave_test::pumpEvents();
     }
 
     // Layer names of the rows, top to bottom.
@@ -241,10 +242,10 @@ TEST_F(FrameTest, CloseOnlyHidesAndHidingClosesDialogs)
     m_frame->setLayerStack(m_stack);
     m_frame->Show();
     // Let the window be mapped before it is hidden again.
-    inkwave_test::pumpFor(200);
+    ASSERT_TRUE(inkwave_test::waitMapped(m_frame));
     EXPECT_TRUE(m_frame->IsShown());
     command(wxID_CLOSE);
-    inkwave_test::pumpFor(100);
+    inkwave_test::pumpUntil([&] { return !m_frame->IsShown(); });
     EXPECT_FALSE(m_frame->IsShown());
     m_frame->Show();
     EXPECT_TRUE(m_frame->IsShown());
@@ -277,7 +278,7 @@ TEST_F(FrameTest, WindowNeverShrinksBelowTheListAndTheWholePanel)
         const wxSize least = m_frame->GetMinSize();
         EXPECT_EQ(inkwave_test::windowManagerMinimumSize(m_frame), least) << shot;
         m_frame->SetSize(120, 90);
-        inkwave_test::pumpFor(100);
+        inkwave_test::pumpUntil([&] { return m_frame->GetSize() == least; });
         EXPECT_EQ(m_frame->GetSize(), least) << shot;
         const wxRect client(m_frame->GetClientSize());
         EXPECT_GE(m_frame->m_effectsList->GetSize().x, 390) << shot;

@@ -103,21 +103,25 @@ TEST_F(FrameUserTest, ASizeTheUserGaveIsKeptAndOnlyGrownToTheNewMinimum)
     show();
 
     // At the size it gave itself, the window follows the panel both ways.
+    // The window takes its new size once GTK has configured it.
+    const auto sizeIs = [&](const wxSize& size) { return it::pumpUntil([&] { return m_frame->GetSize() == size; }); };
     ASSERT_TRUE(clickRow(small));
+    it::pumpUntil([&] { return m_frame->GetSize() == m_frame->GetMinSize(); });
     const wxSize smallFit = m_frame->GetSize();
     EXPECT_EQ(smallFit, m_frame->GetMinSize());
     ASSERT_TRUE(clickRow(tall));
+    it::pumpUntil([&] { return m_frame->GetSize() == m_frame->GetMinSize() && m_frame->GetSize() != smallFit; });
     const wxSize tallFit = m_frame->GetSize();
     EXPECT_EQ(tallFit, m_frame->GetMinSize());
     EXPECT_GT(tallFit.y, smallFit.y);
     ASSERT_TRUE(clickRow(small));
+    sizeIs(smallFit);
     EXPECT_EQ(m_frame->GetSize(), smallFit);
 
     // Enlarged by the user, it keeps that size whichever layer is selected.
     const wxSize enlarged(1200, 1000);
     m_frame->Move(0, 0);  // all of it on the screen, for the screenshot
-    m_frame->SetSize(enlarged);
-    it::pumpFor(100);
+    ASSERT_TRUE(it::resizeTo(m_frame, enlarged));
     ASSERT_TRUE(clickRow(tall));
     EXPECT_EQ(m_frame->GetSize(), enlarged);
     EXPECT_FALSE(it::screenshot(m_frame, "editor_enlarged_after_selection").empty());
@@ -125,9 +129,9 @@ TEST_F(FrameUserTest, ASizeTheUserGaveIsKeptAndOnlyGrownToTheNewMinimum)
     EXPECT_EQ(m_frame->GetSize(), enlarged);
 
     // Wide but short: it grows in height to the taller panel, keeps its width.
-    m_frame->SetSize(1200, smallFit.y);
-    it::pumpFor(100);
+    ASSERT_TRUE(it::resizeTo(m_frame, wxSize(1200, smallFit.y)));
     ASSERT_TRUE(clickRow(tall));
+    sizeIs(wxSize(1200, tallFit.y));
     EXPECT_EQ(m_frame->GetSize(), wxSize(1200, tallFit.y));
     EXPECT_EQ(it::windowManagerMinimumSize(m_frame), tallFit);
 }
@@ -169,7 +173,7 @@ private:
         m_pid = -1;
         // The frames it made go with it; the windows are the program's again.
         it::pumpUntil([] { return !it::windowManagerRunning(); });
-        it::pumpFor(200);
+        it::pumpFor(200);  // a settle: no check follows
     }
 
     pid_t m_pid = -1;
@@ -191,9 +195,14 @@ TEST_F(FrameUserTest, UnderAWindowManagerANewWindowOpensAtLeastAtItsMinimum)
     m_frame->setPresetLabel("A preset with a long name, longer than the toolbar");
     m_frame->Show();
     ASSERT_TRUE(it::waitMapped(m_frame));
-    it::pumpFor(500);
-
+    // The window manager frames the window and may size it after the map.
     const wxSize least = m_frame->GetSizer()->ComputeFittingClientSize(m_frame);
+    it::pumpUntil([&] {
+        const wxSize client = m_frame->GetClientSize();
+        return client.x >= least.x && client.y >= least.y &&
+               m_frame->m_toolBar->GetSize().x >= m_frame->m_toolBar->GetBestSize().x;
+    });
+
     const wxSize client = m_frame->GetClientSize();
     EXPECT_GE(client.x, least.x);
     EXPECT_GE(client.y, least.y);
@@ -226,7 +235,7 @@ TEST_F(FrameUserTest, TheListScrollsOnlyAsFarAsARowNeedsAndALoadedStackOpensAtIt
     // selected one above it.
     const int selected = layers[8]->m_iID;
     list->Scroll(0, row(selected)->GetPosition().y / 5);  // the selected row at the top, its successor in sight
-    it::pumpFor(50);
+    it::pumpEvents();
     ASSERT_TRUE(rowInSight(selected));
     ASSERT_TRUE(clickRow(selected));
     int before = 0;
@@ -234,7 +243,7 @@ TEST_F(FrameUserTest, TheListScrollsOnlyAsFarAsARowNeedsAndALoadedStackOpensAtIt
     // Scrolled so that the selected row is the last one in sight.
     const wxRect last = row(selected)->GetRect();
     list->Scroll(0, before + (last.GetBottom() + 1 - list->GetClientSize().y + 4) / 5);
-    it::pumpFor(50);
+    it::pumpEvents();
     ASSERT_TRUE(rowInSight(selected));
     {
         editor_test::WhenShown<LayerSelectionDlg> chooser([](LayerSelectionDlg* d) {
@@ -245,7 +254,7 @@ TEST_F(FrameUserTest, TheListScrollsOnlyAsFarAsARowNeedsAndALoadedStackOpensAtIt
         ASSERT_TRUE(it::pumpUntil([&] { return chooser.done(); }));
     }
     ASSERT_TRUE(it::pumpUntil([&] { return m_stack->m_layers.size() == layers.size() + 1; }));
-    it::pumpFor(100);
+    ASSERT_TRUE(it::pumpUntil([&] { return m_frame->selectedIds().size() == 1 && rowInSight(*m_frame->selectedIds().begin()); }));
     const int added = *m_frame->selectedIds().begin();
     EXPECT_TRUE(rowInSight(added)) << "the new row is shown";
     EXPECT_TRUE(rowInSight(selected)) << "the row it was added after stays in sight";
@@ -258,9 +267,12 @@ TEST_F(FrameUserTest, TheListScrollsOnlyAsFarAsARowNeedsAndALoadedStackOpensAtIt
         m_stack->save(out);
     }
     list->Scroll(0, 1000);
-    it::pumpFor(50);
+    it::pumpEvents();
     ASSERT_TRUE(m_frame->load(project));
-    it::pumpFor(100);
+    it::pumpUntil([&] {
+        list->GetViewStart(&x, &y);
+        return y == 0;
+    });
     list->GetViewStart(&x, &y);
     EXPECT_EQ(y, 0);
     fs::remove(project);
@@ -291,6 +303,9 @@ void FrameUserTest::clickedRowKeepsItsPlaceAndTakesTheKeys(const std::string& na
     ASSERT_TRUE(it::pumpUntil([&] { return wxWindow::FindFocus() == eye(focused); }, kPatience));
     // Scrolled to the end by the user: that row is out of sight.
     list->Scroll(0, 10000);
+    it::pumpUntil([&] { return viewStart() > 0; });
+    // A settle: a window manager may still size the window, and with it how
+    // far the list scrolls, before the place the check below compares with.
     it::pumpFor(100);
     const int scrolled = viewStart();
     ASSERT_GT(scrolled, 0) << "the rows must overflow the list";
@@ -305,7 +320,8 @@ void FrameUserTest::clickedRowKeepsItsPlaceAndTakesTheKeys(const std::string& na
         }
     ASSERT_NE(clicked, 0);
     ASSERT_TRUE(clickRow(clicked));
-    it::pumpFor(300);
+    it::pumpUntil([&] { return wxWindow::FindFocus() == eye(clicked); }, kPatience);
+    it::pumpFor(300);  // a pause before the check that the list did not jump
     EXPECT_EQ(viewStart(), scrolled) << "the list jumped";
     EXPECT_TRUE(rowInSight(clicked));
     EXPECT_EQ(m_frame->selectedIds(), std::set<int>{clicked});
@@ -376,7 +392,12 @@ TEST_F(FrameUserTest, ANameTypedBeforeAClickOnAnotherRowStaysWithItsLayer)
     ASSERT_TRUE(it::typeText("Soft"));
     ASSERT_TRUE(it::pumpUntil([&] { return dynamic_cast<wxTextCtrl*>(name)->GetValue() == "Soft"; }, kPatience));
     ASSERT_TRUE(clickRow(second));
-    it::pumpFor(200);
+    it::pumpUntil(
+        [&] {
+            wxWindow* focus = wxWindow::FindFocus();
+            return m_stack->getLayerByID(first)->getName() == "Soft" && focus && focus->GetParent() == row(second);
+        },
+        kPatience);
     EXPECT_EQ(m_stack->getLayerByID(first)->getName(), "Soft");
     EXPECT_NE(m_stack->getLayerByID(second)->getName(), "Soft");
     // The rows, built anew for the new name, still ring the selected one.
@@ -396,7 +417,7 @@ TEST_F(FrameUserTest, FileDialogsStartInTheDocumentsFolderUntilAFolderWasUsed)
     m_stack->appendLayer(11);  // an image-file layer: a picture-file field with a browse button
     show();
     m_frame->selectLayer(m_stack->m_layers[0]->m_iID);
-    it::pumpFor(100);
+    it::pumpEvents();
 
     // The dialog being shown (GTK's file dialog is no wx top-level window).
     struct DialogSpy : wxModalDialogHook
@@ -416,7 +437,6 @@ TEST_F(FrameUserTest, FileDialogsStartInTheDocumentsFolderUntilAFolderWasUsed)
     auto folderOf = [&](const std::function<bool()>& click) {
         std::string folder;
         editor_test::WhenNativeShown dialog("Select a file", [&](unsigned long id) {
-            it::pumpFor(200);
             if (wxFileDialog* d = dynamic_cast<wxFileDialog*>(spy.m_dialog))
                 folder = std::string(d->GetDirectory().utf8_str());
             it::focusXWindow(id);
@@ -424,8 +444,10 @@ TEST_F(FrameUserTest, FileDialogsStartInTheDocumentsFolderUntilAFolderWasUsed)
         });
         it::focusTopLevel(m_frame);
         if (!click()) return std::string("(not clicked)");
+        // The dialog's loop runs inside this pump: once it is done and the
+        // pump is back here, the click's handler has returned.
         it::pumpUntil([&] { return dialog.done(); });
-        it::pumpFor(200);
+        it::pumpEvents();
         return folder;
     };
     const struct { int tool; const char* name; } tools[] = {
@@ -451,16 +473,17 @@ TEST_F(FrameUserTest, FileDialogsStartInTheDocumentsFolderUntilAFolderWasUsed)
     // folder used is kept and used from then on.
     {
         editor_test::WhenNativeShown dialog("Select a file", [&](unsigned long id) {
-            it::pumpFor(200);
             it::focusXWindow(id);
             it::typeText("first");
-            it::pumpFor(150);
+            it::pumpUntil([] { return it::nativeFocusedText("Select a file") == "first"; });
+            // GTK's dialog ignores an Enter that comes while it still looks
+            // the typed name up; what the test judges is waited for below.
+            it::pumpFor(300);
             it::pressKeys("Return");
         });
         it::focusTopLevel(m_frame);
         ASSERT_TRUE(it::clickTool(m_frame->m_toolBar, ID_SAVE_PROJECT));
-        it::pumpUntil([&] { return dialog.done(); });
-        it::pumpFor(300);
+        it::pumpUntil([&] { return dialog.done() && fs::exists(documents / "first.ikw"); });
     }
     EXPECT_TRUE(fs::exists(documents / "first.ikw"));
     const fs::path used = documents / "used";
@@ -499,7 +522,7 @@ TEST_F(FrameUserTest, SwitchingAutoUpdateBackOnKeepsThePictureUntilTheNewOne)
     m_stack->appendLayer(2);
     m_host->m_settings["auto_update"] = false;
     show();
-    it::pumpFor(100);
+    it::pumpEvents();
     ASSERT_FALSE(m_frame->m_autoUpdateCheckBox->GetValue());
     // The picture of the last run, on screen while auto update was off.
     std::shared_ptr<Image> picture = std::make_shared<Image>();

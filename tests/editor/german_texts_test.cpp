@@ -180,7 +180,8 @@ TEST_F(GermanTexts, BlendModesAndMaskOperationsKeepTheirEnglishNames)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bind);
         m_frame->selectLayer(c.layer);
-        it::pumpFor(100);
+        it::pumpUntil([&] { return m_frame->m_paramsPanel->getEditor(c.bind) != nullptr; });
+        it::pumpEvents();
         auto editor = std::dynamic_pointer_cast<VornholtWidgets::ChoiceDescriptorGUI>(
             m_frame->m_paramsPanel->getEditor(c.bind));
         ASSERT_TRUE(editor);
@@ -197,7 +198,8 @@ TEST_F(GermanTexts, TheColourDialogIsTitledInGerman)
     m_stack->appendLayer(kColourLayer);
     show(true);
     m_frame->selectLayer(m_stack->m_layers[0]->m_iID);
-    it::pumpFor(100);
+    it::pumpUntil([&] { return m_frame->m_paramsPanel->getEditor("color") != nullptr; });
+    it::pumpEvents();
     auto colour =
         std::dynamic_pointer_cast<VornholtWidgets::ColorDescriptorGUI>(m_frame->m_paramsPanel->getEditor("color"));
     ASSERT_TRUE(colour && colour->getColourButton());
@@ -214,7 +216,7 @@ TEST_F(GermanTexts, TheColourDialogIsTitledInGerman)
             return 0ul;
         },
         [&](unsigned long id) {
-            it::pumpFor(300);
+            it::pumpFor(300);  // a settle before the screenshot
             shot = it::screenshotOfXWindow(id, "german_colour_dialog");
             it::focusXWindow(id);
             it::pressKeys("Escape");
@@ -223,7 +225,7 @@ TEST_F(GermanTexts, TheColourDialogIsTitledInGerman)
     ASSERT_TRUE(it::clickAt(colour->getColourButton()));
     // Only a real hang takes a minute.
     ASSERT_TRUE(it::pumpUntil([&] { return dialog.done(); }, 60000));
-    it::pumpFor(200);
+    it::pumpEvents();
     EXPECT_EQ(title, "Farbe wählen");
     EXPECT_FALSE(shot.empty());
 }

@@ -1,5 +1,6 @@
 #include "EditorHost.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -80,6 +81,16 @@ bool pumpUntil(const std::string& condition, double seconds)
     return rb_is_true(result);
 }
 
+bool pumpUntil(const std::function<bool()>& done, double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return done();
+        pumpFor(0.01);
+    }
+    return true;
+}
+
 void pumpFor(double seconds) { ruby("StandinHost.pump_for(" + std::to_string(seconds) + ")"); }
 
 fs::path home() { return g_home; }
@@ -104,21 +115,32 @@ void startEffect()
 
 void waitForPicture()
 {
-    ExtensionModel* record = activeRecord();
-    ASSERT_NE(record, nullptr);
-    const inkwave::LayerProcessor& processor = *record->m_layerProcessor;
+    ASSERT_NE(activeRecord(), nullptr);
+    // The processor of the record active at each look: the host may replace
+    // the record meanwhile (a model closed and another opened).
+    const auto finished = [] {
+        ExtensionModel* record = activeRecord();
+        const inkwave::LayerProcessor* processor = record ? record->m_layerProcessor.get() : nullptr;
+        return processor && !processor->isDirty() && processor->getState() == inkwave::Finished;
+    };
     // A run announced by a redraw starts on a later tick: wait for it to end.
-    for (int i = 0; i < 400; ++i) {
+    int turns = 0;
+    const bool drawn = pumpUntil([&] {
         // The host redraws now and then (the pointer moves over the view):
         // a run held back by the draw after a custom-size run starts then.
-        if (i % 10 == 9) ruby("Sketchup.active_model.active_view.invalidate");
-        pumpFor(0.05);
-        if (!processor.isDirty() && processor.getState() == inkwave::Finished) {
-            pumpFor(0.1);
-            return;
-        }
+        if (++turns % 50 == 0) ruby("Sketchup.active_model.active_view.invalidate");
+        return turns > 1 && finished();
+    });
+    if (!drawn) {
+        const inkwave::LayerProcessor* processor =
+            activeRecord() ? activeRecord()->m_layerProcessor.get() : nullptr;
+        ADD_FAILURE() << "no picture within 60 s: state " << (processor ? processor->getState() : -1) << " dirty "
+                      << (processor && processor->isDirty());
+        return;
     }
-    ADD_FAILURE() << "no picture within 20 s: state " << processor.getState() << " dirty " << processor.isDirty();
+    // A settle for the redraw that shows the picture; the callers' checks
+    // redraw themselves.
+    pumpFor(0.1);
 }
 
 void command(int id)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,9 @@ unsigned long ruby(const std::string& code);
 bool rubyTrue(const std::string& code);
 // Pumps the host's run loop until the Ruby condition holds (false on time-out).
 bool pumpUntil(const std::string& condition, double seconds = 60);
+// Turns the host's run loop until `done` answers true; answers done(). The
+// time is a watchdog against a hang only.
+bool pumpUntil(const std::function<bool()>& done, double seconds = 60);
 void pumpFor(double seconds);
 
 std::filesystem::path home();

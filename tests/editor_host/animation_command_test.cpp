@@ -117,7 +117,7 @@ TEST_F(AnimationCommand, TwoScenesRenderedIntoAPictureSequence)
     EXPECT_EQ(stackText("animation_file_name"), output);
     const std::shared_ptr<inkwave::animation_renderer_t> renderer = activeRecord()->m_animationRenderer;
     ASSERT_NE(renderer->m_state, inkwave::animation_renderer_t::StateIdle) << "no render started";
-    for (int i = 0; i < 600 && renderer->m_state != inkwave::animation_renderer_t::StateIdle; ++i) pumpFor(0.05);
+    pumpUntil([&] { return renderer->m_state == inkwave::animation_renderer_t::StateIdle; });
     EXPECT_EQ(renderer->m_state, inkwave::animation_renderer_t::StateIdle);
     // Two scenes of 0.125 s with 0.25 s between them: at least 0.5 s at 10
     // frames a second, numbered from 0 without gaps, at the view's size.
@@ -155,7 +155,7 @@ TEST_F(AnimationCommand, ARunningExportIsNeitherReplacedNorHiddenByItsCloseBox)
     AnimationProgressFrame* progress = renderer->progressFrame();
     ASSERT_NE(progress, nullptr);
     EXPECT_TRUE(progress->IsShown());
-    for (int i = 0; i < 600 && framesWritten(output) < 2; ++i) pumpFor(0.05);
+    pumpUntil([&] { return framesWritten(output) >= 2; });
     ASSERT_GE(framesWritten(output), 2);
 
     // The animation tool clicked again: a message, no dialog, and the run
@@ -169,7 +169,8 @@ TEST_F(AnimationCommand, ARunningExportIsNeitherReplacedNorHiddenByItsCloseBox)
     wxTEST_DIALOG(
         {
             ASSERT_TRUE(inkwave_test::clickTool(frame->m_toolBar, inkwave::ID_ANIMATION));
-            pumpFor(0.3);
+            // The message box's loop runs inside this pump.
+            inkwave_test::pumpUntil([&] { return !caption.empty(); });
         },
         Answer<wxMessageDialog>(wxID_OK, [&](wxMessageDialog* d) {
             text = d->GetMessage();
@@ -181,7 +182,7 @@ TEST_F(AnimationCommand, ARunningExportIsNeitherReplacedNorHiddenByItsCloseBox)
     EXPECT_NE(renderer->m_state, inkwave::animation_renderer_t::StateIdle);
     EXPECT_TRUE(progress->IsShown());
     const int before = framesWritten(output);
-    for (int i = 0; i < 600 && framesWritten(output) < before + 2; ++i) pumpFor(0.05);
+    pumpUntil([&] { return framesWritten(output) >= before + 2; });
     EXPECT_GE(framesWritten(output), before + 2) << "the run was cut short";
     EXPECT_GE(renderer->frameIndex(), before) << "the run started over";
 
@@ -191,11 +192,11 @@ TEST_F(AnimationCommand, ARunningExportIsNeitherReplacedNorHiddenByItsCloseBox)
     ASSERT_TRUE(inkwave_test::waitMapped(progress));
     EXPECT_FALSE(inkwave_test::screenshot(progress, "animation_progress_running").empty());
     ASSERT_TRUE(inkwave_test::clickCloseBox(progress));
-    for (int i = 0; i < 100 && renderer->m_state != inkwave::animation_renderer_t::StateIdle; ++i) pumpFor(0.05);
+    pumpUntil([&] { return renderer->m_state == inkwave::animation_renderer_t::StateIdle; });
     EXPECT_EQ(renderer->m_state, inkwave::animation_renderer_t::StateIdle);
     EXPECT_FALSE(progress->IsShown());
     const int cancelled = framesWritten(output);
-    pumpFor(0.5);
+    pumpFor(0.5);  // a pause before a check that nothing more was written
     EXPECT_EQ(framesWritten(output), cancelled) << "frames still written after the close box";
     EXPECT_GT(cancelled, 0);
     EXPECT_LT(cancelled, 70);

@@ -132,7 +132,7 @@ TEST_F(EditorHostTest, WindowOpensWithTheToolAndShowsPencil1)
 
     // The tool's second toggle hides the window again.
     EXPECT_TRUE(rubyTrue("InkwaveEx.applyEffect"));
-    pumpFor(0.1);
+    pumpUntil([&] { return !frame->IsShown(); });
     EXPECT_FALSE(frame->IsShown());
 }
 
@@ -155,7 +155,7 @@ TEST_F(EditorHostTest, CommandsChangeTheStackAndThePicture)
     ASSERT_EQ(stack().m_layers.size(), before.size() + 1);
     EXPECT_EQ(stack().m_layers[2]->m_iType, 5);
     EXPECT_EQ(frame->selectedIds(), std::set<int>{stack().m_layers[2]->m_iID});
-    pumpFor(0.1);
+    pumpUntil([&] { return rowCount() == before.size() + 1; });
     EXPECT_EQ(rowCount(), before.size() + 1);
     waitForPicture();
     EXPECT_TRUE(pictureChanged());
@@ -173,8 +173,8 @@ TEST_F(EditorHostTest, CommandsChangeTheStackAndThePicture)
     // An edit in the panel reaches the layer and the picture.
     rememberPicture();
     ASSERT_TRUE(editor_test::typeIntoPanel(frame->m_paramsPanel, "size", "30"));
-    pumpFor(0.1);
     float size = 0;
+    pumpUntil([&] { return nk::get_param("size", stack().getLayerByID(blur)->getParameters(), size) && size == 30.0f; });
     EXPECT_TRUE(nk::get_param("size", stack().getLayerByID(blur)->getParameters(), size));
     EXPECT_FLOAT_EQ(size, 30.0f);
     waitForPicture();
@@ -204,12 +204,13 @@ TEST_F(EditorHostTest, ProjectSavedAndLoadedInAReopenedModelGivesTheSameStack)
     startEffect();
     LayerStackFrame* frame = editor();
     std::string edited;
+    const std::string unedited = projectBytes();
     for (size_t i = 0; i < stack().m_layers.size() && edited.empty(); ++i) {
         frame->selectLayer(stack().m_layers[i]->m_iID);
         edited = editFirstNumber();
     }
     ASSERT_NE(edited, "");
-    pumpFor(0.1);
+    ASSERT_TRUE(pumpUntil([&] { return projectBytes() != unedited; })) << "the edit did not reach the stack";
     const std::string saved = projectBytes();
     const fs::path file = home() / "my project.ikw";
     wxTEST_DIALOG(command(inkwave::ID_SAVE_PROJECT), wxExpectModal<wxFileDialog>(file.string()));
@@ -231,7 +232,8 @@ TEST_F(EditorHostTest, ProjectSavedAndLoadedInAReopenedModelGivesTheSameStack)
     EXPECT_EQ(editor()->m_presetButton->GetLabel(), "Change preset");
     ruby("InkwaveEx.applyEffect; m = Sketchup.active_model; m.save('" + (home() / "model.json").string() +
          "'); StandinHost.close_model(m); StandinHost.open_model('" + (home() / "model.json").string() + "')");
-    pumpFor(0.2);
+    // What the host does after a model change (its timers, redraws) is done.
+    ruby("StandinHost.pump_until_idle");
     startEffect();
     ASSERT_NE(projectBytes(), saved);
     wxTEST_DIALOG(command(inkwave::ID_OPEN_PROJECT), wxExpectModal<wxFileDialog>(file.string()));
@@ -286,15 +288,18 @@ TEST_F(EditorHostTest, ADamagedRememberedPresetIsReportedAndLoggedWithItsFileAnd
 
     // A new model's window loads the remembered preset when the effect starts.
     ruby("StandinHost.new_model");
-    pumpFor(0.1);
+    ruby("StandinHost.pump_until_idle");
     wxTEST_DIALOG(EXPECT_TRUE(rubyTrue("InkwaveEx.applyEffect")),
                   wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Inkwave: unable to load preset."));
-    pumpFor(0.1);
-    std::ifstream in(logFile, std::ios::binary);
-    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(log.find("Inkwave: unable to load preset " + damaged.string() + ": any_map data announces more than it holds\n"),
-              std::string::npos)
-        << log;
+    const std::string reported =
+        "Inkwave: unable to load preset " + damaged.string() + ": any_map data announces more than it holds\n";
+    std::string log;
+    pumpUntil([&] {
+        std::ifstream in(logFile, std::ios::binary);
+        log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return log.find(reported) != std::string::npos;
+    });
+    EXPECT_NE(log.find(reported), std::string::npos) << log;
 
     ruby("InkwaveEx.applyEffect; StandinHost.close_model(Sketchup.active_model)");
     pumpFor(0.1);

@@ -70,14 +70,17 @@ std::string projectBytes(const inkwave::LayerStack& stack)
 ParameterMap& settings() { return SketchUpExtension::m_instance->m_settings; }
 
 // Clicks a tool of the editor and, once the modal window it opens shows,
-// runs `act` inside that window's loop. False when nothing opened in 10 s.
+// runs `act` inside that window's loop. False when nothing opened within the
+// watchdog.
 template <class Watcher>
 bool clickToolAndAct(inkwave::LayerStackFrame* frame, int tool, Watcher& watcher)
 {
     it::focusTopLevel(frame);
     if (!it::clickTool(frame->m_toolBar, tool)) return false;
+    // The window's loop runs inside this pump: once the watcher is done and
+    // the pump is back here, the tool's handler has returned.
     it::pumpUntil([&] { return watcher.done(); });
-    pumpFor(0.2);
+    it::pumpEvents();
     return watcher.done();
 }
 
@@ -121,18 +124,17 @@ TEST(EditorRealInput, AddToolChooserAndTypedValueChangeThePicture)
     int picked = 0;
     std::string chooserShot;
     editor_test::WhenShown<inkwave::LayerSelectionDlg> chooser([&](inkwave::LayerSelectionDlg* d) {
-        d->SetPosition(wxPoint(600, 120));
-        it::pumpFor(100);
+        it::moveTo(d, wxPoint(600, 120));
         it::focusTopLevel(d);
         int row = -1;
         for (unsigned i = 0; i < d->m_typeChoice->GetCount(); ++i)
             if (reinterpret_cast<intptr_t>(d->m_typeChoice->GetClientData(i)) == kBlur) row = static_cast<int>(i);
         if (row < 0) return;
         it::clickAt(d->m_typeChoice);
-        it::pumpFor(300);  // the list pops up
+        it::pumpUntil([&] { return it::popupShown(d->m_typeChoice); });
         for (int i = d->m_typeChoice->GetSelection(); i < row; ++i) it::pressKeys("Down");
         it::pressKeys("Return");
-        it::pumpFor(200);
+        it::pumpUntil([&] { return !it::popupShown(d->m_typeChoice) && d->getLayerType() == kBlur; });
         picked = d->getLayerType();
         chooserShot = it::screenshot(d, "effect_chooser_real_input");
         it::clickAt(d->FindWindow(wxID_OK));
@@ -147,9 +149,12 @@ TEST(EditorRealInput, AddToolChooserAndTypedValueChangeThePicture)
     ASSERT_EQ(stack.m_layers.size(), layers + 1);
 
     // Its row, the list's last, is scrolled into view whole.
-    it::pumpFor(100);
-    wxWindow* row = frame->m_effectsListSizer->GetItem(frame->m_effectsListSizer->GetItemCount() - 1)->GetWindow();
+    const auto lastRow = [&] {
+        return frame->m_effectsListSizer->GetItem(frame->m_effectsListSizer->GetItemCount() - 1)->GetWindow();
+    };
     const wxRect shown(frame->m_effectsList->GetClientSize());
+    it::pumpUntil([&] { return shown.Contains(wxRect(lastRow()->GetPosition(), lastRow()->GetSize())); });
+    wxWindow* row = lastRow();
     EXPECT_GT(row->GetSize().y, 0);
     EXPECT_TRUE(shown.Contains(wxRect(row->GetPosition(), row->GetSize()))) << "row at " << row->GetPosition().y;
 
@@ -171,8 +176,10 @@ TEST(EditorRealInput, AddToolChooserAndTypedValueChangeThePicture)
     ASSERT_TRUE(it::pressKeys("ctrl+a"));
     ASSERT_TRUE(it::typeText("25"));
     ASSERT_TRUE(it::pressKeys("Return"));
-    it::pumpFor(100);
     float size = 0;
+    it::pumpUntil([&] {
+        return nk::get_param("size", stack.getLayerByID(blur->m_iID)->getParameters(), size) && size == 25.0f;
+    });
     EXPECT_TRUE(nk::get_param("size", stack.getLayerByID(blur->m_iID)->getParameters(), size));
     EXPECT_FLOAT_EQ(size, 25.0f);
     waitForPicture();
@@ -198,7 +205,10 @@ TEST(EditorRealInput, NamesTypedWithoutExtensionAreSavedInTheChosenFormat)
         editor_test::WhenNativeShown dialog("Select a file", [&](unsigned long id) {
             it::focusXWindow(id);
             it::typeText(name);
-            it::pumpFor(150);
+            it::pumpUntil([&] { return it::nativeFocusedText("Select a file") == name; });
+            // A settle before the screenshot; GTK's dialog also ignores an
+            // Enter that comes while it still looks the typed name up.
+            it::pumpFor(300);
             EXPECT_FALSE(it::screenshotOfXWindow(id, shot).empty());
             it::pressKeys("Return");
         });
@@ -209,7 +219,6 @@ TEST(EditorRealInput, NamesTypedWithoutExtensionAreSavedInTheChosenFormat)
             it::pressKeys("Return");
         });
         EXPECT_TRUE(clickToolAndAct(frame, tool, dialog)) << "no save dialog";
-        pumpFor(0.2);
         return !failed;
     };
 
@@ -266,19 +275,19 @@ TEST(EditorRealInput, EnterInAResolutionFieldPressesOK)
 
     bool stayedOpen = false;
     editor_test::WhenShown<inkwave::ResolutionDlg> dialog([&](inkwave::ResolutionDlg* d) {
-        d->SetPosition(wxPoint(600, 120));
-        it::pumpFor(100);
+        it::moveTo(d, wxPoint(600, 120));
         it::focusTopLevel(d);
         if (d->m_useViewportCheckBox->GetValue()) it::clickAt(d->m_useViewportCheckBox);
-        it::pumpFor(100);
+        it::pumpUntil([&] { return !d->m_useViewportCheckBox->GetValue(); });
         EXPECT_FALSE(d->m_useViewportCheckBox->GetValue());
         it::clickAt(d->m_widthText);
         it::pressKeys("ctrl+a");
         it::typeText("320");
-        it::pumpFor(100);
+        it::pumpUntil([&] { return d->m_widthText->GetValue() == "320"; });
+        EXPECT_EQ(d->m_widthText->GetValue(), "320");
         EXPECT_FALSE(it::screenshot(d, "resolution_dialog_typed").empty());
         it::pressKeys("Return");
-        it::pumpFor(300);
+        it::pumpUntil([&] { return !d->IsModal(); });
         // Still open: Enter did nothing; closed here so that the test goes on.
         if (d->IsModal()) {
             stayedOpen = true;
@@ -319,7 +328,7 @@ TEST(EditorRealInput, RenamingALayerRunsNothingWhileAValueRunsTheStack)
     // selected by a click on its row.
     std::shared_ptr<inkwave::Layer> layer = stack.m_layers.front();
     frame->m_effectsList->Scroll(0, 0);  // an earlier test may have scrolled the list
-    it::pumpFor(50);
+    it::pumpEvents();
     wxWindow* row = frame->m_effectsListSizer->GetItem(static_cast<size_t>(0))->GetWindow();
     ASSERT_TRUE(it::clickAt(row));
     it::pumpUntil([&] { return frame->selectedIds() == std::set<int>{layer->m_iID}; });
@@ -334,11 +343,12 @@ TEST(EditorRealInput, RenamingALayerRunsNothingWhileAValueRunsTheStack)
     ASSERT_TRUE(it::pressKeys("ctrl+a"));
     ASSERT_TRUE(it::typeText("Sky pencil"));
     ASSERT_TRUE(it::pressKeys("Return"));
-    it::pumpFor(100);
-    // Time for the host's redraws and timer ticks that would start a run.
+    it::pumpUntil([&] { return layer->getName() == "Sky pencil"; });
+    EXPECT_EQ(layer->getName(), "Sky pencil");
+    // Time for the host's redraws and timer ticks that would start a run
+    // (a pause before checks that nothing ran).
     ruby("Sketchup.active_model.active_view.invalidate");
     pumpFor(1.0);
-    EXPECT_EQ(layer->getName(), "Sky pencil");
     EXPECT_FALSE(stack.m_bDirty);
     EXPECT_FALSE(processor.isDirty());
     EXPECT_EQ(counter.runs(), 0) << "a rename ran the stack again";
@@ -348,10 +358,14 @@ TEST(EditorRealInput, RenamingALayerRunsNothingWhileAValueRunsTheStack)
         EXPECT_TRUE(l->getCache(cached)) << l->getName();
     }
     // The list shows the new name.
-    bool listed = false;
-    for (wxWindow* child : frame->m_effectsListSizer->GetItem(static_cast<size_t>(0))->GetWindow()->GetChildren())
-        if (wxStaticText* text = dynamic_cast<wxStaticText*>(child)) listed = listed || text->GetLabel() == "Sky pencil";
-    EXPECT_TRUE(listed);
+    const auto listed = [&] {
+        for (wxWindow* child : frame->m_effectsListSizer->GetItem(static_cast<size_t>(0))->GetWindow()->GetChildren())
+            if (wxStaticText* text = dynamic_cast<wxStaticText*>(child))
+                if (text->GetLabel() == "Sky pencil") return true;
+        return false;
+    };
+    it::pumpUntil(listed);
+    EXPECT_TRUE(listed());
     EXPECT_FALSE(it::screenshot(frame, "editor_window_renamed").empty());
 
     // A value the picture reads (the last number: on a grey picture the
@@ -376,7 +390,7 @@ TEST(EditorRealInput, RenamingALayerRunsNothingWhileAValueRunsTheStack)
     ASSERT_TRUE(it::pressKeys("ctrl+a"));
     ASSERT_TRUE(it::typeText(std::string(value.utf8_str())));
     ASSERT_TRUE(it::pressKeys("Return"));
-    it::pumpFor(100);
+    pumpUntil([&] { return counter.runs() > 0; });
     waitForPicture();
     EXPECT_GT(counter.runs(), 0);
     EXPECT_FALSE(sameAsLastPicture());

@@ -58,10 +58,9 @@ class HostRunLoopTest < Minitest::Test
     times.each_with_index do |at, k|
       assert_operator at - started, :>=, (k + 1) * 0.1 - 1e-6, "tick #{k + 1} came before its turn: #{times.inspect}"
     end
-    assert_equal times.sort, times
     assert threads.all? { |t| t == Thread.main }, 'a timer fired off the main thread'
     fired = times.length
-    StandinHost.pump_for(0.3)
+    StandinHost.pump_for(0.3) # a pause before the check that nothing fired
     assert_equal fired, times.length, 'a stopped timer fired'
   end
 
@@ -72,9 +71,31 @@ class HostRunLoopTest < Minitest::Test
     id = UI.start_timer(0.05, true) { stopped += 1 }
     UI.stop_timer(id)
     StandinHost.pump(timeout: 60) { order.length >= 4 }
-    StandinHost.pump_for(0.2)
+    StandinHost.pump_for(0.2) # a pause before the check that nothing more fired
     assert_equal [0.0, 0.05, 0.1, 0.15], order
     assert_equal 0, stopped
+  end
+
+  # Timers that fall due together fire in one pass of the run loop, in the
+  # order they fell due: not in the order they were started, nor newest first.
+  def test_timers_due_together_fire_in_the_order_they_fell_due
+    run_loop = StandinHost.run_loop
+    order = []
+    due = {}
+    [0.6, 0.0, 0.4, 0.2].each do |delay|
+      id = UI.start_timer(delay, false) { order << delay }
+      due[delay] = run_loop.due(id)
+    end
+    expected = due.keys.sort_by { |delay| due[delay] }
+    # No pass of the loop until the last one is due: the next pass finds all due.
+    sleep 0.01 until run_loop.now >= due.values.max
+    passes = 0
+    StandinHost.pump(timeout: 60) do
+      passes += 1
+      order.length >= 4
+    end
+    assert_equal 1, passes, 'timers that were all due fired over several passes'
+    assert_equal expected, order
   end
 
   def test_glib_pump_runs_a_wx_timer_and_nothing_else_does
@@ -92,7 +113,8 @@ class HostRunLoopTest < Minitest::Test
   def test_pump_times_out_and_callback_errors_fail_the_run
     assert_raises(StandinHost::TimeoutError) { StandinHost.pump(timeout: 0.1) { false } }
     UI.start_timer(0.0, false) { raise 'boom in a timer' }
-    e = assert_raises(StandinHost::CallbackError) { StandinHost.pump_for(0.1) }
+    # The timer is due at once: the first pass fires it and reports its error.
+    e = assert_raises(StandinHost::CallbackError) { StandinHost.pump(timeout: 60) { false } }
     assert_match(/boom in a timer/, e.message)
   ensure
     StandinHost.errors.clear

@@ -265,6 +265,23 @@ bool xViewable(unsigned long id)
     });
 }
 
+// After xdotool: a round trip on GTK's connection reads what the server has
+// sent so far (xdotool syncs each key it fakes, so its input is among it),
+// and the pump hands it to GTK and wx with what their handlers posted. What
+// a test judges it still waits for.
+void settleInput()
+{
+    typedef void* (*DefaultDisplay)();
+    typedef void (*Sync)(void*);
+    static const DefaultDisplay defaultDisplay = gdkFunction<DefaultDisplay>("gdk_display_get_default");
+    static const Sync sync = gdkFunction<Sync>("gdk_display_sync");
+    if (!g_running) return;
+    if (defaultDisplay && sync && defaultDisplay()) sync(defaultDisplay());
+    // A courtesy pump on top, for what GTK does on its next frames (sizes,
+    // focus rings): no check here depends on it.
+    pumpFor(50);
+}
+
 }  // namespace
 
 bool isMapped(wxWindow* window)
@@ -302,12 +319,69 @@ unsigned long nativeDialog(const std::string& title)
     return found;
 }
 
+std::string nativeFocusedText(const std::string& title)
+{
+    typedef GList* (*ListToplevels)();
+    typedef const char* (*GetTitle)(void*);
+    typedef void* (*GetFocus)(void*);
+    typedef unsigned long (*GetType)();
+    typedef int (*IsA)(void*, unsigned long);
+    typedef const char* (*GetText)(void*);
+    typedef void* (*GetWindow)(void*);
+    typedef unsigned long (*GetXid)(void*);
+    static const ListToplevels listToplevels = gdkFunction<ListToplevels>("gtk_window_list_toplevels");
+    static const GetTitle getTitle = gdkFunction<GetTitle>("gtk_window_get_title");
+    static const GetWindow getWindow = gdkFunction<GetWindow>("gtk_widget_get_window");
+    static const GetXid getXid = gdkFunction<GetXid>("gdk_x11_window_get_xid");
+    static const GetFocus getFocus = gdkFunction<GetFocus>("gtk_window_get_focus");
+    static const GetType entryType = gdkFunction<GetType>("gtk_entry_get_type");
+    static const IsA isA = gdkFunction<IsA>("g_type_check_instance_is_a");
+    static const GetText getText = gdkFunction<GetText>("gtk_entry_get_text");
+    if (!g_running || !listToplevels || !getTitle || !getWindow || !getXid || !getFocus || !entryType || !isA ||
+        !getText)
+        return std::string();
+    std::string text;
+    GList* toplevels = listToplevels();
+    for (GList* item = toplevels; item; item = item->next) {
+        const char* name = getTitle(item->data);
+        if (!name || title != name) continue;
+        // Only the one on the screen: a dialog closed before may linger.
+        void* gdkWindow = getWindow(item->data);
+        if (!gdkWindow || !xViewable(getXid(gdkWindow))) continue;
+        void* focus = getFocus(item->data);
+        if (focus && isA(focus, entryType())) {
+            const char* entered = getText(focus);
+            text = entered ? entered : "";
+            break;
+        }
+    }
+    g_list_free(toplevels);
+    return text;
+}
+
 bool focusXWindow(unsigned long id)
 {
     if (!id) return false;
-    const bool ok = xdotool("windowfocus " + std::to_string(id));
-    pumpFor(50);
-    return ok;
+    if (!xdotool("windowfocus " + std::to_string(id))) return false;
+    // Keys sent before the server moved the focus would go elsewhere. The
+    // focus may rest on a window inside it (GTK's own focus window).
+    return pumpUntil([id] {
+        return onGtkDisplay([id](Display* display) {
+            Window focus = 0;
+            int revert = 0;
+            if (!XGetInputFocus(display, &focus, &revert)) return false;
+            for (int depth = 0; focus && focus != PointerRoot && depth < 16; ++depth) {
+                if (focus == id) return true;
+                Window root = 0, parent = 0, *children = nullptr;
+                unsigned count = 0;
+                if (!XQueryTree(display, focus, &root, &parent, &children, &count)) return false;
+                if (children) XFree(children);
+                if (focus == root) return false;
+                focus = parent;
+            }
+            return false;
+        });
+    });
 }
 
 wxSize windowManagerMinimumSize(wxWindow* window)
@@ -356,6 +430,52 @@ bool waitMapped(wxWindow* window, int milliseconds)
     wxWindow* top = window ? wxGetTopLevelParent(window) : nullptr;
     if (!top || !top->IsShown()) return false;
     return pumpUntil([window] { return isMapped(window); }, milliseconds);
+}
+
+bool moveTo(wxWindow* window, const wxPoint& screen, int milliseconds)
+{
+    wxWindow* top = window ? wxGetTopLevelParent(window) : nullptr;
+    if (!g_running || !top) return false;
+    top->SetPosition(screen);
+    const auto placed = [top, screen] {
+        const unsigned long id = xWindowId(top);
+        wxPoint at(-1, -1);
+        onGtkDisplay([&](Display* display) {
+            Window child = 0;
+            return id && XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &at.x, &at.y, &child);
+        });
+        return at == screen;
+    };
+    return pumpUntil(placed, milliseconds);
+}
+
+bool resizeTo(wxWindow* window, const wxSize& size, int milliseconds)
+{
+    wxWindow* top = window ? wxGetTopLevelParent(window) : nullptr;
+    if (!g_running || !top) return false;
+    top->SetSize(size);
+    const auto sized = [top, size] {
+        const unsigned long id = xWindowId(top);
+        wxSize onScreen;
+        onGtkDisplay([&](Display* display) {
+            XWindowAttributes attributes;
+            if (!id || !XGetWindowAttributes(display, id, &attributes)) return false;
+            onScreen = wxSize(attributes.width, attributes.height);
+            return true;
+        });
+        return onScreen == size && top->GetSize() == size;
+    };
+    return pumpUntil(sized, milliseconds);
+}
+
+bool popupShown(wxWindow* choice)
+{
+    typedef void (*GetProperty)(void*, const char*, ...);
+    static const GetProperty getProperty = gdkFunction<GetProperty>("g_object_get");
+    if (!g_running || !choice || !choice->GetHandle() || !getProperty) return false;
+    int shown = 0;
+    getProperty(choice->GetHandle(), "popup-shown", &shown, static_cast<void*>(nullptr));
+    return shown != 0;
 }
 
 std::string screenshotFolder()
@@ -416,7 +536,7 @@ std::string screenshot(wxWindow* window, const std::string& name)
     waitMapped(window);
     window->Refresh();
     window->Update();
-    pumpFor(120);
+    pumpFor(120);  // a settle before the picture
     // Without a compositor the screen holds exactly what the window painted.
     return grabScreen(display, window->GetScreenPosition(), window->GetSize(), name);
 }
@@ -425,7 +545,7 @@ std::string screenshotOfXWindow(unsigned long id, const std::string& name)
 {
     Display* display = ownDisplay();
     if (!g_running || !id || !display || !xViewable(id)) return std::string();
-    pumpFor(120);
+    pumpFor(120);  // a settle before the picture
     XWindowAttributes attributes;
     int x = 0, y = 0;
     Window child = 0;
@@ -487,8 +607,8 @@ bool clickCloseBox(wxWindow* window)
     event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
     const bool sent = XSendEvent(display, id, False, NoEventMask, &event) != 0;
-    XFlush(display);
-    pumpFor(50);
+    XSync(display, False);
+    settleInput();
     return sent;
 }
 
@@ -504,7 +624,7 @@ bool clickAt(wxWindow* window, wxPoint point, int button)
     const wxPoint screen = window->ClientToScreen(point);
     const bool ok = xdotool("mousemove --sync " + std::to_string(screen.x) + " " + std::to_string(screen.y) +
                             " click " + std::to_string(button));
-    pumpFor(50);
+    settleInput();
     return ok;
 }
 
@@ -546,14 +666,14 @@ std::string quoted(const std::string& text)
 bool typeText(const std::string& text)
 {
     const bool ok = xdotool("type --delay 5 -- " + quoted(text));
-    pumpFor(50);
+    settleInput();
     return ok;
 }
 
 bool pressKeys(const std::string& keys)
 {
     const bool ok = xdotool("key -- " + keys);
-    pumpFor(50);
+    settleInput();
     return ok;
 }
 
@@ -582,7 +702,7 @@ void WxTest::showFrame(const wxSize& size)
     m_frame->Raise();
     pumpUntil([this] { return m_frame->IsShownOnScreen(); });
     waitMapped(m_frame);
-    pumpFor(50);
+    pumpFor(50);  // a settle: the tests wait for what they judge
 }
 
 int runWxTestsInExtensionFolder(int argc, char** argv)

@@ -40,7 +40,9 @@ bool haveDisplay();
 // Handles what is pending: GLib sources (paints, timers, X events), wx pending
 // events and idle handlers, until nothing is left or `maxRounds` passed.
 void pumpEvents(int maxRounds = 50);
-// Pumps for at least `milliseconds`.
+// Pumps for at least `milliseconds`: a settle (before a screenshot) or a
+// pause before a check that nothing happened, never a wait for something
+// that must happen (pumpUntil waits for that).
 void pumpFor(int milliseconds);
 // Pumps until `done` answers true; answers `done()`. The time is a watchdog
 // against a hang only, far beyond what a loaded machine takes.
@@ -58,6 +60,16 @@ bool isMapped(wxWindow* window);
 // Pumps until isMapped(window) (the time is a watchdog against a hang);
 // answers isMapped.
 bool waitMapped(wxWindow* window, int milliseconds = 60000);
+
+// Moves the top-level of `window` to a screen point and pumps until the X
+// server has it there (clicks computed before that land beside it); false
+// when it is not there within the watchdog.
+bool moveTo(wxWindow* window, const wxPoint& screen, int milliseconds = 60000);
+// Sizes the top-level of `window` and pumps until the X server and wx both
+// have that size; false when they do not within the watchdog.
+bool resizeTo(wxWindow* window, const wxSize& size, int milliseconds = 60000);
+// True while the pop-up list of a choice (a GTK combo box) is on the screen.
+bool popupShown(wxWindow* choice);
 
 // Writes what the screen shows of the window as "<build>/screenshots/<name>.png"
 // (after a pump, so the window has painted) and answers the path, or an empty
@@ -81,7 +93,11 @@ bool focusTopLevel(wxWindow* window);
 // (message boxes, file dialogs), found by its title once it is on the
 // screen; 0 while there is none.
 unsigned long nativeDialog(const std::string& title);
-// Gives X input focus to an X window.
+// The text of the entry that has the keyboard focus in the dialog GTK shows
+// itself with this title (a file dialog's name or location field); empty
+// when no entry there has the focus.
+std::string nativeFocusedText(const std::string& title);
+// Gives X input focus to an X window and pumps until the server has moved it.
 bool focusXWindow(unsigned long id);
 // The smallest size the window's top-level asks a window manager for
 // (WM_NORMAL_HINTS); 0 x 0 when it asks for none.

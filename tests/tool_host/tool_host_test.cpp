@@ -3,6 +3,7 @@
 // project's own draws its picture without waiting for the host to redraw.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 
 
@@ -42,16 +43,18 @@ protected:
     bool runFollows()
     {
         bool started = !finished();
-        for (int i = 0; i < 1000 && !(started && finished()); ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!(started && finished()) && std::chrono::steady_clock::now() < end) {
             pumpFor(0.02);
             started = started || !finished();
         }
         if (!started || !finished()) return false;
-        pumpFor(0.2);
+        pumpFor(0.2);  // a settle for the redraw that shows the picture
         return true;
     }
 
-    // Pumps the host for a while; true when no run started meanwhile.
+    // Pumps the host for a while; true when no run started meanwhile (a
+    // pause before a check that nothing happened).
     bool quietFor(double seconds)
     {
         for (int i = 0; i < static_cast<int>(seconds / 0.02); ++i) {

@@ -142,7 +142,9 @@ protected:
         m_canvas->m_input = m_input;
         showFrame(wxSize(W, H));
         m_canvas->SetSize(0, 0, W, H);
-        inkwave_test::pumpFor(100);
+        ASSERT_TRUE(inkwave_test::pumpUntil(
+            [this] { return m_canvas->IsShownOnScreen() && m_canvas->GetClientSize() == wxSize(W, H); }));
+        inkwave_test::pumpEvents();
     }
 
     wxImage drawWithDC(PlotPrecomputationPtr layout)

@@ -94,7 +94,7 @@ protected:
         for (int step = 4; step >= 0; --step) {
             const wxPoint screen = m_chart->ClientToScreen(p - wxPoint(2 * step, 0));
             ok = ok && inkwave_test::xdotool("mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y));
-            inkwave_test::pumpFor(20);
+            inkwave_test::pumpFor(20);  // pacing between the steps; the callers wait for what they judge
         }
         return ok;
     }
@@ -124,7 +124,10 @@ TEST_F(ChartWindow, PaintsTheLayoutAndReadsTheCurvesUnderTheRealPointer)
     const wxPoint at(plot.x + plot.width * 3 / 10 + 2, plot.y + plot.height / 2);
     ASSERT_TRUE(inkwave_test::focusTopLevel(m_frame));
     ASSERT_TRUE(pointerTo(at));
-    ASSERT_TRUE(pumpUntil([this] { return m_chart->hoverValues().size() == 2; }));
+    // The read-outs of the pointer's last step, not of one on its way there.
+    ASSERT_TRUE(pumpUntil([&] {
+        return m_chart->hoverValues().size() == 2 && m_chart->hoverPoints()[0].x == float(at.x);
+    }));
     std::vector<nk::math::vec2<float>> values, points;
     const float dataX = float(PlotDescriptorGUIControl::toWorldX(at.x, plot, pre.m_offset.x, pre.m_scale.x));
     PlotDescriptorGUIControl::sample(m_input, float(at.x), dataX, plot, pre.m_offset, pre.m_scale, values, points,
@@ -292,10 +295,17 @@ TEST_F(ChartWindow, ExpandGlyphOpensTheLargerCopy)
     // One pixel outside the glyph's square nothing opens; on its centre the
     // copy opens.
     int opened = 0;
+    // The chart has had the click once its release came and was handled.
+    int released = 0;
+    m_chart->Bind(wxEVT_LEFT_UP, [&](wxMouseEvent& event) {
+        ++released;
+        event.Skip();
+    });
     wxTEST_DIALOG(
         {
             ASSERT_TRUE(inkwave_test::clickAt(m_chart, wxPoint(cx - u - 1, cy)));
-            inkwave_test::pumpFor(200);
+            ASSERT_TRUE(inkwave_test::pumpUntil([&] { return released > 0; }));
+            inkwave_test::pumpEvents();
         },
         ExpectExpanded(m_input, &opened).Optional());
     EXPECT_EQ(opened, 0);

@@ -135,7 +135,7 @@ TEST_F(ColumnAlternatives, TypeChoicesSitAboveTheirEditorsAndSwitchWithARealClic
     inkwave_test::movePointer(wxPoint(1000, 900));
     inkwave_test::focusTopLevel(m_frame);
     ASSERT_TRUE(inkwave_test::clickAt(amountChoice));
-    inkwave_test::pumpFor(300);
+    ASSERT_TRUE(inkwave_test::pumpUntil([&] { return inkwave_test::popupShown(amountChoice); }));
     ASSERT_TRUE(inkwave_test::pressKeys("Down"));
     ASSERT_TRUE(inkwave_test::pressKeys("Return"));
     ASSERT_TRUE(inkwave_test::pumpUntil([&] { return m_notifications >= 1; }))

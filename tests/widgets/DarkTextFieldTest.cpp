@@ -4,6 +4,7 @@
 // widget library's field shows none while it is not editable.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -146,12 +147,14 @@ protected:
         return wxRect(field->GetScreenPosition() - m_holder->GetScreenPosition(), field->GetSize());
     }
 
-    // The caret's column in one of `pictures` screenshots a blink apart
-    // (the last one stays in `image`), or -1 when none shows one.
-    int findCaret(wxTextCtrl* field, const std::string& name, int pictures, wxImage& image)
+    // The caret's column in screenshots a blink apart (the last one stays in
+    // `image`), or -1 when none shows one: taken until one does (a watchdog
+    // of a minute) when a caret is expected, else four over more than a blink.
+    int findCaret(wxTextCtrl* field, const std::string& name, bool expected, wxImage& image)
     {
         const wxRect r = fieldRect(field);
-        for (int attempt = 0; attempt < pictures; ++attempt) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int attempt = 0; expected ? std::chrono::steady_clock::now() < end : attempt < 4; ++attempt) {
             const std::string path = inkwave_test::screenshot(m_holder, name);
             if (path.empty() || !image.LoadFile(path, wxBITMAP_TYPE_PNG)) {
                 ADD_FAILURE() << "no screenshot " << name;
@@ -159,7 +162,7 @@ protected:
             }
             const int caret = lightColumn(image, wxRect(r.x, r.y + 2, r.width, r.height - 4));
             if (caret >= 0) return caret;
-            inkwave_test::pumpFor(150);
+            inkwave_test::pumpFor(150);  // the next phase of a blink
         }
         return -1;
     }
@@ -177,7 +180,7 @@ TEST_P(DarkTextField, ShowsItsOwnColourAndALightCaretWhenFocused)
     const wxRect field = fieldRect(built.field);
     // The caret blinks: look at a few pictures.
     wxImage image;
-    const int caret = findCaret(built.field, std::string("dark_text_") + c.name, 12, image);
+    const int caret = findCaret(built.field, std::string("dark_text_") + c.name, true, image);
     EXPECT_GE(caret, 0) << "no caret in the focused field";
 
     // The field's own colour in its middle (away from the caret and the
@@ -222,10 +225,10 @@ TEST_P(DarkTextField, ShowsNoCaretWhileNotEditable)
         const std::string name = std::string("dark_text_") + c.name + "_" + way.name;
         wxImage image;
         // GTK's caret in such a field is steady: it would be in every picture.
-        EXPECT_LT(findCaret(field, name, 4, image), 0) << "a caret in a field that is not editable";
+        EXPECT_LT(findCaret(field, name, false, image), 0) << "a caret in a field that is not editable";
         way.set(field, true);
         ASSERT_TRUE(field->IsEditable());
-        EXPECT_GE(findCaret(field, name + "_editable_again", 12, image), 0) << "no caret once editable again";
+        EXPECT_GE(findCaret(field, name + "_editable_again", true, image), 0) << "no caret once editable again";
     }
 }
 

@@ -188,7 +188,16 @@ protected:
         int x = 0;
         for (int k = 0; k < j; ++k) x += table->GetColSize(k);
         wxWindow* labels = table->GetGridColLabelWindow();
+        // The header has had the click once its release came and was handled.
+        int released = 0;
+        const auto count = [&released](wxMouseEvent& event) {
+            ++released;
+            event.Skip();
+        };
+        labels->Bind(wxEVT_LEFT_UP, count);
         ASSERT_TRUE(clickAt(labels, wxPoint(x + table->GetColSize(j) / 2, table->GetColLabelSize() / 2)));
+        EXPECT_TRUE(inkwave_test::pumpUntil([&] { return released > 0; }));
+        labels->Unbind(wxEVT_LEFT_UP, count);
         // xdotool's synchronous move waits long for a pointer already there.
         inkwave_test::xdotool("mousemove 0 0");
         inkwave_test::pumpEvents();

@@ -28,7 +28,7 @@ inline bool clickAndHear(wxWindow* button, const int& count, bool expectChange =
     if (!inkwave_test::clickAt(button)) return false;
     inkwave_test::xdotool("mousemove 0 0");
     if (expectChange) return inkwave_test::pumpUntil([&] { return count != before; });
-    inkwave_test::pumpFor(400);
+    inkwave_test::pumpFor(400);  // a pause before the check that nothing changed
     return count != before;
 }
 

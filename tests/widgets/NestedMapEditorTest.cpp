@@ -228,7 +228,7 @@ TEST_F(NestedMaps, TabbedEditReachesTheTopAndPathsSelectThePage)
     EXPECT_EQ(m_panel->getParameterMainWidget({"look", "blur", "radius"}), radius->getTextCtrl());
     EXPECT_EQ(m_panel->getParameterMainWidget({"look"}), outer->getNestedPanel());
     EXPECT_FALSE(m_panel->showParameter({"missing"}));
-    inkwave_test::pumpFor(100);
+    inkwave_test::pumpFor(100);  // a settle before the screenshot
     EXPECT_FALSE(inkwave_test::screenshot(m_frame, "nested_map_tabbed").empty());
 }
 

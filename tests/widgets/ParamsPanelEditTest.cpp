@@ -176,8 +176,11 @@ TEST_F(PanelEdits, RealTypingAndEnterCommitsTheNumber) {
     EXPECT_TRUE(m_changed.count("amount"));
 
     // Leaving the field without another edit reports nothing.
-    ASSERT_TRUE(clickAt(editor<IntDescriptorGUI*>("count")->getTextCtrl()));
-    inkwave_test::pumpFor(100);
+    wxTextCtrl* count = editor<IntDescriptorGUI*>("count")->getTextCtrl();
+    ASSERT_TRUE(clickAt(count));
+    // The focus moved: the amount field has handled its loss by then.
+    ASSERT_TRUE(pumpUntil([count] { return wxWindow::FindFocus() == count; }));
+    inkwave_test::pumpEvents();
     EXPECT_EQ(m_notifications, 1);
 }
 

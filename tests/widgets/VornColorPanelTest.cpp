@@ -189,7 +189,7 @@ protected:
         p->Move(0, 0);
         p->Show();
         inkwave_test::focusTopLevel(p);
-        inkwave_test::pumpFor(100);
+        inkwave_test::pumpEvents();
     }
     std::shared_ptr<VornGraphicLayout> m_theme = widgets_test::darkTheme();
     std::vector<wxWindow*> m_popups;
@@ -245,8 +245,9 @@ TEST_F(VornColorWindowTest, TypedHexAppliesOnEnterAndSelectsTheText)
 
     // A text of five digits is rewritten, nothing posted.
     ASSERT_TRUE(inkwave_test::typeText("12345"));
+    ASSERT_TRUE(inkwave_test::pumpUntil([hex] { return hex->GetValue() == "12345"; }));
     ASSERT_TRUE(inkwave_test::pressKeys("Return"));
-    inkwave_test::pumpFor(100);
+    inkwave_test::pumpUntil([hex] { return hex->GetValue() == "00ff80"; });
     EXPECT_EQ(hex->GetValue(), "00ff80");
     EXPECT_EQ(m_posted, 1);
 

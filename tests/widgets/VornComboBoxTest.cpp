@@ -158,6 +158,7 @@ TEST_F(VornComboWindowTest, PickingFromTheListSelectsAndReports)
     wxMouseEvent down(wxEVT_LEFT_DOWN);
     down.SetEventObject(c->getTextCtrl());
     c->getTextCtrl()->ProcessWindowEvent(down);
-    inkwave_test::pumpFor(50);
+    inkwave_test::pumpEvents();
+    inkwave_test::pumpFor(50);  // a pause before the check that nothing opened
     EXPECT_EQ(c->getPopup()->getLastShowTime(), closed);
 }

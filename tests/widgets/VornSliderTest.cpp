@@ -183,7 +183,7 @@ TEST_F(VornSliderWindowTest, DraggingTheThumbSendsThrottledTrackThenRelease)
         const int before = motions;
         ASSERT_TRUE(inkwave_test::movePointer(wxPoint(start.x + i * 4, start.y)));
         inkwave_test::pumpUntil([&] { return motions > before; });
-        inkwave_test::pumpFor(15);
+        inkwave_test::pumpFor(15);  // pacing of the drag, as a hand moves
     }
     const double seconds = (wxGetUTCTimeMillis() - began).ToDouble() / 1000.0;
     inkwave_test::screenshot(m_frame, "vorn_slider_drag");
@@ -225,8 +225,15 @@ TEST_F(VornSliderWindowTest, SpinZoneClicksStepAndClicksOutsideTheBandDoNothing)
     EXPECT_EQ(s->getValue(), 50);
 
     // Row 2 lies above the 10-pixel band in a 30-pixel slider.
+    int released = 0;
+    s->Bind(wxEVT_LEFT_UP, [&](wxMouseEvent& event) {
+        ++released;
+        event.Skip();
+    });
     ASSERT_TRUE(inkwave_test::clickAt(s, wxPoint(126, 2)));
-    inkwave_test::pumpFor(200);
+    // The slider has had the click once its release came and was handled.
+    ASSERT_TRUE(inkwave_test::pumpUntil([&] { return released > 0; }));
+    inkwave_test::pumpEvents();
     EXPECT_EQ(s->getValue(), 50);
     EXPECT_EQ(rec.types.size(), 4u);
 }

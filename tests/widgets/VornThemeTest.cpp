@@ -177,15 +177,16 @@ TEST_F(VornThemeWindowTest, AThemedListBoxReportsOneSelectionPerClickThatSelects
     ASSERT_TRUE(inkwave_test::focusTopLevel(m_frame));
     ASSERT_TRUE(inkwave_test::clickAt(list, wxPoint(20, y + 4)));
     inkwave_test::pumpUntil([&] { return list->GetSelection() == 1; });
-    inkwave_test::pumpFor(200);
+    inkwave_test::pumpFor(200);  // a pause before the check that it was reported once
     EXPECT_EQ(list->GetSelection(), 1);
     EXPECT_EQ(selections, 1);
     // A click on the item already selected changes nothing and reports nothing.
     // (The pointer leaves first: xdotool waits for a move that goes nowhere.)
-    inkwave_test::movePointer(list->ClientToScreen(wxPoint(60, 2)));
-    inkwave_test::pumpFor(50);
+    const wxPoint away = list->ClientToScreen(wxPoint(60, 2));
+    inkwave_test::movePointer(away);
+    inkwave_test::pumpUntil([away] { return wxGetMousePosition() == away; });
     ASSERT_TRUE(inkwave_test::clickAt(list, wxPoint(20, y + 4)));
-    inkwave_test::pumpFor(300);
+    inkwave_test::pumpFor(300);  // a pause before the check that nothing was reported
     EXPECT_EQ(selections, 1);
 }
 
