@@ -4,9 +4,6 @@
 // command "Add". The expected texts are the catalogue's.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,23 +38,10 @@ constexpr int kImageFileLayer = 11, kColourLayer = 15, kImageMask = 18;
 
 std::string utf8(const wxString& text) { return std::string(text.utf8_str()); }
 
-// What GTK shows on a button (without its mnemonic): a stock button shows
-// GTK's own text, whatever label wx was given, and answers its stock name.
-std::string shownLabel(wxWindow* button)
-{
-    typedef const char* (*GetLabel)(void*);
-    static const GetLabel get = reinterpret_cast<GetLabel>(dlsym(RTLD_DEFAULT, "gtk_button_get_label"));
-    if (!button || !get || !button->GetHandle()) return "(none)";
-    const char* label = get(button->GetHandle());
-    std::string text = label ? label : "";
-    text.erase(std::remove(text.begin(), text.end(), '_'), text.end());
-    return text;
-}
-
 // A dialog's OK and Cancel as they read on the screen.
 std::pair<std::string, std::string> okCancel(wxWindow* dialog)
 {
-    return {shownLabel(dialog->FindWindow(wxID_OK)), shownLabel(dialog->FindWindow(wxID_CANCEL))};
+    return {it::shownButtonLabel(dialog->FindWindow(wxID_OK)), it::shownButtonLabel(dialog->FindWindow(wxID_CANCEL))};
 }
 
 std::vector<std::string> entries(wxWindow* control)

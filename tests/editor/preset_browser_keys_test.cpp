@@ -38,19 +38,6 @@ struct Language {
 
 const Language kLanguages[] = {{"en", "Cancel"}, {"de", "Abbrechen"}};
 
-// What GTK shows on a button, without its mnemonic: a button it counts as
-// stock shows GTK's own text, whatever label wx was given.
-std::string shownLabel(wxWindow* button)
-{
-    typedef const char* (*GetLabel)(void*);
-    static const GetLabel get = reinterpret_cast<GetLabel>(dlsym(RTLD_DEFAULT, "gtk_button_get_label"));
-    if (!button || !get || !button->GetHandle()) return "(none)";
-    const char* label = get(button->GetHandle());
-    std::string text = label ? label : "";
-    text.erase(std::remove(text.begin(), text.end(), '_'), text.end());
-    return text;
-}
-
 // Whether GTK's focus is in `window`'s own widget: wx names the canvas also
 // while the focus is on the scrolled frame GTK wraps around it.
 bool gtkFocusIn(wxWindow* window)
@@ -141,8 +128,8 @@ TEST_P(PresetBrowserKeys, CancelReadsInTheUsersLanguage)
     dlg.SetSize(0, 0, 451, dlg.GetSize().GetHeight());
     dlg.Show();
     ASSERT_TRUE(it::waitMapped(&dlg));
-    EXPECT_EQ(shownLabel(dlg.m_cancelButton), GetParam().cancel);
-    EXPECT_EQ(shownLabel(dlg.FindWindow(wxID_CANCEL)), GetParam().cancel);
+    EXPECT_EQ(it::shownButtonLabel(dlg.m_cancelButton), GetParam().cancel);
+    EXPECT_EQ(it::shownButtonLabel(dlg.FindWindow(wxID_CANCEL)), GetParam().cancel);
     ASSERT_TRUE(it::pumpUntil([&] { return dlg.m_tileArea->picturesWaiting() == 0; }, 60000));
     it::pumpFor(200);  // the last pictures painted
     EXPECT_FALSE(it::screenshot(&dlg, std::string("preset_browser_") + GetParam().code).empty());

@@ -32,23 +32,14 @@
 #include "engine/PictureFile.h"
 #include "engine/PictureReader.h"
 #include "support/BlankPng.h"
+#include "support/Sanitized.h"
 
 using namespace inkwave;
 namespace fs = std::filesystem;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using test_support::kSanitized;
 
 class PictureFileTest : public testing::Test {
 protected:

@@ -21,23 +21,14 @@
 #include "engine/pictures/PictureFormats.h"
 #include "engine/pictures/PlainPng.h"
 #include "engine/pictures/PngDecoder.h"
+#include "support/Sanitized.h"
 
 namespace inkwave {
 namespace {
 
 using namespace png_files;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using test_support::kSanitized;
 
 // The plain reader gives grey as one byte a pixel; libpng gives RGB, and
 // RGBA only when some pixel shows through.

@@ -11,6 +11,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -317,6 +318,17 @@ unsigned long nativeDialog(const std::string& title)
     g_list_free(toplevels);
     if (found) pumpEvents();
     return found;
+}
+
+std::string shownButtonLabel(wxWindow* button)
+{
+    typedef const char* (*GetLabel)(void*);
+    static const GetLabel get = gdkFunction<GetLabel>("gtk_button_get_label");
+    if (!button || !get || !button->GetHandle()) return "(none)";
+    const char* label = get(button->GetHandle());
+    std::string text = label ? label : "";
+    text.erase(std::remove(text.begin(), text.end(), '_'), text.end());
+    return text;
 }
 
 std::string nativeFocusedText(const std::string& title)

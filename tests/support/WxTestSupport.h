@@ -97,6 +97,10 @@ unsigned long nativeDialog(const std::string& title);
 // itself with this title (a file dialog's name or location field); empty
 // when no entry there has the focus.
 std::string nativeFocusedText(const std::string& title);
+// What GTK shows on a button, without its mnemonic: a button GTK counts as
+// stock shows GTK's own text, whatever label wx was given; "(none)" where
+// the button has no GTK widget.
+std::string shownButtonLabel(wxWindow* button);
 // Gives X input focus to an X window and pumps until the server has moved it.
 bool focusXWindow(unsigned long id);
 // The smallest size the window's top-level asks a window manager for
