@@ -7,7 +7,8 @@
 #   3. builds with AddressSanitizer + UndefinedBehaviorSanitizer (clang) while
 #      the Release tests run, and runs every test again (the script tests
 #      through scripts/sanitizer-ruby; a test whose only fault was the leak
-#      checker's own crash at exit runs once more:
+#      checker's own crash at exit, or a leak report that no frame
+#      attributes, runs once more, with whole stacks for leaks:
 #      scripts/rerun-tracer-crashes.sh),
 #   4. runs every fuzz target for a bounded time (FUZZ_SECONDS, default 60).
 # Exits non-zero on any failure.
