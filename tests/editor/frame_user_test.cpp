@@ -159,6 +159,11 @@ public:
             return m_pid <= 0 || it::windowManagerRunning();
         });
         if (m_pid > 0 && !it::windowManagerRunning()) stop();
+        // Named, it may still be starting: a request that reaches it then can
+        // lie unanswered, and a window shown then asks it for its frame
+        // extents and waits for the answer to map. It is ready once it
+        // answers such a request itself.
+        if (m_pid > 0 && !it::windowManagerAnswers()) stop();
     }
     ~WindowManager() { stop(); }
     bool running() const { return m_pid > 0; }

@@ -436,6 +436,51 @@ bool windowManagerRunning()
     });
 }
 
+bool windowManagerAnswers(int milliseconds)
+{
+    // Asked about a window of our own that is never shown. A window manager
+    // still starting can take the request off the connection into a queue
+    // of its own that its event loop looks at only when another event
+    // arrives, so the request goes again now and then until it is answered.
+    Display* display = ownDisplay();
+    if (!display) return false;
+    const Window root = DefaultRootWindow(display);
+    const Window probe = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+    const Atom request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    const auto ask = [&] {
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = probe;
+        event.xclient.message_type = request;
+        event.xclient.format = 32;
+        XSendEvent(display, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+        XFlush(display);
+    };
+    const auto answered = [&] {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const int status = XGetWindowProperty(display, probe, extents, 0, 4, False, XA_CARDINAL, &type, &format,
+                                              &count, &after, &data);
+        if (data) XFree(data);
+        return status == Success && type == XA_CARDINAL && count == 4;
+    };
+    int checks = 0;
+    ask();
+    const bool ok = pumpUntil(
+        [&] {
+            if (answered()) return true;
+            if (++checks % 20 == 0) ask();
+            return false;
+        },
+        milliseconds);
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    return ok;
+}
+
 bool waitMapped(wxWindow* window, int milliseconds)
 {
     // Nothing to wait for on a window that is not shown at all.

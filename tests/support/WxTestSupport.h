@@ -108,6 +108,10 @@ bool focusXWindow(unsigned long id);
 wxSize windowManagerMinimumSize(wxWindow* window);
 // Whether a window manager is running on the display (its EWMH check window).
 bool windowManagerRunning();
+// Whether the running window manager answers a request for a window's frame
+// extents within `milliseconds`: its event loop runs, so what a window asks
+// it from now on is answered.
+bool windowManagerAnswers(int milliseconds = 60000);
 // Clicks the close box of the window's top-level as a window manager does
 // (there is none under Xvfb): the WM_DELETE_WINDOW message of the
 // WM_PROTOCOLS the window takes part in, which GTK turns into its delete
