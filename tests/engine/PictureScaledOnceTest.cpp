@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -227,60 +229,80 @@ fs::path PictureScaledOnceTest::s_root;
 
 }  // namespace
 
-// Every picture of the table at every size, cut and stretched, through the
-// picture cache (as a picture layer or an image mask loads it), against the
-// whole file decoded here and scaled once; and through the file constructor
-// at a wide and a square size.
-TEST_F(PictureScaledOnceTest, PicturesAreScaledOnceToTheBytesOfTheWholePicture)
+namespace {
+
+// The table's pictures: the shipped textures, and pictures of fine detail
+// made here in each format (kind 0: a checker with thin lines, 1: text-like
+// strokes).
+struct TablePicture {
+    const char* name;
+    int width, height, kind;
+    wxBitmapType type;
+    bool alpha;
+};
+
+std::ostream& operator<<(std::ostream& out, const TablePicture& picture) { return out << picture.name; }
+
+class PictureScaledOnceTableTest : public PictureScaledOnceTest,
+                                   public testing::WithParamInterface<TablePicture> {};
+
+}  // namespace
+
+// The picture at every size, cut and stretched, through the picture cache (as
+// a picture layer or an image mask loads it), against the whole file decoded
+// here and scaled once; and through the file constructor at a wide and a
+// square size.
+TEST_P(PictureScaledOnceTableTest, IsScaledOnceToTheBytesOfTheWholePicture)
 {
-    std::vector<std::string> files;
-    const std::string images = std::string(INKWAVE_BINARY_DIR) + "/extension/Images/";
-    for (const char* texture : {"Hatching.png", "Cross hatching.png", "Paper.png"}) {
-        ASSERT_TRUE(fs::exists(images + texture)) << texture;
-        files.push_back(images + texture);
-    }
-    struct Made {
-        const char* name;
-        int width, height, kind;
-        wxBitmapType type;
-        bool alpha;
-    };
-    const Made made[] = {
-        {"checker.jpg", 2000, 2000, 0, wxBITMAP_TYPE_JPEG, false},
-        {"text.png", 2400, 1800, 1, wxBITMAP_TYPE_PNG, false},
-        {"lines.tif", 1800, 1200, 0, wxBITMAP_TYPE_TIFF, true},
-        {"text.bmp", 1500, 1100, 1, wxBITMAP_TYPE_BMP, false},
-    };
-    for (const Made& m : made) {
+    const TablePicture& m = GetParam();
+    std::string file;
+    if (m.width == 0) {
+        file = std::string(INKWAVE_BINARY_DIR) + "/extension/Images/" + m.name;
+        ASSERT_TRUE(fs::exists(file)) << m.name;
+    } else {
         wxImage picture = detailedPicture(m.width, m.height, m.kind);
         if (m.alpha) addAlpha(picture);
         if (m.type == wxBITMAP_TYPE_JPEG) picture.SetOption(wxIMAGE_OPTION_QUALITY, 95);
-        files.push_back(path(m.name));
-        ASSERT_TRUE(picture.SaveFile(wxString::FromUTF8(files.back()), m.type)) << m.name;
+        file = path(m.name);
+        ASSERT_TRUE(picture.SaveFile(wxString::FromUTF8(file), m.type)) << m.name;
     }
     const int sizes[][2] = {{640, 360},   {777, 333},   {800, 450},   {960, 540},
                             {1000, 600},  {1000, 1000}, {1920, 1080}, {1920, 1440}};
-    for (const std::string& file : files) {
-        const Whole whole = decodedWhole(file);
-        ASSERT_GT(whole.width, 0) << file;
-        for (const auto& size : sizes)
-            for (const bool crop : {false, true}) {
-                const int width = size[0], height = size[1];
-                SCOPED_TRACE(fs::path(file).filename().string() + " into " + std::to_string(width) + "x" +
-                             std::to_string(height) + (crop ? " cut" : " stretched"));
-                const std::vector<unsigned char> expected = scaledOnce(whole, crop, width, height);
-                const std::shared_ptr<const Image> loaded = PictureCache::load(file, width, height, crop);
-                ASSERT_NE(loaded, nullptr);
-                EXPECT_EQ(difference(*loaded, whole.channels, expected), "");
-                if (!(width == 960 || (width == 1000 && height == 1000))) continue;
-                const Image constructed(wxString::FromUTF8(file), width, height, nullptr, crop);
-                EXPECT_EQ(difference(constructed, whole.channels == 1 ? 3 : whole.channels,
-                                     whole.channels == 1 ? asRgb(expected) : expected),
-                          "");
-            }
-    }
+    const Whole whole = decodedWhole(file);
+    ASSERT_GT(whole.width, 0) << file;
+    for (const auto& size : sizes)
+        for (const bool crop : {false, true}) {
+            const int width = size[0], height = size[1];
+            SCOPED_TRACE(std::string(m.name) + " into " + std::to_string(width) + "x" + std::to_string(height) +
+                         (crop ? " cut" : " stretched"));
+            const std::vector<unsigned char> expected = scaledOnce(whole, crop, width, height);
+            const std::shared_ptr<const Image> loaded = PictureCache::load(file, width, height, crop);
+            ASSERT_NE(loaded, nullptr);
+            EXPECT_EQ(difference(*loaded, whole.channels, expected), "");
+            if (!(width == 960 || (width == 1000 && height == 1000))) continue;
+            const Image constructed(wxString::FromUTF8(file), width, height, nullptr, crop);
+            EXPECT_EQ(difference(constructed, whole.channels == 1 ? 3 : whole.channels,
+                                 whole.channels == 1 ? asRgb(expected) : expected),
+                      "");
+        }
     EXPECT_TRUE(m_view->m_log.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, PictureScaledOnceTableTest,
+    testing::Values(TablePicture{"Hatching.png", 0, 0, 0, wxBITMAP_TYPE_PNG, false},
+                    TablePicture{"Cross hatching.png", 0, 0, 0, wxBITMAP_TYPE_PNG, false},
+                    TablePicture{"Paper.png", 0, 0, 0, wxBITMAP_TYPE_PNG, false},
+                    TablePicture{"checker.jpg", 2000, 2000, 0, wxBITMAP_TYPE_JPEG, false},
+                    TablePicture{"text.png", 2400, 1800, 1, wxBITMAP_TYPE_PNG, false},
+                    TablePicture{"lines.tif", 1800, 1200, 0, wxBITMAP_TYPE_TIFF, true},
+                    TablePicture{"text.bmp", 1500, 1100, 1, wxBITMAP_TYPE_BMP, false}),
+    [](const testing::TestParamInfo<TablePicture>& info) {
+        std::string name;
+        for (const char* c = info.param.name; *c; ++c)
+            if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+        return name;
+    });
 
 // A picture larger than the render crosses to the host at the render's
 // size, cut or not; one no larger comes whole, and the host scales it alike.
