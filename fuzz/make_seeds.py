@@ -86,8 +86,8 @@ def le(fmt, *values):
     return struct.pack("<" + fmt, *values)
 
 
-def gif(frames, screen=None):
-    """Frames of (width, height[, pixels of data[, flags]]) on the first one's screen or `screen`."""
+def gif(frames, screen=None, at=(0, 0)):
+    """Frames of (width, height[, pixels of data[, flags]]) at `at` on the first one's screen or `screen`."""
     def lzw(pixels):  # colour 0 throughout, each code one pixel longer
         out, acc, bits = bytearray(), 0, 0
         def put(code, width):
@@ -117,7 +117,7 @@ def gif(frames, screen=None):
         return b"\x02" + b"".join(bytes([len(out[i:i + 255])]) + out[i:i + 255] for i in range(0, len(out), 255)) + b"\0"
     frames = [tuple(f) + (f[0] * f[1], 0)[len(f) - 2:] for f in frames]
     head = b"GIF89a" + le("HHBBB", *(screen or frames[0][:2]), 0x81, 0, 0) + b"\xff\0\0\0\xff\0\0\0\xff\xff\xff\xff"
-    return head + b"".join(b"," + le("HHHHB", 0, 0, w, h, flags) + lzw(n) for w, h, n, flags in frames) + b";"
+    return head + b"".join(b"," + le("HHHHB", *at, w, h, flags) + lzw(n) for w, h, n, flags in frames) + b";"
 
 
 def tga(mapped, kind, start, length, bits_palette, x0, y0, w, h, bits, body):
@@ -151,6 +151,11 @@ seeds = {
     "frame_past_screen.gif": gif([(8192, 8192, 64)], screen=(1, 1)),
     "frame_past_screen_interlaced.gif": gif([(16384, 4096, 2000, 0x40)], screen=(1, 1)),
     "frame_past_screen_cut.gif": gif([(8192, 8192, 5000)], screen=(1, 1))[:-60],
+    # A small frame on a canvas of 64 megapixels, its screen's or widened to
+    # hold it: given whole after the frame's work, the canvas around it
+    # never written.
+    "small_frame_large_screen.gif": gif([(8, 8)], screen=(8192, 8192), at=(4000, 4000)),
+    "small_frame_placed_far.gif": gif([(8, 8)], screen=(1, 1), at=(8000, 8000)),
     "picture.xpm": xpm,
     "plain.tif": tiff([(256, 3, 1, 2), (257, 3, 1, 2)] + rest),
     "twice.tif": tiff([(256, 4, 1, 16000), (257, 4, 1, 16000), (256, 3, 1, 2), (257, 3, 1, 2)] + rest),

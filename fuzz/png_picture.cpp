@@ -1,22 +1,16 @@
 // Feeds arbitrary bytes, as a PNG file from outside, to the decoder the
 // picture reader runs and to its libpng half alone: each refuses the file
 // with a reason, leaving the picture alone, or gives a picture within the
-// bound whose every byte is read; and the two agree.
+// bound whose every byte lies in its allocation; and the two agree.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "engine/pictures/PictureFormats.h"
 #include "engine/pictures/PngDecoder.h"
+#include "whole_picture.h"
 
 namespace {
-
-void readEveryByte(const unsigned char* bytes, size_t n) {
-    unsigned sum = 0;
-    for (size_t i = 0; i < n; ++i) sum += bytes[i];
-    volatile unsigned keep = sum;
-    (void)keep;
-}
 
 // Refused with a reason and the picture left alone, or within the bound.
 void check(bool read, const inkwave::DecodedPicture& picture, const std::string& reason) {
@@ -26,7 +20,7 @@ void check(bool read, const inkwave::DecodedPicture& picture, const std::string&
     }
     if (!inkwave::pictureSizeAllowed(picture.width, picture.height) || !picture.pixels) abort();
     if (picture.channels != 1 && picture.channels != 3 && picture.channels != 4) abort();
-    readEveryByte(picture.pixels.get(), picture.bytes());
+    checkWholePicture(picture.pixels.get(), picture.bytes());
 }
 
 }  // namespace

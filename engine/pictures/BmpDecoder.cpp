@@ -344,8 +344,8 @@ bool decodeBitmap(const ByteView& file, size_t headerAt, std::uint64_t pixelsAt,
     const size_t at = static_cast<size_t>(pixelsAt);
 
     if (rle) {
-        if (!allocatePicture(pic, width, height, 4, reason)) return false;
-        std::memset(pic.pixels.get(), 0, pic.bytes());
+        // Pixels the runs skip are transparent.
+        if (!allocatePicture(pic, width, height, 4, reason, true)) return false;
         if (const char* why = rleRows(file, at, h.compression == kRle4, palette, pic)) {
             reason = why;
             return false;

@@ -14,14 +14,16 @@ bool checkPictureSize(long long width, long long height, std::string& reason)
     return false;
 }
 
-bool allocatePicture(DecodedPicture& picture, long long width, long long height, int channels, std::string& reason)
+bool allocatePicture(DecodedPicture& picture, long long width, long long height, int channels, std::string& reason,
+                     bool zeroed)
 {
     if (!checkPictureSize(width, height, reason)) return false;
     if (channels != 1 && channels != 3 && channels != 4) {
         reason = "unexpected picture form";
         return false;
     }
-    picture.pixels.reset(new (std::nothrow) unsigned char[static_cast<size_t>(width * height * channels)]);
+    const size_t bytes = static_cast<size_t>(width * height * channels);
+    picture.pixels.reset(static_cast<unsigned char*>(zeroed ? std::calloc(bytes, 1) : std::malloc(bytes)));
     if (!picture.pixels) {
         reason = "out of memory";
         return false;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -22,10 +23,16 @@ inline bool pictureSizeAllowed(long long width, long long height)
            width * height <= kMaxPicturePixels;
 }
 
+// A picture's pixels come from malloc or calloc (see allocatePicture).
+struct FreePixels {
+    void operator()(unsigned char* pixels) const noexcept { std::free(pixels); }
+};
+using PictureBytes = std::unique_ptr<unsigned char[], FreePixels>;
+
 struct DecodedPicture {
     int width = 0, height = 0;
     int channels = 0;  // 1 grey, 3 RGB, 4 RGBA
-    std::unique_ptr<unsigned char[]> pixels;
+    PictureBytes pixels;
     // What a decoder noticed in a picture it still gave (damaged data it read
     // past), in a few words; empty for most.
     std::string warning;
@@ -44,10 +51,13 @@ struct DecodedPicture {
 // reason in a few words.
 bool checkPictureSize(long long width, long long height, std::string& reason);
 
-// Checks the size against the bound and allocates the pixels (not
-// initialised); false with a reason for a size out of the bound or when the
-// memory cannot be had.
-bool allocatePicture(DecodedPicture& picture, long long width, long long height, int channels, std::string& reason);
+// Checks the size against the bound and allocates the pixels, not
+// initialised or `zeroed`; false with a reason for a size out of the bound
+// or when the memory cannot be had. A large zeroed picture costs no writing:
+// its pages are fresh from the kernel, zero until written, so a canvas that
+// a small frame leaves mostly clear costs the frame's work.
+bool allocatePicture(DecodedPicture& picture, long long width, long long height, int channels, std::string& reason,
+                     bool zeroed = false);
 
 // Drops the alpha channel of an RGBA picture whose every pixel is opaque
 // (in place: the rows move down), so that a picture has alpha only when it

@@ -175,22 +175,6 @@ bool readRows(GifFileType* gif, const Source& source, GifPixelType* line, RowTak
     return true;
 }
 
-// Clears the canvas where the frame does not reach (transparent); the
-// frame's rows write every pixel inside it.
-void clearAroundFrame(DecodedPicture& canvas, const GifImageDesc& frame)
-{
-    const size_t left = static_cast<size_t>(frame.Left) * 4, inside = static_cast<size_t>(frame.Width) * 4;
-    for (int y = 0; y < canvas.height; ++y) {
-        unsigned char* row = canvas.row(y);
-        if (y < frame.Top || y >= frame.Top + frame.Height) {
-            std::memset(row, 0, canvas.rowBytes());
-            continue;
-        }
-        std::memset(row, 0, left);
-        std::memset(row + left + inside, 0, canvas.rowBytes() - left - inside);
-    }
-}
-
 }  // namespace
 
 bool decodeGif(const unsigned char* data, size_t size, DecodedPicture& out, std::string& reason)
@@ -245,8 +229,10 @@ bool decodeGif(const unsigned char* data, size_t size, DecodedPicture& out, std:
     }
     if (transparent >= 0) std::memset(rgba[transparent], 0, 4);
 
-    if (!allocatePicture(out, width, height, 4, reason)) return false;
-    clearAroundFrame(out, frame);
+    // Transparent where the frame does not reach; the frame's rows write
+    // every pixel inside it. Zeroed, a large screen around a small frame
+    // costs no writing.
+    if (!allocatePicture(out, width, height, 4, reason, true)) return false;
     const bool read = readRows(gif.get(), source, line.get(), [&](int y) {
         unsigned char* p = out.row(frame.Top + y) + static_cast<size_t>(frame.Left) * 4;
         for (int x = 0; x < frame.Width; ++x, p += 4) std::memcpy(p, rgba[line[x]], 4);

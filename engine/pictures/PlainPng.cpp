@@ -148,7 +148,7 @@ bool readPlainPng(const unsigned char* bytes, size_t size, DecodedPicture& pictu
     const unsigned window = compressed[0] >> 4;  // 7 is 32 KB
     if (window < 7 && rawBytes > (size_t{1} << (window + 8))) return false;
     // The filtered rows, each a byte longer than the picture's.
-    std::unique_ptr<unsigned char[]> raw(new (std::nothrow) unsigned char[rawBytes]);
+    PictureBytes raw(static_cast<unsigned char*>(std::malloc(rawBytes)));
     if (!raw) return false;
     libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
     if (!inflater) return false;

@@ -346,11 +346,10 @@ bool decodeOpened(TIFF* tif, DecodedPicture& out, std::string& reason, TiffMessa
     // word is kept, and the picture is opaque.
     const bool guessedAlpha = image.alpha != 0 && firstExtra == EXTRASAMPLE_UNSPECIFIED;
     const bool premultiplied = image.alpha == EXTRASAMPLE_ASSOCALPHA && firstExtra == EXTRASAMPLE_ASSOCALPHA;
-    bool read = transposed ? allocatePicture(out, height, width, 4, reason)
-                           : allocatePicture(out, width, height, 4, reason);
+    // Zeroed: whatever libtiff leaves unwritten is no leftover memory.
+    bool read = transposed ? allocatePicture(out, height, width, 4, reason, true)
+                           : allocatePicture(out, width, height, 4, reason, true);
     if (read) {
-        // Whatever libtiff leaves unwritten is no leftover memory.
-        std::memset(out.pixels.get(), 0, out.bytes());
         messages.last[0] = 0;  // what the directory's reading said is no reason now
         read = TIFFRGBAImageGet(&image, reinterpret_cast<std::uint32_t*>(out.pixels.get()), width, height);
         if (!read) reason = messages.last[0] ? messages.last : "the picture data cannot be read";

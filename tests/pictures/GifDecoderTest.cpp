@@ -368,7 +368,64 @@ TEST(GifDecoder, FrameClaimingMoreThanItsDataIsRefusedBeforeItsCanvas)
         const test_support::PeakResidentGrowth peak;
         expectRefused(decodeGif, c.bytes, c.reasonHas);
         measured = measured && peak.measures();
-        if (peak.measures()) EXPECT_LT(peak.grownKb(), 8 << 10) << "kB touched";
+        if (peak.measures()) {
+            EXPECT_LT(peak.grownKb(), 8 << 10) << "kB touched";
+        }
+    }
+    if (!measured) GTEST_SKIP() << test_support::kPeakNotMeasured;
+}
+
+// A few bytes may claim a screen (or place a frame so far out that the
+// canvas widens to hold it) of 64 megapixels around a small frame: a
+// picture that size is given, transparent around the frame, after work that
+// grows with the frame; the canvas outside it is never written, which the
+// memory touched tells.
+TEST(GifDecoder, SmallFrameOnALargeCanvasCostsTheFramesWork)
+{
+    const struct {
+        const char* name;
+        File file;
+    } cases[] = {
+        {"8x8 frame in the middle of an 8192x8192 screen", oneFrame(8192, 8192, kEight, pattern(4000, 4000, 8, 8, 8))},
+        {"8x8 frame placed at 8000,8000 on a 1x1 screen", oneFrame(1, 1, kEight, pattern(8000, 8000, 8, 8, 8))},
+    };
+    bool measured = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Frame& frame = c.file.frames.at(0);
+        const std::vector<unsigned char> bytes = gif_files::writeGif(c.file);
+        ASSERT_LT(bytes.size(), 200u);
+        const test_support::PeakResidentGrowth peak;
+        DecodedPicture picture;
+        std::string reason;
+        ASSERT_TRUE(decodeGif(bytes.data(), bytes.size(), picture, reason)) << reason;
+        measured = measured && peak.measures();
+        // The canvas is 256 MB; under the sanitizers its shadow, an eighth
+        // of it, is written all the same.
+        if (peak.measures()) {
+            EXPECT_LT(peak.grownKb(), 64 << 10) << "kB touched";
+        }
+        ASSERT_EQ(picture.channels, 4);
+        EXPECT_EQ(picture.width, std::max(c.file.screenWidth, frame.left + frame.width));
+        EXPECT_EQ(picture.height, std::max(c.file.screenHeight, frame.top + frame.height));
+        const auto at = [&](int x, int y) { return picture.row(y) + static_cast<size_t>(x) * 4; };
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x) {
+                const Rgb want = kEight[frame.indices[static_cast<size_t>(y) * frame.width + x]];
+                const unsigned char* p = at(frame.left + x, frame.top + y);
+                EXPECT_EQ((Rgba{p[0], p[1], p[2], p[3]}), (Rgba{want.r, want.g, want.b, 255})) << x << "," << y;
+            }
+        // Around the frame, and at the canvas's corners: transparent black.
+        const int xs[] = {0, frame.left - 1, frame.left + frame.width, picture.width - 1};
+        const int ys[] = {0, frame.top - 1, frame.top + frame.height, picture.height - 1};
+        for (int y : ys)
+            for (int x : xs) {
+                const bool inFrame = x >= frame.left && x < frame.left + frame.width && y >= frame.top &&
+                                     y < frame.top + frame.height;
+                if (x < 0 || y < 0 || x >= picture.width || y >= picture.height || inFrame) continue;
+                const unsigned char* p = at(x, y);
+                EXPECT_EQ((Rgba{p[0], p[1], p[2], p[3]}), (Rgba{0, 0, 0, 0})) << x << "," << y;
+            }
     }
     if (!measured) GTEST_SKIP() << test_support::kPeakNotMeasured;
 }

@@ -326,7 +326,9 @@ TEST(JpegDecoder, SizesPastTheBoundAreRefusedBeforeDecoding)
         EXPECT_FALSE(decodeJpeg(file.data(), file.size(), out, reason));
         EXPECT_EQ(reason, "the pixel data ends early (a cut or damaged file)");
         measured = measured && peak.measures();
-        if (peak.measures()) EXPECT_LT(peak.grownKb(), 64 << 10) << "kB touched";
+        if (peak.measures()) {
+            EXPECT_LT(peak.grownKb(), 64 << 10) << "kB touched";
+        }
     }
     if (!measured) GTEST_SKIP() << test_support::kPeakNotMeasured;
 }
