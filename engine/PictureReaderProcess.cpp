@@ -18,6 +18,7 @@
 
 #include "engine/PictureReader.h"
 #include "engine/SparePictureMemoryFiles.h"
+#include "engine/pictures/SendWithFile.h"
 
 extern "C" char** environ;
 
@@ -273,21 +274,7 @@ bool PictureReaderProcess::send(const void* data, size_t n, int file)
 {
     const char* at = static_cast<const char*>(data);
     while (n > 0) {
-        iovec part{const_cast<char*>(at), n};
-        msghdr message{};
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-        if (file >= 0) {
-            message.msg_control = control;
-            message.msg_controllen = sizeof control;
-            cmsghdr* c = CMSG_FIRSTHDR(&message);
-            c->cmsg_level = SOL_SOCKET;
-            c->cmsg_type = SCM_RIGHTS;
-            c->cmsg_len = CMSG_LEN(sizeof(int));
-            std::memcpy(CMSG_DATA(c), &file, sizeof file);
-        }
-        const ssize_t put = ::sendmsg(m_socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t put = sendWithFile(m_socket, at, n, file, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (put < 0 && (errno == EAGAIN || errno == EINTR)) {
             if (!ready(POLLOUT)) return false;
             continue;

@@ -13,12 +13,12 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "engine/pictures/PictureReaderProtocol.h"
+#include "engine/pictures/SendWithFile.h"
 
 extern "C" char** environ;
 
@@ -62,22 +62,9 @@ public:
     WriteBytes write(int file = -1)
     {
         return [this, file](const void* data, size_t n) mutable {
-            iovec part{const_cast<void*>(data), n};
-            msghdr message{};
-            message.msg_iov = &part;
-            message.msg_iovlen = 1;
-            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-            if (file >= 0) {
-                message.msg_control = control;
-                message.msg_controllen = sizeof control;
-                cmsghdr* c = CMSG_FIRSTHDR(&message);
-                c->cmsg_level = SOL_SOCKET;
-                c->cmsg_type = SCM_RIGHTS;
-                c->cmsg_len = CMSG_LEN(sizeof(int));
-                std::memcpy(CMSG_DATA(c), &file, sizeof file);
-                file = -1;
-            }
-            return ::sendmsg(m_socket, &message, MSG_NOSIGNAL) == static_cast<ssize_t>(n);
+            const bool sent = sendWithFile(m_socket, data, n, file, MSG_NOSIGNAL) == static_cast<ssize_t>(n);
+            file = -1;
+            return sent;
         };
     }
     ReadBytes read()
