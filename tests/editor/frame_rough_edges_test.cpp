@@ -74,11 +74,11 @@ int scrollOffset(wxTextCtrl* field)
 class FrameRoughEdgesTest : public editor_test::EditorFrameTest
 {
 protected:
-    // At the screen's top left, settled.
+    // At the screen's top left, laid out.
     void show()
     {
         EditorFrameTest::show(true);
-        it::pumpFor(100);  // a settle: the checks that follow wait for what they judge
+        ASSERT_TRUE(it::laidOut(m_frame));
     }
 
     wxTextCtrl* pictureField() const
@@ -152,10 +152,7 @@ TEST_F(FrameRoughEdgesTest, ALongPicturePathShowsItsFileName)
             it::pressKeys("ctrl+l");
             it::typeText(second.u8string());
             it::pumpUntil([&] { return it::nativeFocusedText("Select a file") == second.u8string(); });
-            // GTK's dialog ignores an Enter that comes while it still looks
-            // the typed path up; the chosen path is waited for below.
-            it::pumpFor(300);
-            it::pressKeys("Return");
+            EXPECT_TRUE(it::pressReturnUntilClosed("Select a file"));
         });
         ASSERT_TRUE(it::clickAt(browse));
         it::pumpUntil([&] { return dialog.done(); });

@@ -306,12 +306,12 @@ void FrameUserTest::clickedRowKeepsItsPlaceAndTakesTheKeys(const std::string& na
     ASSERT_TRUE(clickRow(focused));
     eye(focused)->SetFocus();
     ASSERT_TRUE(it::pumpUntil([&] { return wxWindow::FindFocus() == eye(focused); }, kPatience));
+    // A window manager may still size the window, and with it how far the
+    // list scrolls, before the place the check below compares with.
+    ASSERT_TRUE(it::laidOut(m_frame));
     // Scrolled to the end by the user: that row is out of sight.
     list->Scroll(0, 10000);
     it::pumpUntil([&] { return viewStart() > 0; });
-    // A settle: a window manager may still size the window, and with it how
-    // far the list scrolls, before the place the check below compares with.
-    it::pumpFor(100);
     const int scrolled = viewStart();
     ASSERT_GT(scrolled, 0) << "the rows must overflow the list";
     ASSERT_FALSE(rowInSight(focused));
@@ -481,10 +481,7 @@ TEST_F(FrameUserTest, FileDialogsStartInTheDocumentsFolderUntilAFolderWasUsed)
             it::focusXWindow(id);
             it::typeText("first");
             it::pumpUntil([] { return it::nativeFocusedText("Select a file") == "first"; });
-            // GTK's dialog ignores an Enter that comes while it still looks
-            // the typed name up; what the test judges is waited for below.
-            it::pumpFor(300);
-            it::pressKeys("Return");
+            EXPECT_TRUE(it::pressReturnUntilClosed("Select a file"));
         });
         it::focusTopLevel(m_frame);
         ASSERT_TRUE(it::clickTool(m_frame->m_toolBar, ID_SAVE_PROJECT));

@@ -22,6 +22,7 @@
 #include <wx/toolbar.h>
 
 #include "EditorHost.h"
+#include "RunCounter.h"
 #include "../editor/EditorTestSupport.h"
 #include "editor/LayerSelectionDlg.h"
 #include "editor/LayerStackFrame.h"
@@ -84,26 +85,6 @@ bool clickToolAndAct(inkwave::LayerStackFrame* frame, int tool, Watcher& watcher
     return watcher.done();
 }
 
-// Counts the runs the processor starts (each start reports its progress).
-class RunCounter
-{
-public:
-    explicit RunCounter(inkwave::LayerProcessor& processor) : m_processor(processor), m_saved(processor.m_statusCallback)
-    {
-        processor.m_statusCallback = [this](int percent, const std::string& text) {
-            if (percent == 0 && m_processor.getState() == inkwave::Started && m_processor.m_iCurrentLayer == 0)
-                ++m_runs;
-            if (m_saved) m_saved(percent, text);
-        };
-    }
-    ~RunCounter() { m_processor.m_statusCallback = m_saved; }
-    int runs() const { return m_runs; }
-
-private:
-    inkwave::LayerProcessor& m_processor;
-    std::function<void(int, const std::string&)> m_saved;
-    int m_runs = 0;
-};
 
 }  // namespace
 
@@ -206,11 +187,9 @@ TEST(EditorRealInput, NamesTypedWithoutExtensionAreSavedInTheChosenFormat)
             it::focusXWindow(id);
             it::typeText(name);
             it::pumpUntil([&] { return it::nativeFocusedText("Select a file") == name; });
-            // A settle before the screenshot; GTK's dialog also ignores an
-            // Enter that comes while it still looks the typed name up.
-            it::pumpFor(300);
+            it::pumpFor(300);  // a settle before the screenshot
             EXPECT_FALSE(it::screenshotOfXWindow(id, shot).empty());
-            it::pressKeys("Return");
+            EXPECT_TRUE(it::pressReturnUntilClosed("Select a file"));
         });
         bool failed = false;
         editor_test::WhenNativeShown error("Error", [&](unsigned long id) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -255,6 +256,23 @@ bool onGtkDisplay(const std::function<bool(Display*)>& ask)
     return answer;
 }
 
+// The 32-bit items of a window's property of `type` (at most `most`), or
+// none where the window has no such property.
+std::vector<unsigned long> propertyItems(Display* display, unsigned long window, Atom property, Atom type, long most)
+{
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> items;
+    if (XGetWindowProperty(display, window, property, 0, most, False, type, &actual, &format, &count, &after,
+                           &data) == Success &&
+        actual == type && format == 32 && data)
+        items.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+    if (data) XFree(data);
+    return items;
+}
+
 bool xViewable(unsigned long id)
 {
     // Asked on GTK's own connection: the server sends the map notification
@@ -318,6 +336,19 @@ unsigned long nativeDialog(const std::string& title)
     g_list_free(toplevels);
     if (found) pumpEvents();
     return found;
+}
+
+bool pressReturnUntilClosed(const std::string& title, int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (!nativeDialog(title)) return true;
+        if (!pressKeys("Return")) return false;
+        // An Enter the dialog takes hides it at once; one it ignored leaves
+        // it open, and another goes only to the dialog still shown.
+        if (pumpUntil([&] { return !nativeDialog(title); }, 5000)) return true;
+    }
+    return !nativeDialog(title);
 }
 
 std::string shownButtonLabel(wxWindow* button)
@@ -416,23 +447,12 @@ bool windowManagerRunning()
     // A window manager that follows the EWMH names its check window on the
     // root window and on that window itself; the window goes when it ends.
     // Asked on GTK's connection, whose error trap takes a vanished window.
-    const auto checkWindow = [](Display* display, Window of, Window& named) {
-        const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        const int status = XGetWindowProperty(display, of, check, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                                              &after, &data);
-        const bool found = status == Success && type == XA_WINDOW && format == 32 && count == 1 && data;
-        if (found) named = *reinterpret_cast<Window*>(data);
-        if (data) XFree(data);
-        return found;
-    };
     return onGtkDisplay([&](Display* display) {
-        Window named = None, again = None;
-        return checkWindow(display, DefaultRootWindow(display), named) && checkWindow(display, named, again) &&
-               again == named;
+        const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+        const std::vector<unsigned long> named = propertyItems(display, DefaultRootWindow(display), check, XA_WINDOW, 1);
+        if (named.size() != 1) return false;
+        const std::vector<unsigned long> again = propertyItems(display, named[0], check, XA_WINDOW, 1);
+        return again.size() == 1 && again[0] == named[0];
     });
 }
 
@@ -457,21 +477,11 @@ bool windowManagerAnswers(int milliseconds)
         XSendEvent(display, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
         XFlush(display);
     };
-    const auto answered = [&] {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        const int status = XGetWindowProperty(display, probe, extents, 0, 4, False, XA_CARDINAL, &type, &format,
-                                              &count, &after, &data);
-        if (data) XFree(data);
-        return status == Success && type == XA_CARDINAL && count == 4;
-    };
     int checks = 0;
     ask();
     const bool ok = pumpUntil(
         [&] {
-            if (answered()) return true;
+            if (propertyItems(display, probe, extents, XA_CARDINAL, 4).size() == 4) return true;
             if (++checks % 20 == 0) ask();
             return false;
         },
@@ -479,6 +489,31 @@ bool windowManagerAnswers(int milliseconds)
     XDestroyWindow(display, probe);
     XSync(display, False);
     return ok;
+}
+
+bool laidOut(wxWindow* window, int milliseconds)
+{
+    typedef int (*AllocatedSide)(void*);
+    static const AllocatedSide allocatedWidth = gdkFunction<AllocatedSide>("gtk_widget_get_allocated_width");
+    static const AllocatedSide allocatedHeight = gdkFunction<AllocatedSide>("gtk_widget_get_allocated_height");
+    wxWindow* top = wxGetTopLevelParent(window);
+    const unsigned long id = top ? xWindowId(top) : 0;
+    if (!id || !allocatedWidth || !allocatedHeight || !top->GetHandle()) return false;
+    const bool managed = windowManagerRunning();
+    return pumpUntil(
+        [&] {
+            return onGtkDisplay([&](Display* display) {
+                const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+                if (managed && propertyItems(display, id, extents, XA_CARDINAL, 4).size() != 4) return false;
+                Window root = None;
+                int x = 0, y = 0;
+                unsigned width = 0, height = 0, border = 0, depth = 0;
+                if (!XGetGeometry(display, id, &root, &x, &y, &width, &height, &border, &depth)) return false;
+                return allocatedWidth(top->GetHandle()) == static_cast<int>(width) &&
+                       allocatedHeight(top->GetHandle()) == static_cast<int>(height);
+            });
+        },
+        milliseconds);
 }
 
 bool waitMapped(wxWindow* window, int milliseconds)

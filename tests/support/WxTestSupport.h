@@ -68,6 +68,10 @@ bool moveTo(wxWindow* window, const wxPoint& screen, int milliseconds = 60000);
 // Sizes the top-level of `window` and pumps until the X server and wx both
 // have that size; false when they do not within the watchdog.
 bool resizeTo(wxWindow* window, const wxSize& size, int milliseconds = 60000);
+// Waits until the window's top-level is laid out at the size the server
+// gives it, and framed by the window manager where one runs: one can still
+// move or size a window it is framing, and with it what the window shows.
+bool laidOut(wxWindow* window, int milliseconds = 60000);
 // True while the pop-up list of a choice (a GTK combo box) is on the screen.
 bool popupShown(wxWindow* choice);
 
@@ -93,6 +97,10 @@ bool focusTopLevel(wxWindow* window);
 // (message boxes, file dialogs), found by its title once it is on the
 // screen; 0 while there is none.
 unsigned long nativeDialog(const std::string& title);
+// Presses Return in the dialog GTK shows itself with this title until it
+// closes: GTK's file dialog ignores an Enter that comes while it still looks
+// a typed name up. False when it is still shown after `milliseconds`.
+bool pressReturnUntilClosed(const std::string& title, int milliseconds = 60000);
 // The text of the entry that has the keyboard focus in the dialog GTK shows
 // itself with this title (a file dialog's name or location field); empty
 // when no entry there has the focus.

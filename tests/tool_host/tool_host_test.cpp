@@ -5,9 +5,10 @@
 
 #include <chrono>
 #include <functional>
-
+#include <memory>
 
 #include "editor_host/EditorHost.h"
+#include "editor_host/RunCounter.h"
 #include "engine/LayerProcessor.h"
 #include "engine/LayerStack.h"
 #include "editor/LayerStackFrameBase.h"
@@ -26,7 +27,10 @@ protected:
     {
         if (!inkwave_test::haveDisplay()) GTEST_SKIP() << "needs a display";
         ASSERT_NE(activeRecord(), nullptr);
+        m_runs = std::make_unique<RunCounter>(processor());
     }
+
+    void TearDown() override { m_runs.reset(); }
 
     inkwave::LayerStack& stack() { return *activeRecord()->m_layerStack; }
     inkwave::LayerProcessor& processor() { return *activeRecord()->m_layerProcessor; }
@@ -39,30 +43,43 @@ protected:
     bool finished() { return processor().getState() == inkwave::Finished && !processor().isDirty(); }
 
     // Pumps the host (its timer and the redraws the extension asks for, none
-    // of the test's own) until a run has been asked for and has finished.
+    // of the test's own) until a run has been asked for and has finished: one
+    // under way, or one started since the last look, however short.
     bool runFollows()
     {
-        bool started = !finished();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!(started && finished()) && std::chrono::steady_clock::now() < end) {
-            pumpFor(0.02);
-            started = started || !finished();
-        }
-        if (!started || !finished()) return false;
-        pumpFor(0.2);  // a settle for the redraw that shows the picture
-        return true;
+        bool started = false;
+        const bool ran = pumpUntil([&] {
+            started = started || !finished() || m_runs->runs() > m_runsSeen;
+            return started && finished();
+        });
+        m_runsSeen = m_runs->runs();
+        return ran;
     }
 
     // Pumps the host for a while; true when no run started meanwhile (a
     // pause before a check that nothing happened).
     bool quietFor(double seconds)
     {
+        const int before = m_runs->runs();
+        bool quiet = true;
         for (int i = 0; i < static_cast<int>(seconds / 0.02); ++i) {
             pumpFor(0.02);
-            if (!finished()) return false;
+            quiet = quiet && finished();
         }
-        return true;
+        m_runsSeen = m_runs->runs();
+        return quiet && m_runs->runs() == before;
     }
+
+    // The effect on, its first picture drawn; the runs that follow are the
+    // test's own.
+    void effectOn()
+    {
+        if (!tool() || !tool()->m_active) startEffect();
+        m_runsSeen = m_runs->runs();
+    }
+
+    std::unique_ptr<RunCounter> m_runs;
+    int m_runsSeen = 0;
 
     // The output size: the view's, or one of the project's own.
     void setOutputSize(bool viewport)
@@ -99,7 +116,7 @@ protected:
 // view must not leave those results, nor the picture, on the old view.
 TEST_F(ToolHostTest, PictureOfSeveralStepsFollowsEveryChangeOfTheView)
 {
-    startEffect();
+    effectOn();
     ASSERT_TRUE(processor().multiPass());
 
     // An edit of the last layer runs the stack again with the earlier layers'
@@ -134,7 +151,7 @@ TEST_F(ToolHostTest, PictureOfSeveralStepsFollowsEveryChangeOfTheView)
 // run holds back only a rerun of the same picture).
 TEST_F(ToolHostTest, EditDuringARunIsDrawnWhenTheRunEnds)
 {
-    if (!tool() || !tool()->m_active) startEffect();
+    effectOn();
     for (const bool viewport : {true, false}) {
         SCOPED_TRACE(viewport ? "view's size" : "size of its own");
         setOutputSize(viewport);
@@ -161,7 +178,7 @@ TEST_F(ToolHostTest, EditDuringARunIsDrawnWhenTheRunEnds)
 // that ends a run at a size of its own and the next draw.
 TEST_F(ToolHostTest, UpdateRightAfterARunAtASizeOfItsOwnDrawsThePicture)
 {
-    if (!tool() || !tool()->m_active) startEffect();
+    effectOn();
     const std::function<void()> changes[] = {
         [] { command(inkwave::ID_UPDATE); },
         [this] {
