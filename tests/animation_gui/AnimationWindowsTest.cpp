@@ -524,7 +524,9 @@ TEST_F(AnimationWindows, TargetsNoSaveWritesAreRefusedWithTheReason)
     } targets[] = {
         {"pipe", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, "not a file that can be replaced"},
         {"link to a pipe", [this](const fs::path& at) {
-             if (!fs::exists(m_out / "pipe")) ASSERT_EQ(::mkfifo((m_out / "pipe").c_str(), 0600), 0);
+             if (!fs::exists(m_out / "pipe")) {
+                 ASSERT_EQ(::mkfifo((m_out / "pipe").c_str(), 0600), 0);
+             }
              fs::create_symlink(m_out / "pipe", at);
          }, "not a file that can be replaced"},
         {"link to /dev/zero", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); },

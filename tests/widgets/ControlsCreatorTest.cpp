@@ -40,7 +40,9 @@ bool makes(const std::string& type)
 {
     std::shared_ptr<ParamDescriptorGUI> e =
         ControlsCreator::createParamDescriptorGUI(typed(type), nullptr, nullptr, nullptr, -1, wxString());
-    return e && dynamic_cast<T*>(e.get()) && typeid(*e) == typeid(T);
+    if (!e) return false;
+    const ParamDescriptorGUI& made = *e;
+    return dynamic_cast<T*>(e.get()) && typeid(made) == typeid(T);
 }
 
 }  // namespace
