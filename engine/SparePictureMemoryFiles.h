@@ -6,12 +6,9 @@
 #include <cstddef>
 
 #include "engine/PictureMemoryFile.h"
+#include "engine/pictures/PictureReaderProtocol.h"
 
 namespace inkwave {
-
-// A reader keeps its memory file for the next picture up to this size (a 4K
-// RGBA picture); a larger one goes when its picture is read.
-constexpr size_t kKeptPictureMemoryBytes = size_t(40) << 20;
 
 // A spare memory file of at least `bytes` and not much more (a reader fills
 // only what a picture needs, but maps the whole), the largest for 0, or

@@ -47,6 +47,11 @@ constexpr std::uint32_t kReplyPicture = 0, kReplyRefused = 1, kReplyUnread = 2;
 // sent with this word; the reader says when the memory file is filled.
 constexpr std::uint32_t kPixelsInRows = 0, kPixelsShared = 1;
 constexpr std::uint32_t kSharedFilled = 0x46524B49;  // "IKRF"
+// A memory file up to this size (a 4K RGBA picture) is kept by the host and
+// its reader for the next picture. A larger one is for one picture: the host
+// closes it once it is read and the reader unmaps it once it is filled, so
+// that neither holds its pages after.
+constexpr size_t kKeptPictureMemoryBytes = size_t(40) << 20;
 constexpr size_t kMaxRequestText = 64 << 10;        // longer than any path
 constexpr size_t kMaxReasonText = 1024;
 

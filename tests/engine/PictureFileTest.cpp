@@ -31,6 +31,7 @@
 #include "engine/PictureCache.h"
 #include "engine/PictureFile.h"
 #include "engine/PictureReader.h"
+#include "engine/pictures/PictureReaderProtocol.h"
 #include "support/BlankPng.h"
 #include "support/Sanitized.h"
 
@@ -986,6 +987,33 @@ TEST_F(PictureFileTest, IdleReadersEndDownToOneAndGiveTheirMemoryBack)
     EXPECT_LE(memoryBytes, size_t(3840) * 2160 * 4);
     std::cout << "readers at once " << most << ", kept reader " << resident / 1024 << " MB resident, host memory files "
               << memoryFiles << " of " << memoryBytes / 1024 << " kB\n";
+}
+
+// A picture larger than the memory kept for the next one (a 4K RGBA
+// picture's): once it is read, neither the host nor the reader kept holds
+// its memory file, whose pages would otherwise stay for the session.
+TEST_F(PictureFileTest, AMemoryFileLargerThanTheKeptOneGoesOnceItsPictureIsRead)
+{
+    const std::string big = path("big.png");
+    ASSERT_TRUE(inkwave_test::writeBlankPng(big, 4096, 4096));
+    stopPictureReaders();
+    CountingRows rows;
+    ASSERT_TRUE(readPictureFile(big, rows));
+    ASSERT_GT(rows.bytes, kKeptPictureMemoryBytes) << "the picture must cross in a memory file of its own";
+    const std::vector<int> idle = idlePictureReaderIds();
+    ASSERT_EQ(idle.size(), 1u);
+    // The reader's mappings of memory files ("/memfd:inkwave-picture").
+    size_t mapped = 0;
+    std::ifstream maps("/proc/" + std::to_string(idle[0]) + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("memfd:inkwave-picture") == std::string::npos) continue;
+        const size_t dash = line.find('-');
+        mapped += std::stoull(line.substr(dash + 1), nullptr, 16) - std::stoull(line.substr(0, dash), nullptr, 16);
+    }
+    EXPECT_LE(mapped, kKeptPictureMemoryBytes) << "bytes of memory files the reader kept mapped";
+    size_t memoryFiles = 0, memoryBytes = 0;
+    pictureMemoryFilesKept(memoryFiles, memoryBytes);
+    EXPECT_LE(memoryBytes, kKeptPictureMemoryBytes) << "bytes of memory files the host kept";
 }
 
 // A reader started for a waiting picture faults in only what that picture

@@ -283,6 +283,10 @@ bool answerPicture(const ReadBytes& read, const WriteBytes& write, const Picture
     try {
         if (way == kPixelsShared) {
             answer.writeRows(g_shared.at);
+            if (g_shared.bytes > kKeptPictureMemoryBytes) {
+                munmap(g_shared.at, g_shared.bytes);
+                g_shared = SharedMapping();
+            }
             const std::uint32_t filled = kSharedFilled;
             return write(&filled, sizeof filled);
         }
