@@ -34,6 +34,7 @@
 #include "engine/SparePictureMemoryFiles.h"
 #include "engine/pictures/PictureDecoder.h"
 #include "support/BlankPng.h"
+#include "support/Sanitized.h"
 
 using namespace inkwave;
 namespace fs = std::filesystem;
@@ -173,21 +174,9 @@ struct RowSizes : PictureRows {
     std::vector<unsigned char> m_row;
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-#define INKWAVE_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define INKWAVE_TEST_ASAN 1
-#endif
-#endif
-
 // Pages the sanitizer's allocator faults in beside a block's own: the
 // shadow it writes when it hands the block out and when it takes it back.
-#ifdef INKWAVE_TEST_ASAN
-constexpr long kShadowPagesPerFour = 1;
-#else
-constexpr long kShadowPagesPerFour = 0;
-#endif
+constexpr long kShadowPagesPerFour = test_support::kSanitized ? 1 : 0;
 
 long minorFaults()
 {

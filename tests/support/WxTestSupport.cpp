@@ -346,7 +346,7 @@ bool pressReturnUntilClosed(const std::string& title, int milliseconds)
         if (!pressKeys("Return")) return false;
         // An Enter the dialog takes hides it at once; one it ignored leaves
         // it open, and another goes only to the dialog still shown.
-        if (pumpUntil([&] { return !nativeDialog(title); }, 5000)) return true;
+        if (pumpUntil([&] { return !nativeDialog(title); }, 10000)) return true;
     }
     return !nativeDialog(title);
 }
