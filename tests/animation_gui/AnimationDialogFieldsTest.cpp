@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 
 #include <wx/bmpbuttn.h>
@@ -150,19 +149,10 @@ TEST_F(AnimationDialogFields, FrameRateBoxShowsNoCaretAndTakesNoTyping)
                 // Inside the field's border.
                 const wxRect look(r.x + 3, r.y + 3, r.width / widthPart - 6, r.height - 6);
                 const int minRun = field->GetCharHeight() * 2 / 3;
-                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-                for (int attempt = 0; expected ? std::chrono::steady_clock::now() < end : attempt < 8; ++attempt) {
-                    const std::string path = inkwave_test::screenshot(&dlg, name);
-                    wxImage image;
-                    if (path.empty() || !image.LoadFile(path, wxBITMAP_TYPE_PNG)) {
-                        ADD_FAILURE() << "no screenshot " << name;
-                        return -1;
-                    }
-                    const int x = darkColumn(image, look, minRun);
-                    if (x >= 0) return x;
-                    inkwave_test::pumpFor(150);  // the next phase of a blink
-                }
-                return -1;
+                wxImage last;
+                return inkwave_test::caretInScreenshots(&dlg, name, expected, 8, [&](const wxImage& shot) {
+                    return darkColumn(shot, look, minRun);
+                }, last);
             };
 
             // The file field, emptied, shows its caret and nothing else.

@@ -578,6 +578,23 @@ std::string screenshotFolder()
     return folder.string();
 }
 
+int caretInScreenshots(wxWindow* window, const std::string& name, bool expected, int looks,
+                       const std::function<int(const wxImage&)>& column, wxImage& last)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int look = 0; expected ? std::chrono::steady_clock::now() < end : look < looks; ++look) {
+        const std::string path = screenshot(window, name);
+        if (path.empty() || !last.LoadFile(path, wxBITMAP_TYPE_PNG)) {
+            ADD_FAILURE() << "no screenshot " << name;
+            return -1;
+        }
+        const int x = column(last);
+        if (x >= 0) return x;
+        pumpFor(150);  // the next phase of a blink
+    }
+    return -1;
+}
+
 namespace {
 
 // Writes the screen's rectangle at `origin` of `size` (clipped to the

@@ -21,6 +21,7 @@
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
 
+class wxImage;
 class wxToolBar;
 class wxWindow;
 
@@ -83,6 +84,12 @@ std::string screenshot(wxWindow* window, const std::string& name);
 std::string screenshotOfXWindow(unsigned long id, const std::string& name);
 // The folder the screenshots go to (made on first use).
 std::string screenshotFolder();
+// The caret's column that `column` finds in screenshots of `window` named
+// `name`, or -1 when none shows one: screenshots are taken until one does (a
+// watchdog of a minute) when a caret is `expected`, else `looks` of them over
+// more than a blink. The last screenshot stays in `last`.
+int caretInScreenshots(wxWindow* window, const std::string& name, bool expected, int looks,
+                       const std::function<int(const wxImage&)>& column, wxImage& last);
 
 // Runs `xdotool <arguments>` and waits for it; true when it exited with 0.
 bool xdotool(const std::string& arguments);

@@ -4,7 +4,6 @@
 // widget library's field shows none while it is not editable.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -153,18 +152,9 @@ protected:
     int findCaret(wxTextCtrl* field, const std::string& name, bool expected, wxImage& image)
     {
         const wxRect r = fieldRect(field);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        for (int attempt = 0; expected ? std::chrono::steady_clock::now() < end : attempt < 4; ++attempt) {
-            const std::string path = inkwave_test::screenshot(m_holder, name);
-            if (path.empty() || !image.LoadFile(path, wxBITMAP_TYPE_PNG)) {
-                ADD_FAILURE() << "no screenshot " << name;
-                return -1;
-            }
-            const int caret = lightColumn(image, wxRect(r.x, r.y + 2, r.width, r.height - 4));
-            if (caret >= 0) return caret;
-            inkwave_test::pumpFor(150);  // the next phase of a blink
-        }
-        return -1;
+        return inkwave_test::caretInScreenshots(m_holder, name, expected, 4, [&](const wxImage& shot) {
+            return lightColumn(shot, wxRect(r.x, r.y + 2, r.width, r.height - 4));
+        }, image);
     }
 
     wxPanel* m_holder = nullptr;
