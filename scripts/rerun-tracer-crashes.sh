@@ -6,9 +6,10 @@
 #     as the leak check starts);
 #   - a leak report that names no owner: every stack ends in glib's allocator
 #     (the toolkit's libraries have no frame pointers, so the fast unwinder
-#     stops there). Those run again with whole stacks, so that a leak that
-#     comes back names its owner: the suppressions then apply by library,
-#     and a leak of ours fails the run.
+#     stops there). The one seen is GTK's file chooser's (see lsan.supp),
+#     which a busy machine makes now and then. Those run again as they are:
+#     whole stacks would name any owner, but the slow unwinder can deadlock
+#     in libgcc's frame tables once Mesa's JIT has registered its code.
 # Any other failure, or a failure again, fails the run.
 #   scripts/rerun-tracer-crashes.sh <build dir>   (under xvfb-run, with the
 #   sanitizer environment already sourced)
@@ -46,6 +47,5 @@ fi
 
 echo "== the leak checker's tracer crashed at exit, or reported a leak no frame attributes, in:"
 cat <<<"$verdicts"
-echo "== running these once more, with whole stacks for any leak"
-ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0" \
-    ctest --test-dir "$build" --rerun-failed --output-on-failure
+echo "== running these once more"
+ctest --test-dir "$build" --rerun-failed --output-on-failure

@@ -35,17 +35,6 @@
 #define INKWAVE_BINARY_DIR "."
 #endif
 
-// Read by the sanitizer runtime in the sanitizer build (unused otherwise): a
-// leak report of a window program names the library the block comes from.
-// GTK and glib are built without frame pointers, so the fast unwinder stops
-// at g_malloc; eight frames unwound the slow way reach past glib into its
-// caller at little cost, where whole stacks made the file-chooser tests take
-// minutes. ASAN_OPTIONS still overrides these.
-extern "C" const char* __asan_default_options()
-{
-    return "fast_unwind_on_malloc=0:malloc_context_size=8";
-}
-
 namespace inkwave_test {
 
 namespace {
