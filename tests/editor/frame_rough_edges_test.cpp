@@ -309,7 +309,7 @@ TEST_F(FrameRoughEdgesTest, NothingSelectedLeavesNoStalePaintOverTheList)
     // A window never given a layer, enlarged.
     show();
     ASSERT_TRUE(it::resizeTo(m_frame, wxSize(1200, 1000)));
-    it::pumpFor(300);  // a settle before the screenshot
+    ASSERT_TRUE(it::laidOut(m_frame));
     expectListAndHeaderClean(m_frame, "editor_enlarged_never_selected");
 
     // The layer with the most parameters leaves the largest panel behind.
@@ -337,7 +337,7 @@ TEST_F(FrameRoughEdgesTest, NothingSelectedLeavesNoStalePaintOverTheList)
     it::focusTopLevel(m_frame);
     ASSERT_TRUE(it::clickTool(m_frame->m_toolBar, ID_NEW_PROJECT));
     ASSERT_TRUE(it::pumpUntil([&] { return m_frame->selectedIds().empty() && m_stack->m_layers.empty(); }));
-    it::pumpFor(400);  // a settle before the screenshot
+    ASSERT_TRUE(it::laidOut(m_frame));
     expectListAndHeaderClean(m_frame, "editor_enlarged_nothing_selected");
 
     // A layer selected again gets its whole panel back.
@@ -390,7 +390,7 @@ TEST_F(FrameRoughEdgesTest, EveryTabStopFromTheListToTheNameFieldShowsTheFocus)
     const SetWindowFocus setFocus = reinterpret_cast<SetWindowFocus>(dlsym(RTLD_DEFAULT, "gtk_window_set_focus"));
     ASSERT_TRUE(setFocus);
     setFocus(m_frame->GetHandle(), nullptr);
-    it::pumpFor(300);  // a settle before the screenshot
+    ASSERT_TRUE(it::pumpUntil([&] { return !wxWindow::FindFocus(); }));
     const std::string unfocused = it::screenshot(m_frame, "editor_focus_none");
     ASSERT_FALSE(unfocused.empty());
 

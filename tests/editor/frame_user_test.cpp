@@ -178,7 +178,6 @@ private:
         m_pid = -1;
         // The frames it made go with it; the windows are the program's again.
         it::pumpUntil([] { return !it::windowManagerRunning(); });
-        it::pumpFor(200);  // a settle: no check follows
     }
 
     pid_t m_pid = -1;
@@ -326,6 +325,7 @@ void FrameUserTest::clickedRowKeepsItsPlaceAndTakesTheKeys(const std::string& na
     ASSERT_NE(clicked, 0);
     ASSERT_TRUE(clickRow(clicked));
     it::pumpUntil([&] { return wxWindow::FindFocus() == eye(clicked); }, kPatience);
+    it::pumpUntil([&] { return m_frame->selectedIds() == std::set<int>{clicked}; });
     it::pumpFor(300);  // a pause before the check that the list did not jump
     EXPECT_EQ(viewStart(), scrolled) << "the list jumped";
     EXPECT_TRUE(rowInSight(clicked));

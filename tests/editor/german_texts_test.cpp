@@ -200,9 +200,8 @@ TEST_F(GermanTexts, TheColourDialogIsTitledInGerman)
             return 0ul;
         },
         [&](unsigned long id) {
-            it::pumpFor(300);  // a settle before the screenshot
-            shot = it::screenshotOfXWindow(id, "german_colour_dialog");
             it::focusXWindow(id);
+            shot = it::screenshotOfXWindow(id, "german_colour_dialog");
             it::pressKeys("Escape");
         });
     it::focusTopLevel(m_frame);

@@ -138,9 +138,6 @@ void waitForPicture()
                       << (processor && processor->isDirty());
         return;
     }
-    // A settle for the redraw that shows the picture; the callers' checks
-    // redraw themselves.
-    pumpFor(0.1);
 }
 
 void command(int id)

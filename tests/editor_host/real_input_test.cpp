@@ -187,7 +187,6 @@ TEST(EditorRealInput, NamesTypedWithoutExtensionAreSavedInTheChosenFormat)
             it::focusXWindow(id);
             it::typeText(name);
             it::pumpUntil([&] { return it::nativeFocusedText("Select a file") == name; });
-            it::pumpFor(300);  // a settle before the screenshot
             EXPECT_FALSE(it::screenshotOfXWindow(id, shot).empty());
             EXPECT_TRUE(it::pressReturnUntilClosed("Select a file"));
         });
