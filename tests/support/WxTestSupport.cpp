@@ -19,6 +19,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <wx/app.h>
@@ -313,7 +314,11 @@ bool isMapped(wxWindow* window)
     return true;
 }
 
-unsigned long nativeDialog(const std::string& title)
+namespace {
+
+// GTK's top-level windows with this title that are on the screen (a dialog
+// closed before may linger), each with its X window.
+std::vector<std::pair<void*, unsigned long>> shownToplevels(const std::string& title)
 {
     typedef GList* (*ListToplevels)();
     typedef const char* (*GetTitle)(void*);
@@ -323,19 +328,28 @@ unsigned long nativeDialog(const std::string& title)
     static const GetTitle getTitle = gdkFunction<GetTitle>("gtk_window_get_title");
     static const GetWindow getWindow = gdkFunction<GetWindow>("gtk_widget_get_window");
     static const GetXid getXid = gdkFunction<GetXid>("gdk_x11_window_get_xid");
-    if (!g_running || !listToplevels || !getTitle || !getWindow || !getXid) return 0;
-    unsigned long found = 0;
+    std::vector<std::pair<void*, unsigned long>> shown;
+    if (!g_running || !listToplevels || !getTitle || !getWindow || !getXid) return shown;
     GList* toplevels = listToplevels();
-    for (GList* item = toplevels; item && !found; item = item->next) {
+    for (GList* item = toplevels; item; item = item->next) {
         const char* text = getTitle(item->data);
         if (!text || title != text) continue;
         void* gdkWindow = getWindow(item->data);
         const unsigned long id = gdkWindow ? getXid(gdkWindow) : 0;
-        if (xViewable(id)) found = id;
+        if (xViewable(id)) shown.emplace_back(item->data, id);
     }
     g_list_free(toplevels);
-    if (found) pumpEvents();
-    return found;
+    return shown;
+}
+
+}  // namespace
+
+unsigned long nativeDialog(const std::string& title)
+{
+    const std::vector<std::pair<void*, unsigned long>> shown = shownToplevels(title);
+    if (shown.empty()) return 0;
+    pumpEvents();
+    return shown.front().second;
 }
 
 bool pressReturnUntilClosed(const std::string& title, int milliseconds)
@@ -364,42 +378,23 @@ std::string shownButtonLabel(wxWindow* button)
 
 std::string nativeFocusedText(const std::string& title)
 {
-    typedef GList* (*ListToplevels)();
-    typedef const char* (*GetTitle)(void*);
     typedef void* (*GetFocus)(void*);
     typedef unsigned long (*GetType)();
     typedef int (*IsA)(void*, unsigned long);
     typedef const char* (*GetText)(void*);
-    typedef void* (*GetWindow)(void*);
-    typedef unsigned long (*GetXid)(void*);
-    static const ListToplevels listToplevels = gdkFunction<ListToplevels>("gtk_window_list_toplevels");
-    static const GetTitle getTitle = gdkFunction<GetTitle>("gtk_window_get_title");
-    static const GetWindow getWindow = gdkFunction<GetWindow>("gtk_widget_get_window");
-    static const GetXid getXid = gdkFunction<GetXid>("gdk_x11_window_get_xid");
     static const GetFocus getFocus = gdkFunction<GetFocus>("gtk_window_get_focus");
     static const GetType entryType = gdkFunction<GetType>("gtk_entry_get_type");
     static const IsA isA = gdkFunction<IsA>("g_type_check_instance_is_a");
     static const GetText getText = gdkFunction<GetText>("gtk_entry_get_text");
-    if (!g_running || !listToplevels || !getTitle || !getWindow || !getXid || !getFocus || !entryType || !isA ||
-        !getText)
-        return std::string();
-    std::string text;
-    GList* toplevels = listToplevels();
-    for (GList* item = toplevels; item; item = item->next) {
-        const char* name = getTitle(item->data);
-        if (!name || title != name) continue;
-        // Only the one on the screen: a dialog closed before may linger.
-        void* gdkWindow = getWindow(item->data);
-        if (!gdkWindow || !xViewable(getXid(gdkWindow))) continue;
-        void* focus = getFocus(item->data);
+    if (!getFocus || !entryType || !isA || !getText) return std::string();
+    for (const auto& window : shownToplevels(title)) {
+        void* focus = getFocus(window.first);
         if (focus && isA(focus, entryType())) {
             const char* entered = getText(focus);
-            text = entered ? entered : "";
-            break;
+            return entered ? entered : "";
         }
     }
-    g_list_free(toplevels);
-    return text;
+    return std::string();
 }
 
 bool focusXWindow(unsigned long id)
