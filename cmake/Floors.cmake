@@ -36,7 +36,7 @@ function(inkwave_floor_of out relative)
   set(${out} ${index} PARENT_SCOPE)
 endfunction()
 
-# The line number of the first line of file that is text.
+# The number of the first line of file that reads text.
 function(inkwave_line_of out file text)
   file(READ ${file} content)
   string(FIND "${content}" "${text}" position)
