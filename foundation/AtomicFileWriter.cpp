@@ -139,19 +139,43 @@ int makeStaging(fs::path& folder)
 // a host that hangs with it.
 constexpr std::chrono::seconds kLockWait{5};
 
-// Two writes in place of one file take turns; flock is the lock that our
-// saves and the flock(1) tool take. It is asked for again and again: only
-// a signal ends a blocking wait, and a library in a host has none to send.
-// False when another writer held it all the while.
+// Takes, without waiting, both kinds of lock another writer may hold on the
+// whole file: flock, which our saves and the flock(1) tool take, and a
+// record lock (fcntl, lockf), which most programs take on a file they have
+// open. The record lock is one of the open file description, not of the
+// process: a process's own lock would merge with any the host holds on the
+// file, and closing the target would drop the host's.
+// False when another holds either; then neither is kept, so that a program
+// that takes the two the other way round never waits on this one. A lock
+// that the file system does not keep counts as taken: nobody else holds it
+// there either.
+bool tryLockWhole(int fd)
+{
+    int flocked;
+    while ((flocked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (flocked != 0 && errno == EWOULDBLOCK) return false;
+#ifdef F_OFD_SETLK
+    struct flock whole{};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;  // from the start to any end the file gets
+    if (::fcntl(fd, F_OFD_SETLK, &whole) != 0 && (errno == EAGAIN || errno == EACCES)) {
+        if (flocked == 0) (void)::flock(fd, LOCK_UN);
+        return false;
+    }
+#endif
+    return true;
+}
+// Two writes in place of one file take turns. The locks are asked for again
+// and again: only a signal ends a blocking wait, and a library in a host has
+// none to send. False when another writer held one all the while.
 bool lockWhole(int fd)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + kLockWait;
     std::chrono::milliseconds pause(1);
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK) return true;  // no locks here: nobody else takes one either
+        if (tryLockWhole(fd)) return true;
         const Clock::time_point now = Clock::now();
         if (now >= deadline) return false;
         std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));

@@ -28,8 +28,8 @@ namespace nk {
 // the system's temporary folder, then copied over the old one under an
 // exclusive lock, so that two such saves never mix. Only a kill or a full
 // disk during that copy can lose the old file. A save waits a few seconds at
-// most for a lock that another writer holds, then is refused and leaves the
-// file to it.
+// most for a lock that another writer holds (flock or a record lock of
+// fcntl or lockf), then is refused and leaves the file to it.
 //
 // Each save removes the temporaries of its target that earlier saves left
 // when they were killed: while a writer lives it holds a lock on its own.

@@ -1,14 +1,16 @@
 // Saves written in place (no temporary beside the target, or a rename the
 // folder refuses): the old file stays whole until the new content is, two
-// such saves never mix, a file another program holds is refused after a
-// short wait, and a temporary folder that cannot take the content is named;
-// and temporaries of long names stay their target's.
+// such saves never mix, a file another program holds (flock or a record
+// lock) is refused after a short wait and kept, and a temporary folder that
+// cannot take the content is named; temporaries of long names stay their
+// target's; and the tests' lock holder ends with a test that hangs.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include <dirent.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +33,7 @@
 namespace fs = std::filesystem;
 using nk::AtomicFileWriter;
 using nk::writeFileAtomically;
+using LockKind = test_support::FileLockHolder::Kind;
 
 namespace {
 
@@ -164,44 +168,71 @@ long long sizeOpenIn(pid_t pid, const fs::path& folder)
     return size;
 }
 
+// Whether process `pid` is asleep in a pause (not blocked in any other
+// call): in a save, only between two asks for a lock that another holds.
+bool asleepInAPause(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long call = -1;
+    if (!(in >> call)) return false;  // "running", or gone
+#ifdef SYS_nanosleep
+    if (call == SYS_nanosleep) return true;
+#endif
+    return call == SYS_clock_nanosleep;
+}
+
+const struct
+{
+    const char* name;
+    LockKind kind;
+} kLockKinds[] = {
+    {"flock", LockKind::Flock},
+    {"a record lock (lockf)", LockKind::Record},
+};
+
 }  // namespace
 
 TEST_F(InPlaceSaveTest, AnInPlaceSaveWaitsForOneThatIsWriting)
 {
     const fs::path file = inPlaceTarget();
-    put(file, kOld);
     // The child stages its content in the test's folder: once that holds it
     // whole, the child is at its commit, asking for the lock.
     const fs::path staging = stagingFolder();
     EnvironmentValue tmp("TMPDIR", staging.c_str());
-    // The test holds the lock an in-place save takes while it writes.
-    const int held = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    for (const auto& lock : kLockKinds) {
+        SCOPED_TRACE(lock.name);
+        put(file, kOld);
+        // The test holds a lock of the kind while another program would write:
+        // the save in a child process is not its holder.
+        const int held = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(lock.kind == LockKind::Flock ? ::flock(held, LOCK_EX) : ::lockf(held, F_LOCK, 0), 0);
 
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(held);  // the lock is the test's alone
-        ::alarm(60);
-        std::string error;
-        _exit(writeFileAtomically(file, bytes("new"), error) ? 0 : 1);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(held);  // the lock is the test's alone
+            ::alarm(60);
+            std::string error;
+            _exit(writeFileAtomically(file, bytes("new"), error) ? 0 : 1);
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        bool exited = false;
+        {
+            test_support::Watchdog watchdog("an in-place save never waited for the lock");
+            while (!(exited = ::waitpid(child, &status, WNOHANG) == child) &&
+                   !(sizeOpenIn(child, staging) == 3 && asleepInAPause(child)))
+                ::usleep(1000);
+        }
+        ASSERT_FALSE(exited) << "the save ended while another held the file";
+        // Nothing reached the file while the save waited (reading it here
+        // lets go of the test's record lock, as any close of the file does).
+        EXPECT_EQ(content(file), kOld) << "the save wrote while another held the file";
+        ::close(held);
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save did not take its turn";
+        EXPECT_EQ(content(file), "new");
     }
-    ASSERT_GT(child, 0);
-    int status = 0;
-    bool exited = false;
-    {
-        test_support::Watchdog watchdog("an in-place save never staged its content");
-        while (!(exited = ::waitpid(child, &status, WNOHANG) == child) && sizeOpenIn(child, staging) != 3)
-            ::usleep(1000);
-    }
-    ASSERT_FALSE(exited) << "the save ended while another held the file";
-    // Nothing reaches the file while the test holds it.
-    ::usleep(200 * 1000);
-    EXPECT_EQ(content(file), kOld) << "the save wrote while another held the file";
-    ::close(held);
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save did not take its turn";
-    EXPECT_EQ(content(file), "new");
 }
 
 TEST_F(InPlaceSaveTest, AFileAnotherProgramHoldsIsRefusedWhileItHoldsIt)
@@ -217,23 +248,24 @@ TEST_F(InPlaceSaveTest, AFileAnotherProgramHoldsIsRefusedWhileItHoldsIt)
         {"staged in the temporary folder", staging},
         {"written straight in place", m_dir / "missing"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EnvironmentValue tmp("TMPDIR", c.temporaryFolder.c_str());
-        put(file, kOld);
-        test_support::FileLockHolder holder(file);
-        ASSERT_TRUE(holder.waitUntilHeld());
-        std::string error;
-        {
-            test_support::Watchdog watchdog("a save of a file another program holds");
-            EXPECT_FALSE(writeFileAtomically(file, bytes("new"), error));
+    for (const Case& c : cases)
+        for (const auto& lock : kLockKinds) {
+            SCOPED_TRACE(std::string(c.name) + ", held with " + lock.name);
+            EnvironmentValue tmp("TMPDIR", c.temporaryFolder.c_str());
+            put(file, kOld);
+            test_support::FileLockHolder holder(file, lock.kind);
+            ASSERT_TRUE(holder.waitUntilHeld());
+            std::string error;
+            {
+                test_support::Watchdog watchdog("a save of a file another program holds");
+                EXPECT_FALSE(writeFileAtomically(file, bytes("new"), error));
+            }
+            EXPECT_EQ(error, busy);
+            EXPECT_TRUE(holder.stillHolding()) << "the save waited until the lock was let go";
+            EXPECT_EQ(content(file), kOld);
+            EXPECT_EQ(names(file.parent_path()), std::vector<std::string>{"x.ikw"});
+            EXPECT_TRUE(names(staging).empty());
         }
-        EXPECT_EQ(error, busy);
-        EXPECT_TRUE(holder.stillHolding()) << "the save waited until the lock was let go";
-        EXPECT_EQ(content(file), kOld);
-        EXPECT_EQ(names(file.parent_path()), std::vector<std::string>{"x.ikw"});
-        EXPECT_TRUE(names(staging).empty());
-    }
 
     // One of our own saves that writes the file straight in place holds it
     // until its commit: another save is refused meanwhile, the first one ends well.
@@ -247,6 +279,71 @@ TEST_F(InPlaceSaveTest, AFileAnotherProgramHoldsIsRefusedWhileItHoldsIt)
     EXPECT_EQ(content(file).substr(5), kOld.substr(5)) << "nothing of the second save";
     ASSERT_TRUE(first.commit()) << first.error();
     EXPECT_EQ(content(file), "first");
+}
+
+TEST_F(InPlaceSaveTest, ASaveRefusedOnALockKeepsTheFileItCreated)
+{
+    // A new file staged elsewhere is made at the save's start; another
+    // program takes it and writes it before the save's commit.
+    const fs::path staging = stagingFolder();
+    EnvironmentValue tmp("TMPDIR", staging.c_str());
+    const fs::path file = inPlaceTarget("new.ikw");
+    AtomicFileWriter save(file);
+    ASSERT_TRUE(save.write("ours", 4)) << save.error();
+    ASSERT_TRUE(fs::exists(file));
+    test_support::FileLockHolder holder(file, LockKind::Record);
+    ASSERT_TRUE(holder.waitUntilHeld());
+    put(file, "theirs");
+    {
+        test_support::Watchdog watchdog("a save of a new file another program took");
+        EXPECT_FALSE(save.commit());
+    }
+    EXPECT_EQ(save.error(), file.string() + " is being written by another program");
+    EXPECT_TRUE(holder.stillHolding());
+    EXPECT_EQ(content(file), "theirs") << "the file is the other program's now";
+    EXPECT_EQ(names(file.parent_path()), std::vector<std::string>{"new.ikw"});
+    EXPECT_TRUE(names(staging).empty());
+}
+
+TEST_F(InPlaceSaveTest, ALockHolderEndsWithATestThatItsWatchdogEnds)
+{
+    const fs::path file = m_dir / "held.ikw";
+    put(file, kOld);
+    for (const auto& lock : kLockKinds) {
+        SCOPED_TRACE(lock.name);
+        // A test that hangs with another program holding its file, in a
+        // child whose output the test reads.
+        int output[2];
+        ASSERT_EQ(::pipe(output), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(output[1], 1);
+            ::dup2(output[1], 2);
+            ::close(output[0]);
+            ::close(output[1]);
+            test_support::FileLockHolder holder(file, lock.kind);
+            if (!holder.waitUntilHeld()) _exit(1);
+            test_support::Watchdog watchdog("a step that hangs", std::chrono::milliseconds(1));
+            for (;;) ::pause();
+        }
+        ASSERT_GT(child, 0);
+        ::close(output[1]);
+        std::string said;
+        {
+            // The output ends once nothing holds it, and the lock once its holder is gone.
+            test_support::Watchdog watchdog("a lock holder outlived the test that its watchdog ended");
+            char buffer[256];
+            for (long got; (got = ::read(output[0], buffer, sizeof buffer)) != 0;)
+                if (got > 0) said.append(buffer, std::size_t(got));
+                else if (errno != EINTR) break;
+            while (test_support::FileLockHolder::lockedByAnother(file, lock.kind)) ::usleep(1000);
+        }
+        ::close(output[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "ended by its watchdog";
+        EXPECT_EQ(said, "hung: a step that hangs\n");
+    }
 }
 
 TEST_F(InPlaceSaveTest, AFolderThatRefusesNewNamesOnAFileAnotherProgramHoldsGivesTheReason)

@@ -20,7 +20,7 @@ class Watchdog
 public:
     // The message goes to the standard error of now: a test may capture
     // the one it has while the step runs.
-    explicit Watchdog(std::string what, std::chrono::seconds limit = std::chrono::seconds(60))
+    explicit Watchdog(std::string what, std::chrono::milliseconds limit = std::chrono::seconds(60))
         : m_what("hung: " + what + "\n"), m_errors(::dup(2)), m_thread([this, limit] {
               std::unique_lock<std::mutex> lock(m_mutex);
               if (!m_done.wait_for(lock, limit, [this] { return m_released; })) {
