@@ -137,7 +137,6 @@ struct OwnLayout {
     unsigned samples = 1;  // a pixel as stored (packed), extra ones included
     bool alpha = false;    // the first extra sample is alpha...
     bool associated = false;  // ...premultiplied
-    std::uint64_t max = 255;
     double white[3] = {};  // CIELab: the reference white's X, Y (1) and Z
     unsigned char encode[kEncodeSteps + 1] = {};  // CIELab: sRGB of linear values
 };
@@ -152,32 +151,28 @@ const OwnLayout& layoutOf(TIFFRGBAImage* image) { return *reinterpret_cast<OwnIm
 
 // Sample `index` of a row: 12-bit ones two in three bytes, high bits first;
 // libtiff has put 16- and 32-bit ones in the machine's order.
-std::uint32_t sampleAt(const unsigned char* row, size_t index, unsigned bits)
+template <unsigned Bits>
+std::uint32_t sampleAt(const unsigned char* row, size_t index)
 {
-    switch (bits) {
-    case 8: return row[index];
-    case 16: {
+    if (Bits == 8) return row[index];
+    if (Bits == 16) {
         std::uint16_t v;
         std::memcpy(&v, row + index * 2, 2);
         return v;
     }
-    case 32: {
+    if (Bits == 32) {
         std::uint32_t v;
         std::memcpy(&v, row + index * 4, 4);
         return v;
     }
-    default: {
-        const size_t bit = index * 12;
-        const unsigned char* at = row + bit / 8;
-        return bit % 8 ? (at[0] & 15u) << 8 | at[1] : std::uint32_t(at[0]) << 4 | at[1] >> 4;
-    }
-    }
+    const size_t bit = index * 12;
+    const unsigned char* at = row + bit / 8;
+    return bit % 8 ? (at[0] & 15u) << 8 | at[1] : std::uint32_t(at[0]) << 4 | at[1] >> 4;
 }
 
 // v of `whole` as a byte, rounded, at most 255.
 unsigned toByte(std::uint64_t v, std::uint64_t whole)
 {
-    if (whole == 255) return static_cast<unsigned>(std::min<std::uint64_t>(v, 255));  // 8 bits, most pictures
     return static_cast<unsigned>(std::min<std::uint64_t>(255, (v * 255 + whole / 2) / whole));
 }
 
@@ -204,18 +199,21 @@ void labToRgb(const OwnLayout& l, double lightness, double a, double b, unsigned
 
 // One pixel of the layout's samples (colours, then alpha) as libtiff's
 // raster holds it: R in the low byte, straight alpha in the high one.
+template <unsigned Bits>
 std::uint32_t ownPixel(const OwnLayout& l, const std::uint32_t* s)
 {
-    const std::uint64_t alpha = l.alpha ? s[l.colours] : l.max;
+    constexpr std::uint64_t kMax = (std::uint64_t(1) << Bits) - 1;
+    const std::uint64_t alpha = l.alpha ? s[l.colours] : kMax;
     if (l.associated && alpha == 0) return 0;  // clear, of no colour
+    auto straightByte = [](std::uint64_t v) { return static_cast<unsigned>((v * 255 + kMax / 2) / kMax); };
     // A colour sample as a byte and as a fraction, straight.
-    auto byteOf = [&](std::uint64_t v) { return l.associated ? toByte(v, alpha) : toByte(v, l.max); };
-    auto fraction = [&](double v) { return v / static_cast<double>(l.associated ? alpha : l.max); };
+    auto byteOf = [&](std::uint64_t v) { return l.associated ? toByte(v, alpha) : straightByte(v); };
+    auto fraction = [&](double v) { return v / static_cast<double>(l.associated ? alpha : kMax); };
     unsigned rgb[3] = {};
     switch (l.colour) {
     case Colour::grey:
     case Colour::whiteIsZero:
-        rgb[0] = rgb[1] = rgb[2] = byteOf(l.colour == Colour::grey ? s[0] : l.max - s[0]);
+        rgb[0] = rgb[1] = rgb[2] = byteOf(l.colour == Colour::grey ? s[0] : kMax - s[0]);
         break;
     case Colour::rgb:
         for (int c = 0; c < 3; ++c) rgb[c] = byteOf(s[c]);
@@ -233,12 +231,52 @@ std::uint32_t ownPixel(const OwnLayout& l, const std::uint32_t* s)
         auto signedOf = [&](std::uint32_t v) {
             return l.bits == 8 ? double(static_cast<std::int8_t>(v)) : double(static_cast<std::int16_t>(v));
         };
-        const double scale = l.associated ? static_cast<double>(l.max) / alpha : 1;
+        const double scale = l.associated ? static_cast<double>(kMax) / alpha : 1;
         labToRgb(l, fraction(s[0]) * 100, signedOf(s[1]) / unit * scale, signedOf(s[2]) / unit * scale, rgb);
         break;
     }
     }
-    return rgb[0] | rgb[1] << 8 | rgb[2] << 16 | static_cast<std::uint32_t>(toByte(alpha, l.max)) << 24;
+    return rgb[0] | rgb[1] << 8 | rgb[2] << 16 | static_cast<std::uint32_t>(straightByte(alpha)) << 24;
+}
+
+// Rows of samples of `Bits`, `rowBytes` apart, each sample of a pixel
+// `step` from the last (packed) or in a plane of its own (planar: `planes`).
+template <unsigned Bits>
+void putRows(const OwnLayout& l, std::uint32_t* to, std::uint32_t width, std::uint32_t height, std::int32_t toSkew,
+             size_t rowBytes, unsigned char* const* planes, unsigned step)
+{
+    const unsigned used = l.colours + (l.alpha ? 1 : 0);
+    auto at = [&](size_t row, size_t x, unsigned i) {
+        return step ? sampleAt<Bits>(planes[0] + row * rowBytes, x * step + i)
+                    : sampleAt<Bits>(planes[i] + row * rowBytes, x);
+    };
+    if (l.colours == 1 && !l.associated) {
+        // Straight grey, the most met of these, on a short way.
+        constexpr std::uint32_t kMax = (std::uint64_t(1) << Bits) - 1;
+        const std::uint32_t invert = l.colour == Colour::whiteIsZero ? kMax : 0;
+        auto byteOf = [](std::uint64_t v) { return static_cast<std::uint32_t>((v * 255 + kMax / 2) / kMax); };
+        for (size_t row = 0; row < height; ++row, to += toSkew)
+            for (size_t x = 0; x < width; ++x)
+                *to++ = byteOf(at(row, x, 0) ^ invert) * 0x010101u | byteOf(l.alpha ? at(row, x, 1) : kMax) << 24;
+        return;
+    }
+    std::uint32_t s[5];
+    for (size_t row = 0; row < height; ++row, to += toSkew)
+        for (size_t x = 0; x < width; ++x) {
+            for (unsigned i = 0; i < used; ++i) s[i] = at(row, x, i);
+            *to++ = ownPixel<Bits>(l, s);
+        }
+}
+
+void putOwn(const OwnLayout& l, std::uint32_t* to, std::uint32_t width, std::uint32_t height, std::int32_t toSkew,
+            size_t rowBytes, unsigned char* const* planes, unsigned step)
+{
+    switch (l.bits) {
+    case 8: return putRows<8>(l, to, width, height, toSkew, rowBytes, planes, step);
+    case 12: return putRows<12>(l, to, width, height, toSkew, rowBytes, planes, step);
+    case 16: return putRows<16>(l, to, width, height, toSkew, rowBytes, planes, step);
+    default: return putRows<32>(l, to, width, height, toSkew, rowBytes, planes, step);
+    }
 }
 
 // Rows of packed samples: `fromSkew` pixels of a tile's row lie past the
@@ -247,14 +285,8 @@ extern "C" void putOwnContig(TIFFRGBAImage* image, std::uint32_t* to, std::uint3
                              std::uint32_t height, std::int32_t fromSkew, std::int32_t toSkew, unsigned char* from)
 {
     const OwnLayout& l = layoutOf(image);
-    const size_t rowBytes = (static_cast<size_t>(width + fromSkew) * l.samples * l.bits + 7) / 8;
-    const unsigned used = l.colours + (l.alpha ? 1 : 0);
-    std::uint32_t s[5];
-    for (; height > 0; --height, from += rowBytes, to += toSkew)
-        for (std::uint32_t x = 0; x < width; ++x) {
-            for (unsigned i = 0; i < used; ++i) s[i] = sampleAt(from, size_t(x) * l.samples + i, l.bits);
-            *to++ = ownPixel(l, s);
-        }
+    putOwn(l, to, width, height, toSkew, (static_cast<size_t>(width + fromSkew) * l.samples * l.bits + 7) / 8, &from,
+           l.samples);
 }
 
 // Planes: libtiff hands grey in all three of the first and the alpha (or
@@ -264,16 +296,9 @@ extern "C" void putOwnSeparate(TIFFRGBAImage* image, std::uint32_t* to, std::uin
                                unsigned char* r, unsigned char* g, unsigned char* b, unsigned char* a)
 {
     const OwnLayout& l = layoutOf(image);
-    const size_t rowBytes = (static_cast<size_t>(width + fromSkew) * l.bits + 7) / 8;
     unsigned char* planes[4] = {r, g, b, a};
     if (l.colours == 1) planes[1] = a;
-    const unsigned used = l.colours + (l.alpha ? 1 : 0);
-    std::uint32_t s[4];
-    for (size_t row = 0; height > 0; --height, ++row, to += toSkew)
-        for (std::uint32_t x = 0; x < width; ++x) {
-            for (unsigned i = 0; i < used; ++i) s[i] = sampleAt(planes[i] + row * rowBytes, x, l.bits);
-            *to++ = ownPixel(l, s);
-        }
+    putOwn(l, to, width, height, toSkew, (static_cast<size_t>(width + fromSkew) * l.bits + 7) / 8, planes, 0);
 }
 
 // The layout of the open picture, when it is one read here.
@@ -326,7 +351,6 @@ bool ownLayout(TIFF* tif, std::uint16_t photometric, std::uint16_t bits, std::ui
     if (samples < l.colours) return false;
     l.bits = bits;
     l.samples = samples;
-    l.max = (std::uint64_t(1) << bits) - 1;
     l.alpha = samples > l.colours && (associated || firstExtra == EXTRASAMPLE_UNASSALPHA);
     l.associated = l.alpha && associated;
     return true;
