@@ -322,11 +322,21 @@ bool decodeBitmap(const ByteView& file, size_t headerAt, std::uint64_t pixelsAt,
     if (h.bits <= 8 && entries == 0) entries = 1u << h.bits;
     if (!pixelsAt) {
         pixelsAt = tableAt + entries * entryBytes;
-    } else if (h.bits <= 8) {
-        // A file's palette ends where its pixels start (some core-header
-        // files hold fewer than 2^bits entries) or with the file.
-        const std::uint64_t end = pixelsAt > tableAt ? std::min<std::uint64_t>(pixelsAt, file.size()) : file.size();
-        entries = std::min(entries, end > tableAt ? (end - tableAt) / entryBytes : 0);
+    } else {
+        // Pixels that would start inside the headers or the colour table
+        // they declare would show the picture shifted.
+        if (pixelsAt < tableAt) return refuse(reason, "pixel data offset inside the headers");
+        if (h.bits <= 8) {
+            // A header that counts its colours (0: 2^bits) says where the
+            // table ends. A core header's does not (some such files hold
+            // fewer than 2^bits entries), nor a count past 2^bits: the table
+            // ends where the pixels start, or with the file.
+            const bool counted = h.size >= 36 && entries <= (1u << h.bits);
+            if (counted && pixelsAt < tableAt + entries * entryBytes)
+                return refuse(reason, "pixel data offset inside the colour table");
+            const std::uint64_t end = std::min<std::uint64_t>(pixelsAt, file.size());
+            entries = std::min(entries, end > tableAt ? (end - tableAt) / entryBytes : 0);
+        }
     }
     if (pixelsAt >= file.size()) return refuse(reason, "pixel data past the end of the file");
     unsigned char palette[256][3] = {};  // indexes past the palette are black
@@ -404,8 +414,9 @@ bool decodeBmp(const unsigned char* data, size_t size, DecodedPicture& out, std:
     std::uint32_t pixelsAt = 0;
     if (!file.has(0, kFileHeaderBytes)) return refuse(reason, "BMP file header cut short");
     file.le32(10, pixelsAt);
-    // An offset of 0 would point into the file header: then the pixels are
-    // taken to follow the palette, as in a bitmap without a file header.
+    // An offset of 0, which some writers leave, would point into the file
+    // header: then the pixels are taken to follow the palette, as in a
+    // bitmap without a file header.
     return decodeBitmap(file, kFileHeaderBytes, pixelsAt, false, out, reason);
 }
 

@@ -3,6 +3,7 @@
 // picture's pixels (its 32-bit raster is our RGBA picture), so a picture
 // takes its own size plus a strip or tile of libtiff's.
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
 #include <tiffio.h>
@@ -114,33 +116,277 @@ void unpremultiply(unsigned char* rgba, size_t pixels)
     }
 }
 
-// libtiff reads 16-bit grey by its high byte and drops its alpha, and its
-// grey readers with alpha skip too few bytes after the rows of a tile cut by
-// the picture's right edge: this takes the place of its readers of 8- and
-// 16-bit grey, packed. Samples rounded, alpha as they come (made straight
-// later where it is associated).
-extern "C" void putGrey(TIFFRGBAImage* image, std::uint32_t* to, std::uint32_t, std::uint32_t, std::uint32_t width,
-                        std::uint32_t height, std::int32_t fromSkew, std::int32_t toSkew, unsigned char* from)
+// Sample layouts libtiff's RGBA reading lacks or reads wrong are read here,
+// through its strip and tile reading, by put routines of our own: grey of 8
+// to 32 bits (it reads 16-bit grey by its high byte, drops grey alpha and
+// skips too few bytes after the rows of a tile cut by the picture's right
+// edge), RGB and CMYK of 12 and 32 bits and CMYK of 16, 16-bit colour with
+// associated alpha (made straight before the reduction to 8 bits, which
+// keeps the colour of nearly clear pixels), and CIELab with its own white
+// (libtiff takes D50 without adaptation), alpha too.
+enum class Colour { grey, whiteIsZero, rgb, cmyk, lab };
+
+// Where the sRGB encoding of a linear value is looked up: fine enough that
+// the steps stay well under a level even where the curve is steepest.
+constexpr int kEncodeSteps = 16384;
+
+struct OwnLayout {
+    Colour colour = Colour::grey;
+    unsigned colours = 1;  // colour samples a pixel, before the alpha
+    unsigned bits = 8;     // 8, 12, 16 or 32 a sample
+    unsigned samples = 1;  // a pixel as stored (packed), extra ones included
+    bool alpha = false;    // the first extra sample is alpha...
+    bool associated = false;  // ...premultiplied
+    double white[3] = {};  // CIELab: the reference white's X, Y (1) and Z
+    unsigned char encode[kEncodeSteps + 1] = {};  // CIELab: sRGB of linear values
+};
+
+// libtiff calls the put routines with its own image: ours holds it first.
+struct OwnImage {
+    TIFFRGBAImage image;
+    const OwnLayout* layout;
+};
+
+const OwnLayout& layoutOf(TIFFRGBAImage* image) { return *reinterpret_cast<OwnImage*>(image)->layout; }
+
+// Sample `index` of a row: 12-bit ones two in three bytes, high bits first;
+// libtiff has put 16- and 32-bit ones in the machine's order.
+template <unsigned Bits>
+std::uint32_t sampleAt(const unsigned char* row, size_t index)
 {
-    const size_t bytes = image->bitspersample / 8;
-    const size_t step = bytes * image->samplesperpixel;
-    const bool white = image->photometric == PHOTOMETRIC_MINISWHITE;
-    const bool alpha = image->alpha != 0 && image->samplesperpixel >= 2;
-    auto eightBits = [bytes](const unsigned char* at) -> std::uint32_t {
-        if (bytes == 1) return *at;
+    if (Bits == 8) return row[index];
+    if (Bits == 16) {
         std::uint16_t v;
-        std::memcpy(&v, at, 2);  // libtiff has put the samples in the machine's order
-        return (std::uint32_t(v) * 255 + 32767) / 65535;
+        std::memcpy(&v, row + index * 2, 2);
+        return v;
+    }
+    if (Bits == 32) {
+        std::uint32_t v;
+        std::memcpy(&v, row + index * 4, 4);
+        return v;
+    }
+    const size_t bit = index * 12;
+    const unsigned char* at = row + bit / 8;
+    return bit % 8 ? (at[0] & 15u) << 8 | at[1] : std::uint32_t(at[0]) << 4 | at[1] >> 4;
+}
+
+// v of `whole` as a byte, rounded, at most 255.
+unsigned toByte(std::uint64_t v, std::uint64_t whole)
+{
+    return static_cast<unsigned>(std::min<std::uint64_t>(255, (v * 255 + whole / 2) / whole));
+}
+
+unsigned toByte(double v) { return static_cast<unsigned>(std::lround(std::min(1.0, std::max(0.0, v)) * 255)); }
+
+// CIELab to sRGB: XYZ relative to the layout's white, the sRGB primaries'
+// matrix, the sRGB curve.
+void labToRgb(const OwnLayout& l, double lightness, double a, double b, unsigned* rgb)
+{
+    const double fy = (lightness + 16) / 116, f[3] = {fy + a / 500, fy, fy - b / 200};
+    double xyz[3];
+    for (int i = 0; i < 3; ++i) {
+        constexpr double kEdge = 6.0 / 29;
+        xyz[i] = l.white[i] * (f[i] > kEdge ? f[i] * f[i] * f[i] : 3 * kEdge * kEdge * (f[i] - 4.0 / 29));
+    }
+    static const double kToRgb[3][3] = {{3.2404542, -1.5371385, -0.4985314},
+                                        {-0.9692660, 1.8760108, 0.0415560},
+                                        {0.0556434, -0.2040259, 1.0572252}};
+    for (int c = 0; c < 3; ++c) {
+        const double linear = kToRgb[c][0] * xyz[0] + kToRgb[c][1] * xyz[1] + kToRgb[c][2] * xyz[2];
+        rgb[c] = l.encode[std::lround(std::min(1.0, std::max(0.0, linear)) * kEncodeSteps)];
+    }
+}
+
+// One pixel of the layout's samples (colours, then alpha) as libtiff's
+// raster holds it: R in the low byte, straight alpha in the high one.
+template <unsigned Bits>
+std::uint32_t ownPixel(const OwnLayout& l, const std::uint32_t* s)
+{
+    constexpr std::uint64_t kMax = (std::uint64_t(1) << Bits) - 1;
+    const std::uint64_t alpha = l.alpha ? s[l.colours] : kMax;
+    if (l.associated && alpha == 0) return 0;  // clear, of no colour
+    auto straightByte = [](std::uint64_t v) { return static_cast<unsigned>((v * 255 + kMax / 2) / kMax); };
+    // A colour sample as a byte and as a fraction, straight.
+    auto byteOf = [&](std::uint64_t v) { return l.associated ? toByte(v, alpha) : straightByte(v); };
+    auto fraction = [&](double v) { return v / static_cast<double>(l.associated ? alpha : kMax); };
+    unsigned rgb[3] = {};
+    switch (l.colour) {
+    case Colour::grey:
+    case Colour::whiteIsZero:
+        rgb[0] = rgb[1] = rgb[2] = byteOf(l.colour == Colour::grey ? s[0] : kMax - s[0]);
+        break;
+    case Colour::rgb:
+        for (int c = 0; c < 3; ++c) rgb[c] = byteOf(s[c]);
+        break;
+    case Colour::cmyk: {
+        // As libtiff reads 8-bit CMYK: no ink is white, the black over each.
+        const double black = std::min(1.0, fraction(s[3]));
+        for (int c = 0; c < 3; ++c) rgb[c] = toByte((1 - std::min(1.0, fraction(s[c]))) * (1 - black));
+        break;
+    }
+    case Colour::lab: {
+        // L from 0 to 100 over the samples' range; a and b signed, in units
+        // of 1 (8 bits) or 1/256 (16 bits).
+        const double unit = l.bits == 8 ? 1 : 256;
+        auto signedOf = [&](std::uint32_t v) {
+            return l.bits == 8 ? double(static_cast<std::int8_t>(v)) : double(static_cast<std::int16_t>(v));
+        };
+        const double scale = l.associated ? static_cast<double>(kMax) / alpha : 1;
+        labToRgb(l, fraction(s[0]) * 100, signedOf(s[1]) / unit * scale, signedOf(s[2]) / unit * scale, rgb);
+        break;
+    }
+    }
+    return rgb[0] | rgb[1] << 8 | rgb[2] << 16 | static_cast<std::uint32_t>(straightByte(alpha)) << 24;
+}
+
+// Rows of samples of `Bits`, `rowBytes` apart, each sample of a pixel
+// `step` from the last (packed) or in a plane of its own (planar: `planes`).
+template <unsigned Bits>
+void putRows(const OwnLayout& l, std::uint32_t* to, std::uint32_t width, std::uint32_t height, std::int32_t toSkew,
+             size_t rowBytes, unsigned char* const* planes, unsigned step)
+{
+    const unsigned used = l.colours + (l.alpha ? 1 : 0);
+    auto at = [&](size_t row, size_t x, unsigned i) {
+        return step ? sampleAt<Bits>(planes[0] + row * rowBytes, x * step + i)
+                    : sampleAt<Bits>(planes[i] + row * rowBytes, x);
     };
-    for (; height > 0; --height) {
-        for (std::uint32_t x = 0; x < width; ++x, from += step) {
-            std::uint32_t grey = eightBits(from);
-            if (white) grey = 255 - grey;
-            const std::uint32_t a = alpha ? eightBits(from + bytes) : 255;
-            *to++ = grey | grey << 8 | grey << 16 | a << 24;
+    if (l.colours == 1 && !l.associated) {
+        // Straight grey, the most met of these, on a short way.
+        constexpr std::uint32_t kMax = (std::uint64_t(1) << Bits) - 1;
+        const std::uint32_t invert = l.colour == Colour::whiteIsZero ? kMax : 0;
+        auto byteOf = [](std::uint64_t v) { return static_cast<std::uint32_t>((v * 255 + kMax / 2) / kMax); };
+        for (size_t row = 0; row < height; ++row, to += toSkew)
+            for (size_t x = 0; x < width; ++x)
+                *to++ = byteOf(at(row, x, 0) ^ invert) * 0x010101u | byteOf(l.alpha ? at(row, x, 1) : kMax) << 24;
+        return;
+    }
+    std::uint32_t s[5];
+    for (size_t row = 0; row < height; ++row, to += toSkew)
+        for (size_t x = 0; x < width; ++x) {
+            for (unsigned i = 0; i < used; ++i) s[i] = at(row, x, i);
+            *to++ = ownPixel<Bits>(l, s);
         }
-        to += toSkew;
-        from += static_cast<std::ptrdiff_t>(fromSkew) * static_cast<std::ptrdiff_t>(step);  // pixels to bytes
+}
+
+void putOwn(const OwnLayout& l, std::uint32_t* to, std::uint32_t width, std::uint32_t height, std::int32_t toSkew,
+            size_t rowBytes, unsigned char* const* planes, unsigned step)
+{
+    switch (l.bits) {
+    case 8: return putRows<8>(l, to, width, height, toSkew, rowBytes, planes, step);
+    case 12: return putRows<12>(l, to, width, height, toSkew, rowBytes, planes, step);
+    case 16: return putRows<16>(l, to, width, height, toSkew, rowBytes, planes, step);
+    default: return putRows<32>(l, to, width, height, toSkew, rowBytes, planes, step);
+    }
+}
+
+// Rows of packed samples: `fromSkew` pixels of a tile's row lie past the
+// picture's right edge; rows start on a byte.
+extern "C" void putOwnContig(TIFFRGBAImage* image, std::uint32_t* to, std::uint32_t, std::uint32_t, std::uint32_t width,
+                             std::uint32_t height, std::int32_t fromSkew, std::int32_t toSkew, unsigned char* from)
+{
+    const OwnLayout& l = layoutOf(image);
+    putOwn(l, to, width, height, toSkew, (static_cast<size_t>(width + fromSkew) * l.samples * l.bits + 7) / 8, &from,
+           l.samples);
+}
+
+// Planes: libtiff hands grey in all three of the first and the alpha (or
+// CMYK's black) in the fourth.
+extern "C" void putOwnSeparate(TIFFRGBAImage* image, std::uint32_t* to, std::uint32_t, std::uint32_t,
+                               std::uint32_t width, std::uint32_t height, std::int32_t fromSkew, std::int32_t toSkew,
+                               unsigned char* r, unsigned char* g, unsigned char* b, unsigned char* a)
+{
+    const OwnLayout& l = layoutOf(image);
+    unsigned char* planes[4] = {r, g, b, a};
+    if (l.colours == 1) planes[1] = a;
+    putOwn(l, to, width, height, toSkew, (static_cast<size_t>(width + fromSkew) * l.bits + 7) / 8, planes, 0);
+}
+
+// The layout of the open picture, when it is one read here.
+bool ownLayout(TIFF* tif, std::uint16_t photometric, std::uint16_t bits, std::uint16_t samples,
+               std::uint16_t firstExtra, OwnLayout& l)
+{
+    const bool anyBits = bits == 8 || bits == 12 || bits == 16 || bits == 32;
+    const bool associated = firstExtra == EXTRASAMPLE_ASSOCALPHA;
+    switch (photometric) {
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_MINISWHITE:
+        if (!anyBits) return false;
+        l.colour = photometric == PHOTOMETRIC_MINISBLACK ? Colour::grey : Colour::whiteIsZero;
+        l.colours = 1;
+        break;
+    case PHOTOMETRIC_RGB:
+        if (!anyBits || (bits == 8 || (bits == 16 && !associated))) return false;
+        l.colour = Colour::rgb;
+        l.colours = 3;
+        break;
+    case PHOTOMETRIC_SEPARATED:
+        if (!anyBits || bits == 8) return false;
+        l.colour = Colour::cmyk;
+        l.colours = 4;
+        break;
+    case PHOTOMETRIC_CIELAB: {
+        if (bits != 8 && bits != 16) return false;
+        l.colour = Colour::lab;
+        l.colours = 3;
+        // D65 unless the file names its white (as chromaticities x, y).
+        double x = 0.3127, y = 0.3290;
+        float* named = nullptr;
+        if (TIFFGetField(tif, TIFFTAG_WHITEPOINT, &named) && named && std::isfinite(named[0]) &&
+            std::isfinite(named[1]) && named[0] > 0 && named[1] > 0 && named[0] + named[1] < 1) {
+            x = named[0];
+            y = named[1];
+        }
+        l.white[0] = x / y;
+        l.white[1] = 1;
+        l.white[2] = (1 - x - y) / y;
+        for (int i = 0; i <= kEncodeSteps; ++i) {
+            const double v = double(i) / kEncodeSteps;
+            l.encode[i] = static_cast<unsigned char>(
+                toByte(v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055));
+        }
+        break;
+    }
+    default: return false;
+    }
+    if (samples < l.colours) return false;
+    l.bits = bits;
+    l.samples = samples;
+    l.alpha = samples > l.colours && (associated || firstExtra == EXTRASAMPLE_UNASSALPHA);
+    l.associated = l.alpha && associated;
+    return true;
+}
+
+// Whether libtiff's RGBA reading takes samples of that size in that colour
+// form (of the forms it reads at all).
+bool libtiffReads(std::uint16_t photometric, std::uint16_t bits)
+{
+    switch (photometric) {
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_MINISWHITE: return bits == 1 || bits == 2 || bits == 4;  // the others read here
+    case PHOTOMETRIC_PALETTE: return bits == 1 || bits == 2 || bits == 4 || bits == 8;
+    case PHOTOMETRIC_RGB: return bits == 8 || bits == 16;
+    case PHOTOMETRIC_SEPARATED:
+    case PHOTOMETRIC_YCBCR: return bits == 8;
+    case PHOTOMETRIC_CIELAB: return false;  // read here
+    default: return true;                   // libtiff says what it does not read
+    }
+}
+
+// A picture without the tag that libtiff cannot take for grey or RGB.
+constexpr std::uint16_t kNoPhotometric = 0xFFFF;
+
+std::string colourName(std::uint16_t photometric)
+{
+    switch (photometric) {
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_MINISWHITE: return "grey";
+    case PHOTOMETRIC_PALETTE: return "palette";
+    case PHOTOMETRIC_RGB: return "RGB";
+    case PHOTOMETRIC_SEPARATED: return "CMYK";
+    case PHOTOMETRIC_YCBCR: return "YCbCr";
+    case PHOTOMETRIC_CIELAB: return "CIELab";
+    case kNoPhotometric: return "picture";
+    default: return "colour form " + std::to_string(photometric);
     }
 }
 
@@ -307,11 +553,29 @@ bool decodeOpened(TIFF* tif, DecodedPicture& out, std::string& reason, TiffMessa
     // libtiff premultiplies unassociated (straight) alpha as it reads, and
     // leaves associated alpha premultiplied. Told that straight alpha is
     // associated, it copies the samples as they are, which are what the
-    // picture wants; associated alpha is made straight after reading.
-    std::uint16_t extras = 0;
+    // picture wants; associated alpha is made straight after reading (by the
+    // layouts read here, before the reduction to 8 bits).
+    std::uint16_t extras = 0, bits = 1, samples = 1, photometric = 0;
     std::uint16_t* kinds = nullptr;
     TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extras, &kinds);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    // Without the tag libtiff takes one colour for grey, three for RGB.
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
+        photometric = samples - extras == 1 ? PHOTOMETRIC_MINISBLACK
+                      : samples - extras == 3 ? PHOTOMETRIC_RGB
+                                              : kNoPhotometric;
     const std::uint16_t firstExtra = extras >= 1 && kinds ? kinds[0] : EXTRASAMPLE_UNSPECIFIED;
+    std::unique_ptr<OwnLayout> layout(new (std::nothrow) OwnLayout);
+    if (!layout) {
+        reason = "out of memory";
+        return false;
+    }
+    const bool own = ownLayout(tif, photometric, bits, samples, firstExtra, *layout);
+    if (!own && !libtiffReads(photometric, bits)) {
+        reason = "TIFF " + colourName(photometric) + " of " + std::to_string(bits) + "-bit samples is not read";
+        return false;
+    }
     if (firstExtra == EXTRASAMPLE_UNASSALPHA) {
         // A copy: libtiff frees its array before copying the one given.
         std::unique_ptr<std::uint16_t[]> marked(new (std::nothrow) std::uint16_t[extras]);
@@ -327,9 +591,22 @@ bool decodeOpened(TIFF* tif, DecodedPicture& out, std::string& reason, TiffMessa
         }
     }
 
-    TIFFRGBAImage image{};
+    // libtiff's RGBA reading is begun on a layout it takes, of as many
+    // samples (8 bits of them, CIELab as RGB) for the layouts read here: it
+    // reads the strips and tiles by the directory's true sizes, put back.
+    if (own) {
+        if (bits != 8) TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        if (photometric == PHOTOMETRIC_CIELAB) TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    }
+    OwnImage ownImage{{}, layout.get()};
+    TIFFRGBAImage& image = ownImage.image;
     char message[1024] = "";
-    if (!TIFFRGBAImageBegin(&image, tif, 1, message)) {
+    const bool begun = TIFFRGBAImageBegin(&image, tif, 1, message) != 0;
+    if (own) {
+        if (bits != 8) TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+        if (photometric == PHOTOMETRIC_CIELAB) TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_CIELAB);
+    }
+    if (!begun) {
         reason = message[0] ? message : "picture form not supported";
         return false;
     }
@@ -338,15 +615,30 @@ bool decodeOpened(TIFF* tif, DecodedPicture& out, std::string& reason, TiffMessa
     // libtiff flips the rows and columns of orientations 2 to 4 in place as
     // it reads; the transposed ones are read as stored and turned after.
     image.req_orientation = transposed ? image.orientation : ORIENTATION_TOPLEFT;
-    if (image.isContig && (image.bitspersample == 8 || image.bitspersample == 16) &&
-        (image.photometric == PHOTOMETRIC_MINISBLACK || image.photometric == PHOTOMETRIC_MINISWHITE))
-        image.put.contig = putGrey;
+    if (own) {
+        image.bitspersample = bits;
+        if (image.isContig) {
+            image.put.contig = putOwnContig;
+        } else {
+            image.put.separate = putOwnSeparate;
+            // The fourth plane (alpha, or CMYK's black) is read only when libtiff takes it for alpha.
+            if ((layout->alpha || layout->colour == Colour::cmyk) && !image.alpha) {
+                TIFFRGBAImageEnd(&image);
+                reason = "unexpected extra samples";
+                return false;
+            }
+        }
+    }
     // libtiff takes a fourth sample of an RGB picture for associated alpha
     // when the file calls it unspecified data, or does not say: the file's
-    // word is kept, and the picture is opaque.
-    const bool guessedAlpha = image.alpha != 0 && firstExtra == EXTRASAMPLE_UNSPECIFIED;
-    const bool premultiplied = image.alpha == EXTRASAMPLE_ASSOCALPHA && firstExtra == EXTRASAMPLE_ASSOCALPHA;
-    // Zeroed: whatever libtiff leaves unwritten is no leftover memory.
+    // word is kept, and the picture is opaque. The layouts read here come
+    // straight, their alpha as the file says.
+    const bool guessedAlpha = !own && image.alpha != 0 && firstExtra == EXTRASAMPLE_UNSPECIFIED;
+    const bool premultiplied =
+        !own && image.alpha == EXTRASAMPLE_ASSOCALPHA && firstExtra == EXTRASAMPLE_ASSOCALPHA;
+    // Zeroed, though every pixel is written or the reading fails (libtiff
+    // stops at the first strip or tile it cannot read): a form it might
+    // leave partly unwritten shows no leftover memory.
     bool read = transposed ? allocatePicture(out, height, width, 4, reason, true)
                            : allocatePicture(out, width, height, 4, reason, true);
     if (read) {

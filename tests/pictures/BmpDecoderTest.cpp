@@ -392,6 +392,63 @@ TEST(BmpDecoder, RefusesWithAReason)
     expectRefused(decodeBareDib, Bytes().add(dibHeader(f)).zeros(8).b, "past the end");
 }
 
+// The file header's pixel offset written as `offset`.
+Bytes withOffset(Bytes file, std::uint32_t offset)
+{
+    for (int i = 0; i < 4; ++i) file.b[10 + i] = static_cast<unsigned char>(offset >> (8 * i));
+    return file;
+}
+
+// Pixels said to start inside the headers or the colour table the header
+// declares would come out shifted: refused. An offset of 0 (pixels after
+// the palette), a gap before the pixels, and the table of a header that
+// does not count its colours are read.
+TEST(BmpDecoder, PixelOffsetInsideHeadersOrColourTableIsRefused)
+{
+    // 14 + 40 bytes of headers, then 4 entries of 4 bytes: the pixels at 70.
+    const Case fourColours = paletteCase("8-bit, 4 colours", withPalette(form(40, 8), 4, 4), 3, 2, 4);
+    // 14 + 40, then 256 entries (a count of 0): the pixels at 1078.
+    const Case allColours = paletteCase("8-bit, 256 colours", withPalette(form(40, 8), 256), 3, 2, 256);
+    const Case rgb = rgbCase("24-bit", form(40, 24), 3, 2);
+    // Masks of 12 bytes after the 40-byte header: the pixels at 66.
+    const Case masked = maskedCase("16-bit 5-6-5", withMasks(form(40, 16, 3), k565), k565, k565Values, 0, false);
+    const std::string kHeaders = "pixel data offset inside the headers";
+    const std::string kTable = "pixel data offset inside the colour table";
+    const Refused refused[] = {
+        {"in the file header", withOffset(fourColours.file, 10), kHeaders},
+        {"in the info header", withOffset(rgb.file, 30), kHeaders},
+        {"in the masks after the header", withOffset(masked.file, 54), kHeaders},
+        {"at the colour table", withOffset(fourColours.file, 54), kTable},
+        {"two entries into a table of 4", withOffset(fourColours.file, 62), kTable},
+        {"a byte short of the end of a table of 4", withOffset(fourColours.file, 69), kTable},
+        {"16 entries into a table of 256", withOffset(allColours.file, 54 + 64), kTable},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.name);
+        expectRefusedSaying(decodeBmp, c.file.b, c.reason);
+    }
+
+    // A gap of 6 bytes between the table and the pixels.
+    DibForm gapForm = withPalette(form(40, 8), 4, 4);
+    gapForm.width = 2;
+    gapForm.height = 1;
+    Bytes gap = bmpFile(Bytes().add(dibHeader(gapForm)).zeros(6), Bytes{3, 1, 0, 0});
+    // A 24-bit picture's table goes unused: its pixels may start where the
+    // 2 colours it counts would.
+    DibForm unusedForm = form(40, 24);
+    unusedForm.colours = 2;
+    unusedForm.width = 1;
+    unusedForm.height = 1;
+    const Bytes unused = bmpFile(dibHeader(unusedForm), Bytes{30, 20, 10, 0});
+    const Case read[] = {
+        {"offset 0", withOffset(fourColours.file, 0), fourColours.want},
+        {"offset 0, 256 colours", withOffset(allColours.file, 0), allColours.want},
+        {"a gap after the table", gap, {2, 1, {entry(3), entry(1)}}},
+        {"a 24-bit picture's unused table", unused, {1, 1, {{10, 20, 30, 255}}}},
+    };
+    for (const Case& c : read) expectDecoded(c);
+}
+
 // Without a file header the pixels follow the palette, which a 24-bit
 // picture may have too.
 TEST(BmpDecoder, DibPixelsFollowItsPalette)

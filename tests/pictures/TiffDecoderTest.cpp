@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ using namespace tiff_files;
 struct Case {
     std::string name;
     TiffForm form;
-    std::vector<std::uint16_t> values;
+    std::vector<std::uint32_t> values;
     std::vector<Rgba> want;  // width x height, rows top down
     int tolerance = 0;       // on the colour channels of lossy or premultiplied files
 };
@@ -40,7 +41,7 @@ TiffForm sized(TiffForm f, std::uint32_t width = 37, std::uint32_t height = 21)
 unsigned sampleAt(std::uint32_t x, std::uint32_t y, int c, int bits)
 {
     const unsigned v = x * 7919u + y * 104729u + static_cast<unsigned>(c) * 31337u + x * y * 13u;
-    return bits == 16 ? v % 65536 : v % (1u << bits);
+    return bits == 32 ? v * 2654435761u : v % (1u << bits);
 }
 
 // An alpha of each kind: clear, half, nearly opaque, opaque.
@@ -57,24 +58,25 @@ Case rgbCase(const std::string& name, TiffForm f, std::uint16_t alpha = 0)
     f.samples = alpha ? 4 : 3;
     if (alpha) f.extraSamples = {alpha};
     Case c{name, f, {}, {}};
-    const unsigned max = (1u << f.bits) - 1;
+    const std::uint64_t max = (std::uint64_t(1) << f.bits) - 1;
     for (std::uint32_t y = 0; y < f.height; ++y)
         for (std::uint32_t x = 0; x < f.width; ++x) {
-            unsigned s[3];
+            std::uint64_t s[3];
             for (int i = 0; i < 3; ++i) s[i] = sampleAt(x, y, i, f.bits);
-            const unsigned a8 = alphaAt(x, y), a = alpha ? a8 * max / 255 : max;
+            const unsigned a8 = alphaAt(x, y);
+            const std::uint64_t a = alpha ? a8 * max / 255 : max;
             if (alpha == EXTRASAMPLE_ASSOCALPHA) {
                 // Stored premultiplied; read back within a level of the
                 // straight colour, which is 0 where it is clear.
-                for (int i = 0; i < 3; ++i) c.values.push_back(static_cast<std::uint16_t>((s[i] * a + max / 2) / max));
+                for (int i = 0; i < 3; ++i) c.values.push_back(static_cast<std::uint32_t>((s[i] * a + max / 2) / max));
                 const bool clear = a8 == 0;
                 c.want.push_back({clear ? 0 : scaled(s[0], f.bits), clear ? 0 : scaled(s[1], f.bits),
                                   clear ? 0 : scaled(s[2], f.bits), a8});
             } else {
-                for (int i = 0; i < 3; ++i) c.values.push_back(static_cast<std::uint16_t>(s[i]));
+                for (int i = 0; i < 3; ++i) c.values.push_back(static_cast<std::uint32_t>(s[i]));
                 c.want.push_back({scaled(s[0], f.bits), scaled(s[1], f.bits), scaled(s[2], f.bits), alpha ? a8 : 255});
             }
-            if (alpha) c.values.push_back(static_cast<std::uint16_t>(a));
+            if (alpha) c.values.push_back(static_cast<std::uint32_t>(a));
         }
     if (alpha == EXTRASAMPLE_ASSOCALPHA) c.tolerance = 1;
     return c;
@@ -87,14 +89,14 @@ Case greyCase(const std::string& name, TiffForm f, bool minIsWhite = false, std:
     f.samples = alpha ? 2 : 1;
     if (alpha) f.extraSamples = {alpha};
     Case c{name, f, {}, {}};
-    const unsigned max = (1u << f.bits) - 1;
+    const std::uint64_t max = (std::uint64_t(1) << f.bits) - 1;
     for (std::uint32_t y = 0; y < f.height; ++y)
         for (std::uint32_t x = 0; x < f.width; ++x) {
-            const unsigned v = sampleAt(x, y, 0, f.bits);
+            const std::uint32_t v = sampleAt(x, y, 0, f.bits);
             const unsigned grey = scaled(minIsWhite ? max - v : v, f.bits);
-            c.values.push_back(static_cast<std::uint16_t>(v));
+            c.values.push_back(v);
             const unsigned a8 = alphaAt(x, y);
-            if (alpha) c.values.push_back(static_cast<std::uint16_t>(a8 * max / 255));
+            if (alpha) c.values.push_back(static_cast<std::uint32_t>(a8 * max / 255));
             c.want.push_back({grey, grey, grey, alpha ? a8 : 255});
         }
     return c;
@@ -118,31 +120,46 @@ Case paletteCase(const std::string& name, TiffForm f, bool shift8 = false, bool 
     for (std::uint32_t y = 0; y < f.height; ++y)
         for (std::uint32_t x = 0; x < f.width; ++x) {
             const unsigned i = sampleAt(x, y, 0, f.bits);
-            c.values.push_back(static_cast<std::uint16_t>(i));
+            c.values.push_back(i);
             c.want.push_back({entry(i, 0), entry(i, 1), entry(i, 2), 255});
         }
     return c;
 }
 
-// CMYK, 0 no ink: RGB is (255 - c)(255 - k) / 255 (libtiff rounds down).
+// CMYK, 0 no ink: RGB is (1 - c)(1 - k), rounded (libtiff rounds 8-bit
+// ones down).
 Case cmykCase(const std::string& name, TiffForm f)
 {
     f.photometric = PHOTOMETRIC_SEPARATED;
     f.samples = 4;
     Case c{name, f, {}, {}};
+    const double max = static_cast<double>((std::uint64_t(1) << f.bits) - 1);
     for (std::uint32_t y = 0; y < f.height; ++y)
         for (std::uint32_t x = 0; x < f.width; ++x) {
             unsigned rgb[3];
-            const unsigned k = sampleAt(x, y, 3, 8);
+            const std::uint32_t k = sampleAt(x, y, 3, f.bits);
             for (int i = 0; i < 3; ++i) {
-                const unsigned ink = sampleAt(x, y, i, 8);
-                c.values.push_back(static_cast<std::uint16_t>(ink));
-                rgb[i] = ((255 - ink) * (255 - k) + 127) / 255;
+                const std::uint32_t ink = sampleAt(x, y, i, f.bits);
+                c.values.push_back(ink);
+                rgb[i] = static_cast<unsigned>(std::lround((1 - ink / max) * (1 - k / max) * 255));
             }
-            c.values.push_back(static_cast<std::uint16_t>(k));
+            c.values.push_back(k);
             c.want.push_back({rgb[0], rgb[1], rgb[2], 255});
         }
     c.tolerance = 1;
+    return c;
+}
+
+// CIELab with straight alpha, of any samples: the pixels are not checked.
+Case labCase(const std::string& name, TiffForm f)
+{
+    f.photometric = PHOTOMETRIC_CIELAB;
+    f.samples = 4;
+    f.extraSamples = {EXTRASAMPLE_UNASSALPHA};
+    Case c{name, f, {}, {}};
+    for (std::uint32_t y = 0; y < f.height; ++y)
+        for (std::uint32_t x = 0; x < f.width; ++x)
+            for (int i = 0; i < 4; ++i) c.values.push_back(sampleAt(x, y, i, f.bits));
     return c;
 }
 
@@ -155,7 +172,7 @@ Case smoothCase(const std::string& name, TiffForm f, int tolerance)
     for (std::uint32_t y = 0; y < f.height; ++y)
         for (std::uint32_t x = 0; x < f.width; ++x) {
             const unsigned rgb[3] = {x * 5 + 20, y * 9 + 10, 200 - x * 2 - y * 3};
-            for (unsigned v : rgb) c.values.push_back(static_cast<std::uint16_t>(v));
+            for (unsigned v : rgb) c.values.push_back(v);
             c.want.push_back({rgb[0], rgb[1], rgb[2], 255});
         }
     c.tolerance = tolerance;
@@ -229,6 +246,24 @@ std::vector<Case> validPictures()
         paletteCase("palette of entries shifted by 8 bits", form(8), true),
         paletteCase("palette of 8-bit entries", form(4), false, true),
         cmykCase("CMYK", form(8)),
+        // Layouts libtiff's RGBA reading refuses or reads wrong.
+        greyCase("grey 12-bit", form(12)),
+        greyCase("grey 12-bit, white at 0, tiled", form(12, kTiled), true),
+        greyCase("grey and alpha 12-bit, planar", form(12, kPlanar), false, EXTRASAMPLE_UNASSALPHA),
+        greyCase("grey 32-bit, big-endian", form(32, kBigEndian)),
+        rgbCase("RGB 12-bit, LZW", form(12, kStrips, COMPRESSION_LZW)),
+        rgbCase("RGB 32-bit", form(32)),
+        rgbCase("RGB 32-bit, big-endian, planar tiled", form(32, kBigEndian | kPlanar | kTiled)),
+        rgbCase("RGBA unassociated 32-bit, tiled", form(32, kTiled), EXTRASAMPLE_UNASSALPHA),
+        rgbCase("RGBA associated 16-bit", form(16), EXTRASAMPLE_ASSOCALPHA),
+        rgbCase("RGBA associated 16-bit, big-endian, planar tiled", form(16, kBigEndian | kPlanar | kTiled),
+                EXTRASAMPLE_ASSOCALPHA),
+        rgbCase("RGBA associated 32-bit", form(32), EXTRASAMPLE_ASSOCALPHA),
+        cmykCase("CMYK 16-bit", form(16)),
+        cmykCase("CMYK 16-bit, big-endian, tiled", form(16, kBigEndian | kTiled)),
+        cmykCase("CMYK 16-bit, planar", form(16, kPlanar)),
+        cmykCase("CMYK 12-bit", form(12)),
+        cmykCase("CMYK 32-bit, deflate", form(32, kStrips, COMPRESSION_ADOBE_DEFLATE)),
         rgbCase("BigTIFF RGB", form(8, kBigTiff)),
         rgbCase("BigTIFF RGBA tiled, deflate", form(8, kBigTiff | kTiled, COMPRESSION_ADOBE_DEFLATE),
                 EXTRASAMPLE_UNASSALPHA),
@@ -248,6 +283,120 @@ TEST(TiffDecoder, EachFormGivesThePixelsWritten)
     }
 }
 
+// A small picture of the samples given, pixel by pixel.
+TiffForm small(std::uint16_t photometric, int bits, std::uint16_t samples, std::uint32_t width, std::uint32_t height,
+               unsigned layout = kStrips)
+{
+    TiffForm f = sized(form(bits, layout), width, height);
+    f.photometric = photometric;
+    f.samples = samples;
+    return f;
+}
+
+struct Fixture {
+    std::string name;
+    TiffForm form;
+    std::vector<std::uint32_t> values;
+    std::vector<Rgba> want;
+};
+
+void expectFixtures(const std::vector<Fixture>& fixtures, int tolerance)
+{
+    for (const Fixture& c : fixtures) {
+        SCOPED_TRACE(c.name);
+        const std::vector<unsigned char> file = writeTiff(c.form, c.values);
+        ASSERT_FALSE(file.empty());
+        expectPixels(decodeTiff, file, int(c.form.width), int(c.form.height), c.want, Match{tolerance});
+    }
+}
+
+// Sample layouts libtiff's RGBA reading refuses, read to 8 bits: 12-bit
+// grey, 16-bit CMYK and 32-bit RGB.
+TEST(TiffDecoder, WideAndOddSamplesComeScaledToEightBits)
+{
+    TiffForm cmykPlanar = small(PHOTOMETRIC_SEPARATED, 16, 4, 3, 1, kPlanar);
+    // Worked by hand: v * 255 / max rounded; CMYK (1 - c)(1 - k) * 255 rounded.
+    expectFixtures(
+        {
+            {"grey 12-bit", small(PHOTOMETRIC_MINISBLACK, 12, 1, 5, 1), {0, 4095, 2048, 1234, 7},
+             {{0, 0, 0, 255}, {255, 255, 255, 255}, {128, 128, 128, 255}, {77, 77, 77, 255}, {0, 0, 0, 255}}},
+            {"CMYK 16-bit",
+             small(PHOTOMETRIC_SEPARATED, 16, 4, 3, 1),
+             {0, 0, 0, 0, 65535, 0, 0, 0, 32768, 0, 65535, 16384},
+             {{255, 255, 255, 255}, {0, 255, 255, 255}, {96, 191, 0, 255}}},
+            {"CMYK 16-bit, planar", cmykPlanar, {0, 0, 0, 0, 65535, 0, 0, 0, 32768, 0, 65535, 16384},
+             {{255, 255, 255, 255}, {0, 255, 255, 255}, {96, 191, 0, 255}}},
+            {"RGB 32-bit",
+             small(PHOTOMETRIC_RGB, 32, 3, 2, 1),
+             {0xFFFFFFFFu, 0x80000000u, 0x00FFFFFFu, 0, 0x01000000u, 0xFEFFFFFFu},
+             {{255, 128, 1, 255}, {0, 1, 254, 255}}},
+        },
+        0);
+}
+
+// 16-bit colour premultiplied by a small alpha: made straight before the
+// reduction to 8 bits, the colour is kept (reduced first, it was lost).
+TEST(TiffDecoder, AssociatedAlphaIsMadeStraightBeforeTheReduction)
+{
+    TiffForm rgba = small(PHOTOMETRIC_RGB, 16, 4, 6, 1);
+    rgba.extraSamples = {EXTRASAMPLE_ASSOCALPHA};
+    TiffForm greyAlpha = small(PHOTOMETRIC_MINISBLACK, 16, 2, 3, 1);
+    greyAlpha.extraSamples = {EXTRASAMPLE_ASSOCALPHA};
+    // Worked by hand: straight v of 8 bits is v * 257 in 16; stored
+    // premultiplied, round(v * 257 * A / 65535); alpha round(A * 255 / 65535).
+    const std::vector<std::uint32_t> rgbaValues = {202, 101, 50, 257,     20,  258, 504, 514,  771, 112, 9, 771,
+                                                   363, 726, 181, 1028,   2431, 931, 157, 3084, 0,   0,   0, 0};
+    const std::vector<Rgba> rgbaWant = {{200, 100, 50, 1}, {10, 128, 250, 2}, {255, 37, 3, 3},
+                                        {90, 180, 45, 4},  {201, 77, 13, 12}, {0, 0, 0, 0}};
+    TiffForm planar = rgba;
+    planar.planar = PLANARCONFIG_SEPARATE;
+    planar.tileSide = 16;
+    expectFixtures({{"RGBA", rgba, rgbaValues, rgbaWant},
+                    {"RGBA, planar tiled", planar, rgbaValues, rgbaWant},
+                    {"grey and alpha", greyAlpha, {181, 257, 242, 1028, 65535, 65535},
+                     {{180, 180, 180, 1}, {60, 60, 60, 4}, {255, 255, 255, 255}}}},
+                   1);
+}
+
+// CIELab: L from 0 to 100, a and b signed (8 bits: in units; 16 bits: in
+// 1/256), to sRGB with the file's white, D65 where it names none.
+TEST(TiffDecoder, CieLabComesOutInSrgb)
+{
+    // Worked by hand: Lab to XYZ (D65 white), the sRGB matrix of IEC
+    // 61966-2-1 and its curve, rounded.
+    const std::vector<std::uint32_t> lab8 = {255, 0, 0, 0, 0, 0, 128, 0, 0, 136, 80, 67, 100, 0xD8, 30, 180, 20, 0xC4};
+    const std::vector<Rgba> lab8Want = {{255, 255, 255, 255}, {0, 0, 0, 255},     {119, 119, 119, 255},
+                                        {255, 3, 1, 255},     {19, 107, 40, 255}, {134, 167, 255, 255}};
+    std::vector<std::uint32_t> lab8Alpha;
+    std::vector<Rgba> lab8AlphaWant = lab8Want;
+    const unsigned alphas[] = {255, 0, 128, 200, 1, 64};
+    for (size_t i = 0; i < 6; ++i) {
+        const auto pixel = lab8.begin() + std::ptrdiff_t(i * 3);
+        lab8Alpha.insert(lab8Alpha.end(), pixel, pixel + 3);
+        lab8Alpha.push_back(alphas[i]);
+        lab8AlphaWant[i].a = alphas[i];
+    }
+    TiffForm withAlpha = small(PHOTOMETRIC_CIELAB, 8, 4, 3, 2, kTiled);
+    withAlpha.extraSamples = {EXTRASAMPLE_UNASSALPHA};
+    TiffForm withAlphaPlanar = small(PHOTOMETRIC_CIELAB, 8, 4, 3, 2, kPlanar);
+    withAlphaPlanar.extraSamples = {EXTRASAMPLE_UNASSALPHA};
+    // The sRGB primaries and white at their published Lab (D65), in 16 bits:
+    // L * 65535 / 100 and a, b * 256, rounded.
+    const std::vector<std::uint32_t> lab16 = {34891, 20504,  17204, 57497, 0x10000 - 22063, 21294,
+                                              21166, 20272, 0x10000 - 27612, 65535, 0, 0};
+    const std::vector<Rgba> lab16Want = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    // A D50 white named in the file: Lab white is that white, shown as is.
+    TiffForm d50 = small(PHOTOMETRIC_CIELAB, 8, 3, 2, 1);
+    d50.whitePoint = {0.3457f, 0.3585f};
+    expectFixtures({{"8-bit", small(PHOTOMETRIC_CIELAB, 8, 3, 3, 2), lab8, lab8Want},
+                    {"8-bit and alpha, tiled", withAlpha, lab8Alpha, lab8AlphaWant},
+                    {"8-bit and alpha, planar", withAlphaPlanar, lab8Alpha, lab8AlphaWant},
+                    {"16-bit", small(PHOTOMETRIC_CIELAB, 16, 3, 4, 1), lab16, lab16Want},
+                    {"16-bit, big-endian", small(PHOTOMETRIC_CIELAB, 16, 3, 4, 1, kBigEndian), lab16, lab16Want},
+                    {"8-bit, D50 white", d50, {255, 0, 0, 128, 0, 0}, {{255, 252, 221, 255}, {129, 118, 102, 255}}}},
+                   2);
+}
+
 // An extra sample the file calls unspecified is not alpha (libtiff would
 // take it for associated alpha).
 TEST(TiffDecoder, UnspecifiedExtraSampleLeavesThePictureOpaque)
@@ -255,11 +404,11 @@ TEST(TiffDecoder, UnspecifiedExtraSampleLeavesThePictureOpaque)
     Case c = rgbCase("RGB", form(8));
     c.form.samples = 4;
     c.form.extraSamples = {EXTRASAMPLE_UNSPECIFIED};
-    std::vector<std::uint16_t> values;
+    std::vector<std::uint32_t> values;
     for (size_t i = 0; i < c.values.size(); i += 3) {
         values.insert(values.end(), c.values.begin() + static_cast<std::ptrdiff_t>(i),
                       c.values.begin() + static_cast<std::ptrdiff_t>(i) + 3);
-        values.push_back(static_cast<std::uint16_t>(i % 200));
+        values.push_back(static_cast<std::uint32_t>(i % 200));
     }
     expectPixels(decodeTiff, writeTiff(c.form, values), int(c.form.width), int(c.form.height), c.want);
 }
@@ -288,10 +437,10 @@ TEST(TiffDecoder, EveryOrientationComesOutTopDown)
             f.extraSamples = {EXTRASAMPLE_UNASSALPHA};
             f.orientation = o.tag;
             f.tileSide = tiles ? 16 : 0;
-            std::vector<std::uint16_t> values;
+            std::vector<std::uint32_t> values;
             for (unsigned n = 1; n <= 6; ++n) {
-                values.push_back(static_cast<std::uint16_t>(n * 10));
-                values.push_back(static_cast<std::uint16_t>(255 - n));
+                values.push_back(n * 10);
+                values.push_back(255 - n);
             }
             std::vector<Rgba> want;
             for (unsigned n : o.seen) want.push_back({n * 10, n * 10, n * 10, 255 - n});
@@ -351,8 +500,8 @@ TEST(TiffDecoder, HostileFilesAreRefusedWithAReason)
     std::vector<Entry> floats = greyEntries(4, 4, kPixelsAt, 64);
     floats[2].value = 32;
     floats.push_back({TIFFTAG_SAMPLEFORMAT, kShort, 1, SAMPLEFORMAT_IEEEFP});
-    std::vector<Entry> wide = greyEntries(4, 4, kPixelsAt, 64);
-    wide[2].value = 32;
+    std::vector<Entry> wide = greyEntries(4, 4, kPixelsAt, 48);
+    wide[2].value = 24;
     std::vector<Entry> noOffsets = greyEntries(4, 4, kPixelsAt, 16);
     noOffsets.erase(noOffsets.begin() + 5);
     auto withCompression = [](std::uint16_t scheme) {
@@ -362,6 +511,9 @@ TEST(TiffDecoder, HostileFilesAreRefusedWithAReason)
     };
     std::vector<Entry> logL = greyEntries(4, 4, kPixelsAt, 16);
     logL[4].value = PHOTOMETRIC_LOGL;
+
+    // Sample sizes of a colour form neither libtiff nor the decoder reads.
+    const Case rgb4 = rgbCase("", sized(form(4), 3, 2)), lab12 = labCase("", sized(form(12), 3, 2));
 
     struct Hostile {
         std::string name;
@@ -388,7 +540,9 @@ TEST(TiffDecoder, HostileFilesAreRefusedWithAReason)
         {"old-style JPEG", classicFile(withCompression(COMPRESSION_OJPEG), 0, 16),
          "TIFF compression old-style JPEG is not read"},
         {"floating-point samples", classicFile(floats, 0, 64), "floating-point or signed samples"},
-        {"32-bit samples", classicFile(wide, 0, 64), "Sorry, can not handle images with 32-bit samples"},
+        {"24-bit samples", classicFile(wide, 0, 48), "TIFF grey of 24-bit samples is not read"},
+        {"4-bit RGB", writeTiff(rgb4.form, rgb4.values), "TIFF RGB of 4-bit samples is not read"},
+        {"12-bit CIELab", writeTiff(lab12.form, lab12.values), "TIFF CIELab of 12-bit samples is not read"},
         {"LogL without its compression", classicFile(logL, 0, 16), ""},
         {"empty", {}, ""},
         {"not a TIFF file", {'B', 'M', 0, 0, 0, 0, 0, 0}, ""},
@@ -531,6 +685,13 @@ TEST(TiffDecoder, CutAndDamagedFilesStayInBounds)
         greyCase("grey 16-bit BigTIFF, planar alpha", sized(form(16, kPlanar | kBigTiff), 5, 4), false,
                  EXTRASAMPLE_UNASSALPHA),
         paletteCase("palette 4-bit, PackBits", sized(form(4, kStrips, COMPRESSION_PACKBITS), 7, 5)),
+        greyCase("grey and alpha 12-bit, planar tiled", sized(form(12, kPlanar | kTiled), 5, 4), false,
+                 EXTRASAMPLE_UNASSALPHA),
+        rgbCase("RGBA associated 16-bit, big-endian tiled", sized(form(16, kTiled | kBigEndian), 6, 5),
+                EXTRASAMPLE_ASSOCALPHA),
+        rgbCase("RGB 32-bit, planar, LZW", sized(form(32, kPlanar, COMPRESSION_LZW, 2), 4, 3)),
+        cmykCase("CMYK 16-bit, planar", sized(form(16, kPlanar), 5, 3)),
+        labCase("CIELab 16-bit and alpha, in strips of 2 rows", sized(form(16, kStrips, COMPRESSION_NONE, 2), 5, 4)),
     };
     for (const Case& source : sources) {
         SCOPED_TRACE(source.name);

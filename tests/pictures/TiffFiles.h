@@ -32,6 +32,7 @@ struct TiffForm {
     bool bigTiff = false;
     bool bigEndian = false;
     std::vector<std::uint16_t> colormap;  // palette: the reds, the greens, the blues
+    std::vector<float> whitePoint;        // x and y, when written
 };
 
 // A growing file in memory for libtiff's writer.
@@ -75,9 +76,9 @@ extern "C" inline void memoryOutUnmap(thandle_t, void*, toff_t) {}
 
 // Packs the samples of rows [y0, y0 + rows) and columns [x0, x0 + cols) of
 // plane `plane` (every sample with -1) as a strip or tile holds them,
-// `padCols` columns a row: bits below 8 high bit first, 16 in the machine's
-// order (libtiff writes its own order).
-inline std::vector<unsigned char> pack(const TiffForm& f, const std::vector<std::uint16_t>& values, std::uint32_t x0,
+// `padCols` columns a row: bits other than 8, 16 and 32 packed high bit
+// first, 16 and 32 in the machine's order (libtiff writes its own order).
+inline std::vector<unsigned char> pack(const TiffForm& f, const std::vector<std::uint32_t>& values, std::uint32_t x0,
                                        std::uint32_t y0, std::uint32_t cols, std::uint32_t rows,
                                        std::uint32_t padCols, int plane)
 {
@@ -91,20 +92,23 @@ inline std::vector<unsigned char> pack(const TiffForm& f, const std::vector<std:
                 // Past the picture (in a tile cut by its edge), its last column and row again, as
                 // encoders fill tiles: zeros would bleed into the edge's subsampled chroma.
                 const std::uint32_t at = std::min({x, x0 + cols - 1, f.width - 1}), row = std::min(y, f.height - 1);
-                const std::uint16_t v = values[(static_cast<size_t>(row) * f.width + at) * f.samples + sample];
-                if (f.bits == 16) {
+                const std::uint32_t v = values[(static_cast<size_t>(row) * f.width + at) * f.samples + sample];
+                if (f.bits == 32) {
+                    unsigned char b[4];
+                    std::memcpy(b, &v, 4);
+                    out.insert(out.end(), b, b + 4);
+                } else if (f.bits == 16) {
+                    const std::uint16_t v16 = static_cast<std::uint16_t>(v);
                     unsigned char b[2];
-                    std::memcpy(b, &v, 2);
+                    std::memcpy(b, &v16, 2);
                     out.insert(out.end(), b, b + 2);
                 } else if (f.bits == 8) {
                     out.push_back(static_cast<unsigned char>(v));
                 } else {
                     acc = acc << f.bits | v;
                     held += f.bits;
-                    if (held == 8) {
-                        out.push_back(static_cast<unsigned char>(acc));
-                        acc = held = 0;
-                    }
+                    for (; held >= 8; held -= 8) out.push_back(static_cast<unsigned char>(acc >> (held - 8)));
+                    acc &= (1u << held) - 1;
                 }
             }
         if (held) out.push_back(static_cast<unsigned char>(acc << (8 - held)));
@@ -113,7 +117,7 @@ inline std::vector<unsigned char> pack(const TiffForm& f, const std::vector<std:
 }
 
 // The file libtiff writes of those samples; empty if libtiff refused.
-inline std::vector<unsigned char> writeTiff(const TiffForm& f, const std::vector<std::uint16_t>& values)
+inline std::vector<unsigned char> writeTiff(const TiffForm& f, const std::vector<std::uint32_t>& values)
 {
     MemoryOut file;
     std::string mode = "w";
@@ -138,6 +142,7 @@ inline std::vector<unsigned char> writeTiff(const TiffForm& f, const std::vector
     if (!f.extraSamples.empty())
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, static_cast<std::uint16_t>(f.extraSamples.size()),
                      f.extraSamples.data());
+    if (!f.whitePoint.empty()) TIFFSetField(tif, TIFFTAG_WHITEPOINT, f.whitePoint.data());
     if (!f.colormap.empty()) {
         const size_t n = f.colormap.size() / 3;
         TIFFSetField(tif, TIFFTAG_COLORMAP, f.colormap.data(), f.colormap.data() + n, f.colormap.data() + 2 * n);
