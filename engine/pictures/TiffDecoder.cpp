@@ -123,7 +123,7 @@ void unpremultiply(unsigned char* rgba, size_t pixels)
 // edge), RGB and CMYK of 12 and 32 bits and CMYK of 16, 16-bit colour with
 // associated alpha (made straight before the reduction to 8 bits, which
 // keeps the colour of nearly clear pixels), and CIELab with its own white
-// (libtiff takes D50 without adaptation), alpha too.
+// adapted to sRGB's (libtiff takes D50 without adaptation), alpha too.
 enum class Colour { grey, whiteIsZero, rgb, cmyk, lab };
 
 // Where the sRGB encoding of a linear value is looked up: fine enough that
@@ -138,6 +138,7 @@ struct OwnLayout {
     bool alpha = false;    // the first extra sample is alpha...
     bool associated = false;  // ...premultiplied
     double white[3] = {};  // CIELab: the reference white's X, Y (1) and Z
+    double toRgb[3][3] = {};  // CIELab: XYZ under that white to linear sRGB
     unsigned char encode[kEncodeSteps + 1] = {};  // CIELab: sRGB of linear values
 };
 
@@ -178,8 +179,8 @@ unsigned toByte(std::uint64_t v, std::uint64_t whole)
 
 unsigned toByte(double v) { return static_cast<unsigned>(std::lround(std::min(1.0, std::max(0.0, v)) * 255)); }
 
-// CIELab to sRGB: XYZ relative to the layout's white, the sRGB primaries'
-// matrix, the sRGB curve.
+// CIELab to sRGB: XYZ relative to the layout's white, then the layout's
+// matrix to linear sRGB, the sRGB curve.
 void labToRgb(const OwnLayout& l, double lightness, double a, double b, unsigned* rgb)
 {
     const double fy = (lightness + 16) / 116, f[3] = {fy + a / 500, fy, fy - b / 200};
@@ -188,13 +189,47 @@ void labToRgb(const OwnLayout& l, double lightness, double a, double b, unsigned
         constexpr double kEdge = 6.0 / 29;
         xyz[i] = l.white[i] * (f[i] > kEdge ? f[i] * f[i] * f[i] : 3 * kEdge * kEdge * (f[i] - 4.0 / 29));
     }
+    for (int c = 0; c < 3; ++c) {
+        const double linear = l.toRgb[c][0] * xyz[0] + l.toRgb[c][1] * xyz[1] + l.toRgb[c][2] * xyz[2];
+        rgb[c] = l.encode[std::lround(std::min(1.0, std::max(0.0, linear)) * kEncodeSteps)];
+    }
+}
+
+// The matrix from XYZ under `white` to linear sRGB: the sRGB primaries'
+// matrix (IEC 61966-2-1, D65) after a Bradford adaptation of `white` to D65,
+// so that the file's white shows white as colour-managed viewers show it
+// (with D65 named or none the adaptation is the identity).
+void setLabToRgb(OwnLayout& l)
+{
+    static const double kBradford[3][3] = {
+        {0.8951, 0.2664, -0.1614}, {-0.7502, 1.7135, 0.0367}, {0.0389, -0.0685, 1.0296}};
+    static const double kFromBradford[3][3] = {{0.9869929, -0.1470543, 0.1599627},
+                                               {0.4323053, 0.5183603, 0.0492912},
+                                               {-0.0085287, 0.0400428, 0.9684867}};
     static const double kToRgb[3][3] = {{3.2404542, -1.5371385, -0.4985314},
                                         {-0.9692660, 1.8760108, 0.0415560},
                                         {0.0556434, -0.2040259, 1.0572252}};
-    for (int c = 0; c < 3; ++c) {
-        const double linear = kToRgb[c][0] * xyz[0] + kToRgb[c][1] * xyz[1] + kToRgb[c][2] * xyz[2];
-        rgb[c] = l.encode[std::lround(std::min(1.0, std::max(0.0, linear)) * kEncodeSteps)];
+    const double d65[3] = {0.3127 / 0.3290, 1, (1 - 0.3127 - 0.3290) / 0.3290};
+    double gain[3];
+    for (int i = 0; i < 3; ++i) {
+        double from = 0, to = 0;
+        for (int j = 0; j < 3; ++j) {
+            from += kBradford[i][j] * l.white[j];
+            to += kBradford[i][j] * d65[j];
+        }
+        gain[i] = to / from;
     }
+    double adapt[3][3];  // kFromBradford * diag(gain) * kBradford
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            adapt[i][j] = 0;
+            for (int k = 0; k < 3; ++k) adapt[i][j] += kFromBradford[i][k] * gain[k] * kBradford[k][j];
+        }
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            l.toRgb[i][j] = 0;
+            for (int k = 0; k < 3; ++k) l.toRgb[i][j] += kToRgb[i][k] * adapt[k][j];
+        }
 }
 
 // One pixel of the layout's samples (colours, then alpha) as libtiff's
@@ -339,6 +374,7 @@ bool ownLayout(TIFF* tif, std::uint16_t photometric, std::uint16_t bits, std::ui
         l.white[0] = x / y;
         l.white[1] = 1;
         l.white[2] = (1 - x - y) / y;
+        setLabToRgb(l);
         for (int i = 0; i <= kEncodeSteps; ++i) {
             const double v = double(i) / kEncodeSteps;
             l.encode[i] = static_cast<unsigned char>(

@@ -385,7 +385,8 @@ TEST(TiffDecoder, CieLabComesOutInSrgb)
     const std::vector<std::uint32_t> lab16 = {34891, 20504,  17204, 57497, 0x10000 - 22063, 21294,
                                               21166, 20272, 0x10000 - 27612, 65535, 0, 0};
     const std::vector<Rgba> lab16Want = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
-    // A D50 white named in the file: Lab white is that white, shown as is.
+    // A D50 white named in the file: adapted to D65 (Bradford), its white and
+    // greys come out neutral, as with D65.
     TiffForm d50 = small(PHOTOMETRIC_CIELAB, 8, 3, 2, 1);
     d50.whitePoint = {0.3457f, 0.3585f};
     expectFixtures({{"8-bit", small(PHOTOMETRIC_CIELAB, 8, 3, 3, 2), lab8, lab8Want},
@@ -393,7 +394,7 @@ TEST(TiffDecoder, CieLabComesOutInSrgb)
                     {"8-bit and alpha, planar", withAlphaPlanar, lab8Alpha, lab8AlphaWant},
                     {"16-bit", small(PHOTOMETRIC_CIELAB, 16, 3, 4, 1), lab16, lab16Want},
                     {"16-bit, big-endian", small(PHOTOMETRIC_CIELAB, 16, 3, 4, 1, kBigEndian), lab16, lab16Want},
-                    {"8-bit, D50 white", d50, {255, 0, 0, 128, 0, 0}, {{255, 252, 221, 255}, {129, 118, 102, 255}}}},
+                    {"8-bit, D50 white", d50, {255, 0, 0, 128, 0, 0}, {{255, 255, 255, 255}, {119, 119, 119, 255}}}},
                    2);
 }
 
