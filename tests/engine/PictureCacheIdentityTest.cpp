@@ -1,7 +1,8 @@
 // A kept picture is served only for the very file it was read from: another
 // picture moved over its name with the same size and times (cp -p, rsync -a,
 // unzip, touch -r) is read anew, from the cache and from the read-ahead
-// alike, and files are told apart by their inode as well.
+// alike, and files are told apart by their inode as well. A picture that
+// crashes the reader is read once while it is the same file.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -268,6 +270,130 @@ TEST_F(PictureCacheIdentityTest, TheInodeAloneTellsTwoFilesApart)
     pointAt(good);
     ASSERT_TRUE(loadPictureFile(name, picture));
     EXPECT_EQ(picture.GetSize(), wxSize(40, 30));
+}
+
+// Readers that end as the script says, on every request: the file's content
+// plays no part.
+class CrashingReaders {
+public:
+    CrashingReaders(const fs::path& folder, const std::string& end)
+    {
+        m_script = (folder / "reader").string();
+        // No core left behind; the request taken before the end.
+        std::ofstream(m_script) << "#!/bin/sh\nulimit -c 0\nhead -c 1 >/dev/null\n" << end << "\n";
+        fs::permissions(m_script, fs::perms::owner_all);
+        stopPictureReaders();
+        m_program = setPictureReaderProgram(m_script);
+    }
+    ~CrashingReaders() { restore(); }
+    void restore()
+    {
+        if (m_restored) return;
+        m_restored = true;
+        setPictureReaderProgram(m_program);
+        stopPictureReaders();
+    }
+
+private:
+    std::string m_script, m_program;
+    bool m_restored = false;
+};
+
+// Every loader of a picture, as a render and the preset browser ask.
+void loadEveryWay(const std::string& file, bool expected)
+{
+    wxImage picture;
+    EXPECT_EQ(loadPictureFile(file, picture), expected);
+    EXPECT_EQ(PictureCache::load(file, 32, 24, false) != nullptr, expected);
+    wxImage tile;
+    EXPECT_EQ(pictureThumbnail(file, 16, 16, tile), expected);
+}
+
+// A picture on which the reader crashes by its own fault is read once
+// while it is the same file, and logged once; a changed file is read again.
+// A reader ended from outside (or found stopped) says nothing of the file:
+// the request goes once more to a fresh reader, and the next render tries
+// again.
+TEST_F(PictureCacheIdentityTest, APictureThatCrashesTheReaderIsReadOnceWhileItIsTheSameFile)
+{
+    const struct {
+        const char* end;
+        bool itsOwn;  // else from outside
+        const char* said;
+    } cases[] = {
+        {"kill -ABRT $$", true, "(Aborted)"},
+        {"kill -SEGV $$", true, "(Segmentation fault)"},
+        {"kill -XCPU $$", true, "(CPU time limit exceeded)"},
+        {"exit 1", true, "ended without an answer"},  // as a sanitizer's report ends it
+        {"kill -KILL $$", false, "ended without an answer"},
+        {"kill -TERM $$", false, "ended without an answer"},
+        {"kill -INT $$", false, "ended without an answer"},
+        {"kill -HUP $$", false, "ended without an answer"},
+        {"kill -QUIT $$", false, "ended without an answer"},
+        {"kill -STOP $$", false, "found stopped"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.end);
+        m_view->m_log.clear();
+        clearPictureThumbnails();
+        PictureCache::clear();
+        const std::string file = path("picture.ppm");
+        put(file, ppm(40, 30, kRed));
+        CrashingReaders readers(m_dir, c.end);
+        const size_t asked = pictureReaderRequests();
+        for (int render = 0; render < 2; ++render) loadEveryWay(file, false);
+        ASSERT_EQ(m_view->m_log.size(), 1u) << "logged once";
+        EXPECT_NE(m_view->m_log[0].find(c.said), std::string::npos) << m_view->m_log[0];
+        EXPECT_NE(m_view->m_log[0].find(file), std::string::npos) << m_view->m_log[0];
+        if (!c.itsOwn) {
+            EXPECT_EQ(pictureReaderRequests(), asked + 2 * 3 * 2) << "each attempt asked twice, at every render";
+            EXPECT_NE(m_view->m_log[0].find("tried again next time"), std::string::npos) << m_view->m_log[0];
+            continue;
+        }
+        EXPECT_EQ(pictureReaderRequests(), asked + 1) << "read once while it is the same file";
+        EXPECT_NE(m_view->m_log[0].find("read again once the file changes"), std::string::npos) << m_view->m_log[0];
+        // Another file of the same size and times moved over it: read again,
+        // once, and logged for that file.
+        moveOver(file, ppm(40, 30, kBlue));
+        for (int render = 0; render < 2; ++render) loadEveryWay(file, false);
+        EXPECT_EQ(pictureReaderRequests(), asked + 2);
+        EXPECT_EQ(m_view->m_log.size(), 2u);
+        // With readers that read it, the same file is still not read; once
+        // it changes, it is.
+        readers.restore();
+        loadEveryWay(file, false);
+        EXPECT_EQ(pictureReaderRequests(), asked + 2);
+        moveOver(file, ppm(40, 30, kRed));
+        loadEveryWay(file, true);
+        EXPECT_EQ(m_view->m_log.size(), 2u);
+    }
+}
+
+// A crash while the file at the name changed is not kept for either file:
+// the one read may have been the new one, which is read again next time.
+TEST_F(PictureCacheIdentityTest, ACrashWhileTheFileChangedIsNotRemembered)
+{
+    const std::string file = path("picture.ppm");
+    put(file, ppm(40, 30, kRed));
+    CrashingReaders readers(m_dir, "kill -SEGV $$");
+    bool replaced = false;
+    setPictureReaderStepHook([&](PictureReaderStep step, int) {
+        if (step != PictureReaderStep::Idle || replaced) return;
+        replaced = true;
+        moveOver(file, ppm(40, 30, kBlue));
+    });
+    const size_t asked = pictureReaderRequests();
+    wxImage picture;
+    EXPECT_FALSE(loadPictureFile(file, picture));
+    setPictureReaderStepHook(nullptr);
+    ASSERT_TRUE(replaced);
+    ASSERT_EQ(m_view->m_log.size(), 1u);
+    EXPECT_NE(m_view->m_log[0].find("tried again next time"), std::string::npos) << m_view->m_log[0];
+    // The file now at the name is read, crashes the reader, and is kept.
+    for (int render = 0; render < 2; ++render) EXPECT_FALSE(loadPictureFile(file, picture));
+    EXPECT_EQ(pictureReaderRequests(), asked + 2);
+    ASSERT_EQ(m_view->m_log.size(), 2u);
+    EXPECT_NE(m_view->m_log[1].find("read again once the file changes"), std::string::npos) << m_view->m_log[1];
 }
 
 }  // namespace
