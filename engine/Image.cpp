@@ -143,7 +143,8 @@ void Image::clear() {
     m_pData = nullptr;
 }
 
-std::shared_ptr<Image> Image::decodeFile(const wxString& file, int width, int height, bool crop) {
+std::shared_ptr<Image> Image::decodeFile(const wxString& file, int width, int height, bool crop,
+                                         PictureFileIdentity* read) {
     // The rows arrive top first and go straight to their place, bottom row
     // first: the picture is in the host's memory once.
     class Rows : public PictureRows {
@@ -167,6 +168,7 @@ std::shared_ptr<Image> Image::decodeFile(const wxString& file, int width, int he
     if (!readPictureFile(file.utf8_string(), rows, sized ? width : 0, sized ? height : 0,
                          crop ? PictureFit::ExactCropped : PictureFit::Exact))
         return nullptr;
+    if (read) *read = rows.file;
     return rows.m_whole;
 }
 

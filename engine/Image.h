@@ -9,6 +9,8 @@ class wxImage;
 
 namespace inkwave {
 
+struct PictureFileIdentity;
+
 // 8-bit interleaved RGB or RGBA pixels, row 0 at the bottom of the picture
 // (the order OpenGL delivers). Copies are deep. A picture read from a grey
 // file may also be one byte a pixel, standing for red, green and blue alike
@@ -43,8 +45,9 @@ public:
     // width x height, the picture reader cuts and scales it as the file
     // constructor does (the same bytes), where that leaves fewer pixels than
     // the whole; what comes is then that size, else the whole picture.
+    // `read`, when given, gets the identity of the file read.
     static std::shared_ptr<Image> decodeFile(const wxString& file, int width = -1, int height = -1,
-                                             bool crop = false);
+                                             bool crop = false, PictureFileIdentity* read = nullptr);
     Image& operator=(const Image& other);
     ~Image();
 

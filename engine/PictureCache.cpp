@@ -1,14 +1,11 @@
 #include "engine/PictureCache.h"
 
 #include <chrono>
-#include <cstdint>
 #include <exception>
-#include <filesystem>
 #include <future>
 #include <list>
 #include <map>
 #include <mutex>
-#include <system_error>
 #include <vector>
 
 #include <wx/string.h>
@@ -25,23 +22,32 @@ namespace {
 constexpr size_t kMaxEntries = 8;
 constexpr size_t kDefaultMaxBytes = size_t(256) << 20;
 
+// A picture and the very file it was read from (device, inode, size,
+// modification and change time, as the reader opened it): served only
+// while that file is at the name. Another picture moved over the name with
+// the same size and times (cp -p, rsync -a, unzip, touch -r) is another file.
 struct Entry {
     std::string file;
     int width, height;
     bool crop;
-    std::filesystem::file_time_type modified;
-    std::uintmax_t bytes;
+    PictureFileIdentity read;
     std::shared_ptr<const Image> picture;
 };
 
-// A file being read ahead, decoded whole or for loads of one size (null
-// when it cannot be read).
+// What the reader handed over (null when the file cannot be read), and the
+// file it read.
+struct Read {
+    std::shared_ptr<Image> picture;
+    PictureFileIdentity file;
+};
+
+// A file being read ahead, decoded whole or for loads of one size: `at` is
+// the file at the name when the reading started.
 struct Pending {
-    std::filesystem::file_time_type modified;
-    std::uintmax_t bytes;
+    PictureFileIdentity at;
     int width, height;  // -1 x -1: whole
     bool crop;
-    std::shared_future<std::shared_ptr<Image>> whole;
+    std::shared_future<Read> whole;
 };
 // Files read ahead at once, at most: a stack rarely has more pictures.
 constexpr size_t kMaxPending = 8;
@@ -75,9 +81,11 @@ void trim()
 
 // What the reader hands over for a load of width x height: that size, cut
 // and scaled, or the whole picture where that is no larger (-1 x -1: whole).
-std::shared_ptr<Image> decodeFor(const std::string& file, int width, int height, bool crop)
+Read decodeFor(const std::string& file, int width, int height, bool crop)
 {
-    return Image::decodeFile(wxString::FromUTF8(file.c_str()), width, height, crop);
+    Read read;
+    read.picture = Image::decodeFile(wxString::FromUTF8(file.c_str()), width, height, crop, &read.file);
+    return read;
 }
 
 // The load's picture from what the reader handed over: the rows came
@@ -92,30 +100,25 @@ std::shared_ptr<const Image> pictureFrom(const std::shared_ptr<Image>& read, int
     return picture;
 }
 
-std::shared_ptr<const Image> decode(const std::string& file, int width, int height, bool crop)
-{
-    return pictureFrom(decodeFor(file, width, height, crop), width, height, crop);
-}
-
 }  // namespace
 
 std::shared_ptr<const Image> PictureCache::load(const std::string& file, int width, int height, bool crop)
 {
-    // Stat before reading: a file written meanwhile has a newer time than
-    // the entry and is read again next time.
-    std::filesystem::file_time_type modified;
-    std::uintmax_t bytes = 0;
-    if (!fileVersion(file, modified, bytes)) return decode(file, width, height, crop);
+    // The file at the name now, taken before reading: a kept picture serves
+    // only when it was read from this very file.
+    PictureFileIdentity now;
+    if (!pictureFileIdentity(file, now))
+        return pictureFrom(decodeFor(file, width, height, crop).picture, width, height, crop);
 
-    std::shared_future<std::shared_ptr<Image>> ahead, unfit;
+    std::shared_future<Read> ahead, unfit;
     std::lock_guard<std::mutex> lock(g_mutex);
     for (auto it = g_entries.begin(); it != g_entries.end(); ++it) {
         if (it->file != file || it->width != width || it->height != height || it->crop != crop) continue;
-        if (it->modified == modified && it->bytes == bytes) {
+        if (it->read == now) {
             g_entries.splice(g_entries.begin(), g_entries, it);
             return g_entries.front().picture;
         }
-        g_entries.erase(it);  // the file changed
+        g_entries.erase(it);  // another file at the name
         break;
     }
     const auto pending = g_pending.find(file);
@@ -126,31 +129,32 @@ std::shared_ptr<const Image> PictureCache::load(const std::string& file, int wid
         const bool sized = width > 0 && height > 0;
         const bool sameFit =
             sized ? p.width == width && p.height == height && p.crop == crop : p.width == -1 && p.height == -1;
-        if (p.modified == modified && p.bytes == bytes) (sameFit ? ahead : unfit) = p.whole;
+        if (p.at == now) (sameFit ? ahead : unfit) = p.whole;
         // Read once for this load; `ahead` keeps it until then, so dropping
         // the entry never waits here.
         if (ahead.valid() || unfit.valid() ||
             pending->second.whole.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
             g_pending.erase(pending);
     }
-    std::shared_ptr<Image> read = ahead.valid() ? ahead.get() : nullptr;
-    std::shared_ptr<const Image> picture =
-        read ? pictureFrom(read, width, height, crop) : decode(file, width, height, crop);
+    // What was read ahead serves only when it is the file at the name now:
+    // one replaced while it was read ahead is read again.
+    Read read = ahead.valid() ? ahead.get() : Read();
+    if (!read.picture || read.file != now) read = decodeFor(file, width, height, crop);
+    std::shared_ptr<const Image> picture = pictureFrom(read.picture, width, height, crop);
     if (!picture || !picture->isOk()) return nullptr;
     // A picture over the whole budget (a poster-size render's) is served but
     // not kept: it would hold its memory until another picture came along,
     // and keeping it would push out every picture the preview reuses.
-    if (pictureBytes(*picture) > g_maxBytes) return picture;
-    g_entries.push_front(Entry{file, width, height, crop, modified, bytes, picture});
+    if (pictureBytes(*picture) > g_maxBytes || read.file == PictureFileIdentity()) return picture;
+    g_entries.push_front(Entry{file, width, height, crop, read.file, picture});
     trim();
     return picture;
 }
 
 void PictureCache::prefetch(const std::string& file, int width, int height, bool crop)
 {
-    std::filesystem::file_time_type modified;
-    std::uintmax_t bytes = 0;
-    if (!fileVersion(file, modified, bytes)) return;
+    PictureFileIdentity now;
+    if (!pictureFileIdentity(file, now)) return;
     if (width <= 0 || height <= 0) {
         width = height = -1;
         crop = false;
@@ -159,13 +163,13 @@ void PictureCache::prefetch(const std::string& file, int width, int height, bool
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         for (const Entry& e : g_entries)
-            if (e.file == file && e.modified == modified && e.bytes == bytes) return;
+            if (e.file == file && e.read == now) return;
         const auto pending = g_pending.find(file);
-        if (pending != g_pending.end() && pending->second.modified == modified && pending->second.bytes == bytes &&
-            pending->second.width == width && pending->second.height == height && pending->second.crop == crop)
+        if (pending != g_pending.end() && pending->second.at == now && pending->second.width == width &&
+            pending->second.height == height && pending->second.crop == crop)
             return;
     }
-    std::shared_future<std::shared_ptr<Image>> whole;
+    std::shared_future<Read> whole;
     try {
         whole = std::async(std::launch::async, [file, width, height, crop] { return decodeFor(file, width, height, crop); })
                     .share();
@@ -177,7 +181,7 @@ void PictureCache::prefetch(const std::string& file, int width, int height, bool
         std::lock_guard<std::mutex> lock(g_mutex);
         Pending& pending = g_pending[file];
         dropped.push_back(std::move(pending));
-        pending = Pending{modified, bytes, width, height, crop, whole};
+        pending = Pending{now, width, height, crop, whole};
         for (auto it = g_pending.begin(); it != g_pending.end() && g_pending.size() > kMaxPending;) {
             if (it->first == file) {
                 ++it;
@@ -217,6 +221,16 @@ size_t PictureCache::pendingCount()
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_pending.size();
+}
+
+void PictureCache::waitForReadAheads()
+{
+    std::vector<std::shared_future<Read>> readings;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        for (const auto& p : g_pending) readings.push_back(p.second.whole);
+    }
+    for (const auto& r : readings) r.wait();
 }
 
 }  // namespace inkwave

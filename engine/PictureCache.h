@@ -10,8 +10,9 @@ namespace inkwave {
 // Pictures read from files, decoded and scaled once: a live preview runs the
 // same image layers and masks on every redraw, and decoding plus a
 // high-quality rescale costs more than the rest of their work. An entry
-// serves again while its file keeps its modification time and byte size.
-// The pictures are shared: nobody writes to them.
+// serves again while the file at its name is the very file it was read from
+// (device, inode, size, modification and change time); any other file there
+// is read anew. The pictures are shared: nobody writes to them.
 class PictureCache {
 public:
     // The picture in `file` (UTF-8) scaled to width x height (-1 x -1: its
@@ -21,7 +22,8 @@ public:
     // makes it RGB). Null when the file cannot be read.
     static std::shared_ptr<const Image> load(const std::string& file, int width, int height, bool crop);
     // Starts decoding the picture in `file` (UTF-8) on a thread of its own
-    // when no picture of that file is kept or being decoded, for loads at
+    // when no picture of the file now at that name is kept or being decoded
+    // (a load takes what was read only from that very file), for loads at
     // width x height with crop (-1 x -1: any size): the reader cuts and
     // scales it for such a load. A load of that file at that size then takes
     // the picture read instead of reading the file. Run for a stack's
@@ -38,6 +40,8 @@ public:
     // loaded yet (for tests).
     static size_t size();
     static size_t pendingCount();
+    // Waits until every file being read ahead is read (for tests).
+    static void waitForReadAheads();
 };
 
 }  // namespace inkwave

@@ -64,13 +64,15 @@ private:
     std::set<Entry> m_entries;
 };
 
-// Files whose content the decoder refused are not read again while they are
-// the same file (device, inode, size, modification and change time as the
-// reader opened them): a render asks for its pictures many times, and each
-// attempt would cost a reader's work again. Any change, even a chmod or a
-// copy with its times kept, reads it again. A reading that went wrong
-// otherwise (the file could not be opened or read, a reader that died or
-// ran out of time) is not remembered: the next render tries again.
+// Files whose content the decoder refused, or that crashed the reader, are
+// not read again while they are the same file (device, inode, size,
+// modification and change time: as the reader opened it, or for a crash,
+// which leaves no answer, as the host saw it at the name before and after
+// the reading): a render asks for its pictures many times, and each attempt
+// would cost a reader's work (and a crash) again. Any change, even a chmod
+// or a copy with its times kept, reads it again. A reading that went wrong
+// otherwise (the file could not be opened or read, a reader ended from
+// outside or out of time) is not remembered: the next render tries again.
 BoundedSet<PictureFileIdentity> g_undecodable;
 // What a picture's reading said (a refusal, a failure, a warning) is logged
 // once for each state of its file and each thing said, not at every render.
@@ -188,7 +190,16 @@ bool readPictureFile(const std::string& file, PictureRows& rows, int fitWidth, i
         g_undecodable.add(rows.file);
         if (firstSaid(State(file, rows.file), "refused: " + reason))
             logLine("Picture refused (" + reason + "): " + file);
-    } else if (firstSaid(stateOf(file), "not read: " + reason)) {
+        return false;
+    }
+    const State after = stateOf(file);
+    // The crash is the file's when the file at the name was the same before
+    // and after: one replaced meanwhile may not be the one that crashed it.
+    if (read == PictureRead::Crashed && before.second != PictureFileIdentity() && after == before) {
+        g_undecodable.add(before.second);
+        if (firstSaid(before, "crashed: " + reason))
+            logLine("Picture not read (" + reason + "), read again once the file changes: " + file);
+    } else if (firstSaid(after, "not read: " + reason)) {
         logLine("Picture not read (" + reason + "), tried again next time: " + file);
     }
     return false;

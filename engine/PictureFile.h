@@ -25,11 +25,12 @@ bool fileVersion(const std::string& file, std::filesystem::file_time_type& modif
 // reader, reduced or scaled there for fitWidth x fitHeight as `fit` says
 // (0 x 0: whole; see PictureFit); false when it is refused or
 // cannot be read, and then, when the file is there, one log line for this
-// state of the file says why. A file whose content the decoder refused is
-// not read again while it is the same file (device, inode, size,
-// modification and change time); one whose reading went wrong (it could not
-// be opened or read, a reader that died) is, next time. A picture read past
-// damaged data is logged once for each state of the file.
+// state of the file says why. A file whose content the decoder refused, or
+// that crashed the reader, is not read again while it is the same file
+// (device, inode, size, modification and change time); one whose reading
+// went wrong otherwise (it could not be opened or read, a reader ended from
+// outside or out of time) is, next time. A picture read past damaged data is
+// logged once for each state of the file.
 bool readPictureFile(const std::string& file, PictureRows& rows, int fitWidth = 0, int fitHeight = 0,
                      PictureFit fit = PictureFit::Cover);
 // The same into a wxImage (RGB, and alpha where the picture has any),

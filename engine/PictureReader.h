@@ -22,12 +22,14 @@ namespace inkwave {
 
 // Picture: the rows were delivered, from the file that is at the name now.
 // Refused: the decoder refused the file's content (rows.file says which
-// file: it stays refused while that file is unchanged). Failed: the reading
+// file: it stays refused while that file is unchanged). Crashed: the reader
+// ended by its own fault while it read the file (an abort, a crash, its own
+// limits), before it could say which file it opened. Failed: the reading
 // went wrong (a file that could not be opened or read, not a regular file,
-// over the size bound or changed while read; a reader that crashed, ran out
-// of time or could not start; no memory in the host): another attempt may
-// succeed.
-enum class PictureRead { Picture, Refused, Failed };
+// over the size bound or changed while read; a reader ended from outside
+// twice, out of time or that could not start; no memory in the host):
+// another attempt may succeed.
+enum class PictureRead { Picture, Refused, Crashed, Failed };
 
 // Decodes the picture file (UTF-8 name; a relative one from the current
 // folder now) into rows, reduced or scaled in the reader for fitWidth x

@@ -171,13 +171,16 @@ bool PictureReaderProcess::endedFromOutside(std::string& reason)
 {
     if (m_stopped || m_didNotTake) return true;
     if (m_timedOut || !m_ended || !reap()) return false;
-    if (!WIFSIGNALED(m_status)) return false;
-    const int signal = WTERMSIG(m_status);
-    if (signal == SIGKILL || signal == SIGTERM || signal == SIGINT || signal == SIGHUP || signal == SIGQUIT)
-        return true;
-    // Its own fault: an abort, a crash, or one of its limits.
-    const char* name = strsignal(signal);
-    reason += std::string(" (") + (name ? name : "signal " + std::to_string(signal)) + ")";
+    if (WIFSIGNALED(m_status)) {
+        const int signal = WTERMSIG(m_status);
+        if (signal == SIGKILL || signal == SIGTERM || signal == SIGINT || signal == SIGHUP || signal == SIGQUIT)
+            return true;
+        const char* name = strsignal(signal);
+        reason += std::string(" (") + (name ? name : "signal " + std::to_string(signal)) + ")";
+    }
+    // Its own fault: an abort, a crash, one of its limits, or an exit
+    // before its whole answer (a sanitizer's report ends it so).
+    m_crashed = true;
     return false;
 }
 

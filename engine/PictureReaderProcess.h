@@ -50,6 +50,9 @@ public:
     // time, one that ended by its own fault (an abort, a crash, its own
     // limits: the reason then says how it ended), or one still alive.
     bool endedFromOutside(std::string& reason);
+    // After endedFromOutside said false: true when the reader ended by its
+    // own fault, false when it ran out of time or is still alive.
+    bool crashed() const { return m_crashed; }
 
     // Ends the reader without keeping its memory file for another.
     void dropMemoryFile() { m_keepMemoryFile = false; }
@@ -98,6 +101,7 @@ private:
     bool m_ended = false;       // its socket closed
     bool m_stopped = false;     // found stopped, and killed
     bool m_didNotTake = false;  // idle, and did not take the request
+    bool m_crashed = false;     // ended by its own fault
     bool m_keepMemoryFile = true;
     int m_status = 0;
     size_t m_received = 0;

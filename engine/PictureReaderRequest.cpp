@@ -38,7 +38,9 @@ PictureRead askPictureReader(const PictureRequest& request, PictureRows& rows, s
         result = reader->ask(request, rows, reason, seconds, false);
         if (result == ReplyResult::Broken) reader->endedFromOutside(reason);
     }
-    if (result == ReplyResult::Broken) return PictureRead::Failed;  // this reader ends here
+    // This reader ends here; one that ended by its own fault crashed on the
+    // file (a reader ended from outside twice says nothing of it).
+    if (result == ReplyResult::Broken) return reader->crashed() ? PictureRead::Crashed : PictureRead::Failed;
     keepIdlePictureReader(std::move(reader));
     return result == ReplyResult::Picture   ? PictureRead::Picture
            : result == ReplyResult::Refused ? PictureRead::Refused
