@@ -141,8 +141,7 @@ private:
 struct Thumbnail {
     std::string file;
     int width, height;
-    fs::file_time_type modified;
-    std::uintmax_t bytes;
+    PictureFileIdentity read;  // the file the picture was made from
     wxImage picture;
 };
 
@@ -152,19 +151,6 @@ std::mutex g_thumbnailMutex;
 std::list<Thumbnail> g_thumbnails;  // most recently used first
 
 }  // namespace
-
-bool fileVersion(const std::string& file, fs::file_time_type& modified, std::uintmax_t& bytes)
-{
-    std::error_code timeError, sizeError;
-    try {  // a name that is no UTF-8 throws where paths are wide
-        const fs::path path = fs::u8path(file);
-        modified = fs::last_write_time(path, timeError);
-        bytes = fs::file_size(path, sizeError);
-    } catch (const std::exception&) {
-        return false;
-    }
-    return !timeError && !sizeError;
-}
 
 bool readPictureFile(const std::string& file, PictureRows& rows, int fitWidth, int fitHeight, PictureFit fit)
 {
@@ -222,26 +208,26 @@ void forgetPictureRefusals()
 
 bool pictureThumbnail(const std::string& file, int width, int height, wxImage& thumbnail)
 {
-    fs::file_time_type modified;
-    std::uintmax_t bytes = 0;
-    if (width <= 0 || height <= 0 || !fileVersion(file, modified, bytes)) return false;
+    PictureFileIdentity now;
+    if (width <= 0 || height <= 0 || !pictureFileIdentity(file, now)) return false;
     {
         std::lock_guard<std::mutex> lock(g_thumbnailMutex);
         for (auto it = g_thumbnails.begin(); it != g_thumbnails.end(); ++it) {
             if (it->file != file || it->width != width || it->height != height) continue;
-            if (it->modified == modified && it->bytes == bytes) {
+            if (it->read == now) {
                 g_thumbnails.splice(g_thumbnails.begin(), g_thumbnails, it);
                 thumbnail = it->picture.Copy();
                 return true;
             }
-            g_thumbnails.erase(it);  // the file changed
+            g_thumbnails.erase(it);  // another file at the name, or this one changed
             break;
         }
     }
     // Read at the tile's size: the reader reduces the picture (a JPEG
     // decodes at a fraction of its size) before it is sent.
     wxImage picture;
-    if (!loadPictureFile(file, picture, width, height)) return false;
+    WxImageRows rows(picture);
+    if (!readPictureFile(file, rows, width, height)) return false;
     if (picture.GetWidth() > width || picture.GetHeight() > height) {
         const double scale = std::min(static_cast<double>(width) / picture.GetWidth(),
                                       static_cast<double>(height) / picture.GetHeight());
@@ -254,7 +240,7 @@ bool pictureThumbnail(const std::string& file, int width, int height, wxImage& t
     const wxImage kept = picture.Copy();
     thumbnail = picture;
     std::lock_guard<std::mutex> lock(g_thumbnailMutex);
-    g_thumbnails.push_front(Thumbnail{file, width, height, modified, bytes, kept});
+    g_thumbnails.push_front(Thumbnail{file, width, height, rows.file, kept});
     if (g_thumbnails.size() > kMaxThumbnails) g_thumbnails.pop_back();
     return true;
 }

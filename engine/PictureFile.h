@@ -17,10 +17,6 @@ class wxImage;
 
 namespace inkwave {
 
-// The version of a file (UTF-8 name): its modification time and byte size;
-// false when they cannot be read. Pictures are kept per version.
-bool fileVersion(const std::string& file, std::filesystem::file_time_type& modified, std::uintmax_t& bytes);
-
 // Decodes the picture file (UTF-8 name) into rows through the picture
 // reader, reduced or scaled there for fitWidth x fitHeight as `fit` says
 // (0 x 0: whole; see PictureFit); false when it is refused or
@@ -41,10 +37,11 @@ bool loadPictureFile(const std::string& file, wxImage& picture, int fitWidth = 0
 void forgetPictureRefusals();
 
 // The picture reduced to fit width x height (its proportions kept, never
-// enlarged). Safe to call from several threads at once. Made once for each version of the file (path, modification
-// time, byte size) and kept in memory, so that showing it again decodes
-// nothing; the full picture is released as soon as it is reduced. False for
-// a refused or unreadable picture.
+// enlarged). Safe to call from several threads at once. Made once for the
+// file read (device, inode, size, modification and change time) and kept in
+// memory while that very file is at the name, so that showing it again
+// decodes nothing; the full picture is released as soon as it is reduced.
+// False for a refused or unreadable picture.
 bool pictureThumbnail(const std::string& file, int width, int height, wxImage& thumbnail);
 // Thumbnails kept now, and forgetting them (for tests).
 size_t pictureThumbnailCount();

@@ -316,27 +316,42 @@ TEST_F(PictureFileTest, ALayersPictureAboveTheBoundIsNotDecoded)
     EXPECT_NE(PictureCache::load(small, -1, -1, false), nullptr);
 }
 
-TEST_F(PictureFileTest, ThumbnailsServeWhileTheFileIsUnchanged)
+TEST_F(PictureFileTest, ThumbnailsServeWhileTheSameFileIsAtTheName)
 {
-    const std::string file = path("t.png");
+    const std::string file = path("t.bmp");
     wxImage picture(400, 100);
     picture.SetRGB(wxRect(0, 0, 400, 100), 200, 100, 50);
-    ASSERT_TRUE(picture.SaveFile(file, wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(picture.SaveFile(file, wxBITMAP_TYPE_BMP));
     wxImage thumbnail;
     ASSERT_TRUE(pictureThumbnail(file, 128, 96, thumbnail));
     EXPECT_EQ(thumbnail.GetSize(), wxSize(128, 32)) << "fits the box, proportions kept";
     EXPECT_EQ(pictureThumbnailCount(), 1u);
 
-    // Same size and time, other bytes: the made thumbnail serves (nothing is
-    // decoded: these bytes would not decode).
+    // Shown again: served, nothing is asked of the reader.
+    const size_t asked = pictureReaderRequests();
+    ASSERT_TRUE(pictureThumbnail(file, 128, 96, thumbnail));
+    EXPECT_EQ(thumbnail.GetRed(5, 5), 200);
+    EXPECT_EQ(pictureReaderRequests(), asked);
+
+    // Another picture of the same size given the same modification time and
+    // moved over the name (as a copy that keeps times leaves it): read anew.
+    // (BMPs of one size have one byte size.)
+    wxImage other(400, 100);
+    other.SetRGB(wxRect(0, 0, 400, 100), 10, 20, 250);
+    const std::string otherFile = path("other.bmp");
+    ASSERT_TRUE(other.SaveFile(otherFile, wxBITMAP_TYPE_BMP));
     const auto modified = fs::last_write_time(file);
+    ASSERT_EQ(fs::file_size(otherFile), fs::file_size(file));
+    fs::last_write_time(otherFile, modified);
+    fs::rename(otherFile, file);
+    ASSERT_TRUE(pictureThumbnail(file, 128, 96, thumbnail));
+    EXPECT_EQ(thumbnail.GetBlue(5, 5), 250);
+    EXPECT_EQ(pictureThumbnailCount(), 1u);
+    // Rewritten in place with bytes that do not decode, size and time kept:
+    // read again, and refused.
     const auto bytes = fs::file_size(file);
     std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string(bytes, 'x');
     fs::last_write_time(file, modified);
-    ASSERT_TRUE(pictureThumbnail(file, 128, 96, thumbnail));
-    EXPECT_EQ(thumbnail.GetRed(5, 5), 200);
-    // A changed file is read again.
-    fs::last_write_time(file, modified + std::chrono::seconds(2));
     EXPECT_FALSE(pictureThumbnail(file, 128, 96, thumbnail));
     EXPECT_EQ(pictureThumbnailCount(), 0u);
 
