@@ -567,16 +567,15 @@ std::string readerAsNobody(const fs::path& folder, const std::string& readable, 
         return std::string();
     }
     const std::string asNobody = setpriv + " --reuid=65534 --regid=65534 --clear-groups ";
-    const std::string reader = pictureReaderPath();
-    const std::string probe =
-        asNobody + "sh -c 'test -x \"$0\" && test -r \"$1\"' '" + reader + "' '" + readable + "'";
+    const std::string script = (folder / "reader-as-nobody").string();
+    std::ofstream(script) << "#!/bin/sh\nexec " << asNobody << "'" << pictureReaderPath() << "' \"$@\"\n";
+    fs::permissions(script, fs::perms::owner_all);
+    // A reader without a request ends at once, answering nothing.
+    const std::string probe = "'" + script + "' </dev/null >/dev/null && " + asNobody + "test -r '" + readable + "'";
     if (std::system(probe.c_str()) != 0) {
         why = "the user nobody cannot run the reader or read the test's pictures";
         return std::string();
     }
-    const std::string script = (folder / "reader-as-nobody").string();
-    std::ofstream(script) << "#!/bin/sh\nexec " << asNobody << "'" << reader << "' \"$@\"\n";
-    fs::permissions(script, fs::perms::owner_all);
     return script;
 }
 
