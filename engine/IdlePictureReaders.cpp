@@ -126,6 +126,13 @@ double setPictureReaderIdleTime(double seconds)
     return before;
 }
 
+bool endingIdlePictureReaders()
+{
+    Idle& i = idle();
+    std::lock_guard<std::mutex> lock(i.mutex);
+    return i.enderRunning;
+}
+
 void pictureMemoryFilesKept(size_t& files, size_t& bytes)
 {
     sparePictureMemoryFiles(files, bytes);
@@ -141,6 +148,8 @@ void pictureMemoryFilesKept(size_t& files, size_t& bytes)
 #else
 
 double setPictureReaderIdleTime(double seconds) { return seconds; }
+
+bool endingIdlePictureReaders() { return false; }
 
 void pictureMemoryFilesKept(size_t& files, size_t& bytes) { files = bytes = 0; }
 

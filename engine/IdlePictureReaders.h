@@ -12,5 +12,8 @@ namespace inkwave {
 std::unique_ptr<PictureReaderProcess> takeIdlePictureReader();
 // Keeps a reader that answered for the next picture, while there is room.
 void keepIdlePictureReader(std::unique_ptr<PictureReaderProcess> reader);
+// For tests: whether idle readers are still to be ended, false once they
+// are down to one (or none was kept).
+bool endingIdlePictureReaders();
 
 }  // namespace inkwave

@@ -21,7 +21,9 @@ std::mutex g_mutex;
 std::condition_variable g_turn;
 size_t g_readLimit = 0;  // 0: from the machine
 size_t g_reading = 0;
+std::string g_processFolder, g_cgroupFolder;  // empty: the system's
 
+// Under g_mutex.
 size_t machineReadLimit()
 {
 #ifdef _WIN32
@@ -35,7 +37,9 @@ size_t machineReadLimit()
     // A reader's limit is 1.5 GB of address space; half of that resident
     // is what a large picture takes, in the memory this process may use
     // (its cgroup's, where it has a limit).
-    const std::uint64_t memory = processMemoryLimit() / (std::uint64_t(768) << 20);
+    const std::uint64_t memory = (g_processFolder.empty() ? processMemoryLimit()
+                                                          : processMemoryLimit(g_processFolder, g_cgroupFolder)) /
+                                 (std::uint64_t(768) << 20);
     return static_cast<size_t>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(cores, memory)));
 #endif
 }
@@ -71,6 +75,17 @@ size_t PictureReadTurn::held()
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_reading;
+}
+
+void PictureReadTurn::setMemoryFolders(const std::string& processFolder, const std::string& cgroupFolder)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_processFolder = processFolder;
+        g_cgroupFolder = cgroupFolder;
+        g_readLimit = 0;
+    }
+    g_turn.notify_all();
 }
 
 size_t setPictureReadLimit(size_t readers)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace inkwave {
 
@@ -18,6 +19,10 @@ public:
     // Pictures read at once at most, and turns held now.
     static size_t limit();
     static size_t held();
+    // For tests: the folders the memory the process may use is read from
+    // (see processMemoryLimit; empty: the system's). The limit is then
+    // worked out anew from the machine.
+    static void setMemoryFolders(const std::string& processFolder, const std::string& cgroupFolder);
 };
 
 }  // namespace inkwave

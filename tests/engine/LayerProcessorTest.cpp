@@ -27,6 +27,7 @@
 #include "engine/LayerProcessor.h"
 #include "engine/LayerStack.h"
 #include "engine/PictureCache.h"
+#include "engine/PictureReader.h"
 
 namespace inkwave {
 namespace {
@@ -1055,32 +1056,45 @@ TEST_F(LayerProcessorTest, RunsAfterAViewChangeKeepNoResultsUntilAnEdit)
     EXPECT_EQ(m_processor.getImage()->m_pData[0], 112);
 }
 
-// A run starts reading the pictures of its visible picture layers ahead; the
-// layer then takes the picture read, which stays kept for the next run.
+// A run starts reading the pictures of its visible picture layers ahead, at
+// the run's size, cut to its aspect where the layer keeps the picture's
+// proportions; the layer then takes the picture read, without asking a
+// reader again, and it stays kept for the next run.
 TEST_F(LayerProcessorTest, RunsReadTheirPicturesAhead)
 {
-    PictureCache::clear();
     const std::string shown = outputFile("ahead-shown.png"), hidden = outputFile("ahead-hidden.png");
     for (const std::string& f : {shown, hidden}) {
-        wxImage picture(16, 12);
-        picture.SetRGB(wxRect(0, 0, 16, 12), 200, 100, 50);
+        // Larger than the view's 40 x 30, and wider.
+        wxImage picture(160, 40);
+        picture.SetRGB(wxRect(0, 0, 160, 40), 200, 100, 50);
         ASSERT_TRUE(picture.SaveFile(wxString::FromUTF8(f.c_str()), wxBITMAP_TYPE_PNG));
     }
-    std::shared_ptr<Layer> picture = add(m_stack->createLayer(11, 1));
-    picture->m_parameters["file_name"] = shown;
-    std::shared_ptr<Layer> off = add(m_stack->createLayer(11, 2));
-    off->m_parameters["file_name"] = hidden;
-    off->m_parameters["visible"] = false;
-    startInteractive();
-    EXPECT_EQ(PictureCache::pendingCount(), 1u);
-    EXPECT_EQ(draw(), Finished);
-    EXPECT_EQ(PictureCache::pendingCount(), 0u);
-    ASSERT_TRUE(m_processor.getImage());
-    EXPECT_EQ(PictureCache::size(), 1u);  // kept at the view's size
-    m_stack->clearCache();
-    startInteractive();  // kept: nothing read again
-    EXPECT_EQ(PictureCache::pendingCount(), 0u);
-    EXPECT_EQ(draw(), Finished);
+    for (const bool crop : {false, true}) {
+        SCOPED_TRACE(crop ? "cut to the run's aspect" : "stretched");
+        PictureCache::clear();
+        m_stack->m_layers.clear();
+        m_stack->m_layersByID.clear();
+        std::shared_ptr<Layer> picture = add(m_stack->createLayer(11, 1));
+        picture->m_parameters["file_name"] = shown;
+        picture->m_parameters["preserve_proportion"] = crop;
+        ASSERT_EQ(picture->pictureCropped(), crop);
+        std::shared_ptr<Layer> off = add(m_stack->createLayer(11, 2));
+        off->m_parameters["file_name"] = hidden;
+        off->m_parameters["visible"] = false;
+        const size_t asked = pictureReaderRequests();
+        startInteractive();
+        EXPECT_EQ(PictureCache::pendingCount(), 1u);
+        EXPECT_EQ(draw(), Finished);
+        EXPECT_EQ(pictureReaderRequests(), asked + 1) << "the picture is read once, ahead";
+        EXPECT_EQ(PictureCache::pendingCount(), 0u);
+        ASSERT_TRUE(m_processor.getImage());
+        EXPECT_EQ(PictureCache::size(), 1u);  // kept at the view's size
+        m_stack->clearCache();
+        startInteractive();  // kept: nothing read again
+        EXPECT_EQ(PictureCache::pendingCount(), 0u);
+        EXPECT_EQ(draw(), Finished);
+        EXPECT_EQ(pictureReaderRequests(), asked + 1);
+    }
     PictureCache::clear();
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -27,6 +29,7 @@
 #include <wx/image.h>
 
 #include "FakeHostView.h"
+#include "engine/IdlePictureReaders.h"
 #include "engine/InstalledImages.h"
 #include "engine/PictureCache.h"
 #include "engine/PictureFile.h"
@@ -544,40 +547,102 @@ TEST_F(PictureFileTest, AFileTheDecoderRefusedIsNotReadAgainUntilItChanges)
     EXPECT_EQ(m_view->m_log.size(), 2u) << "one line for each state of the file refused";
 }
 
+namespace {
+
+// The picture reader started as another program while this lives; no idle
+// reader of the one before serves meanwhile, nor one of this one after.
+class ReaderProgram {
+public:
+    explicit ReaderProgram(const std::string& program)
+    {
+        stopPictureReaders();
+        m_before = setPictureReaderProgram(program);
+    }
+    ~ReaderProgram()
+    {
+        setPictureReaderProgram(m_before);
+        stopPictureReaders();
+    }
+    ReaderProgram(const ReaderProgram&) = delete;
+    ReaderProgram& operator=(const ReaderProgram&) = delete;
+
+private:
+    std::string m_before;
+};
+
+// A script in `folder` that starts the picture reader as the unprivileged
+// user nobody, for the superuser, whom no permission stops; empty, with the
+// reason, where nobody cannot run the reader or read `readable` (a picture
+// in that folder).
+std::string readerAsNobody(const fs::path& folder, const std::string& readable, std::string& why)
+{
+    const std::string setpriv = programOnPath("setpriv");
+    if (setpriv.empty()) {
+        why = "no setpriv to start the reader as another user";
+        return std::string();
+    }
+    const std::string asNobody = setpriv + " --reuid=65534 --regid=65534 --clear-groups ";
+    const std::string script = (folder / "reader-as-nobody").string();
+    std::ofstream(script) << "#!/bin/sh\nexec " << asNobody << "'" << pictureReaderPath() << "' \"$@\"\n";
+    fs::permissions(script, fs::perms::owner_all);
+    // A reader without a request ends at once, answering nothing.
+    const std::string probe = "'" + script + "' </dev/null >/dev/null && " + asNobody + "test -r '" + readable + "'";
+    if (std::system(probe.c_str()) != 0) {
+        why = "the user nobody cannot run the reader or read the test's pictures";
+        return std::string();
+    }
+    return script;
+}
+
+}  // namespace
+
 // A file that could not be read (not a regular file, over the size bound,
 // not opened) says nothing of its content: it is tried again at every
 // render, logged once for each state, and read as soon as the right file is
-// back, with its old time and size.
+// back, with its old time and size. A file without read permission is
+// opened by the superuser: for the superuser, its reader runs as nobody.
 TEST_F(PictureFileTest, AFileThatCouldNotBeReadIsTriedAgainAndReadWhenItIsBack)
 {
     const struct {
         const char* name;
         const char* reason;
         std::function<void(const std::string&)> makeBad;  // in the place of the file
+        bool unprivileged;  // read by a reader without the superuser's rights
     } cases[] = {
-        {"a pipe", "not a regular file", [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+        {"a pipe", "not a regular file", [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); },
+         false},
         {"a link to a device", "not a regular file",
-         [](const std::string& at) { fs::create_symlink("/dev/zero", at); }},
+         [](const std::string& at) { fs::create_symlink("/dev/zero", at); }, false},
         {"a sparse file over the bound", "file too large",
          [](const std::string& at) {
              std::ofstream(at).put('x');
              fs::resize_file(at, (std::uintmax_t(512) << 20) + 1);
-         }},
+         },
+         false},
         {"a file that cannot be opened", "cannot be opened",
          [](const std::string& at) {
              std::ofstream(at).put('x');
              ::chmod(at.c_str(), 0);
-         }},
+         },
+         true},
     };
+    std::string skipped;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (std::string(c.reason) == "cannot be opened" && ::geteuid() == 0) {
-            std::cout << "[  SKIPPED ] " << c.name << ": the superuser opens any file\n";
-            continue;
-        }
         m_view->m_log.clear();
         const std::string file = path("picture.png"), kept = path("kept.png");
         ASSERT_TRUE(inkwave_test::writeBlankPng(file, 40, 30));
+        std::unique_ptr<ReaderProgram> unprivileged;
+        if (c.unprivileged && ::geteuid() == 0) {
+            std::string why;
+            const std::string script = readerAsNobody(m_root, file, why);
+            if (script.empty()) {
+                skipped = std::string(c.name) + ": " + why;
+                fs::remove(file);
+                continue;
+            }
+            unprivileged = std::make_unique<ReaderProgram>(script);
+        }
         // The original moved aside (mv keeps its times), the bad one in its place.
         fs::rename(file, kept);
         c.makeBad(file);
@@ -604,6 +669,7 @@ TEST_F(PictureFileTest, AFileThatCouldNotBeReadIsTriedAgainAndReadWhenItIsBack)
         fs::remove(file);
         PictureCache::clear();
     }
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 namespace {
@@ -668,7 +734,9 @@ TEST_F(PictureFileTest, AReaderKilledWhileIdleCostsNoPicture)
 // A reader ended from outside (killed, or found stopped) at any step before
 // its whole answer costs no picture: the request goes once more to a fresh
 // reader. Idle, it is dead (or stopped) but not yet known to be when the
-// request goes to it.
+// request goes to it. Every signal that ends a process from outside counts
+// (a terminal's hang-up, interrupt or quit, a system's shutdown, the OOM
+// killer), not only KILL.
 TEST_F(PictureFileTest, AReaderEndedAtAnyStepCostsNoPicture)
 {
     const std::string good = path("good.png");
@@ -676,38 +744,41 @@ TEST_F(PictureFileTest, AReaderEndedAtAnyStepCostsNoPicture)
     const struct {
         const char* name;
         PictureReaderStep step;
+    } steps[] = {
+        {"idle", PictureReaderStep::Idle},
+        {"waiting for its memory file", PictureReaderStep::Shared},
+        {"in its answer", PictureReaderStep::Answering},
+    };
+    const struct {
+        const char* name;
         int signal;
-    } cases[] = {
-        {"idle, killed", PictureReaderStep::Idle, SIGKILL},
-        {"idle, stopped", PictureReaderStep::Idle, SIGSTOP},
-        {"idle, ended by the terminal", PictureReaderStep::Idle, SIGHUP},
-        {"waiting for its memory file, killed", PictureReaderStep::Shared, SIGKILL},
-        {"waiting for its memory file, stopped", PictureReaderStep::Shared, SIGSTOP},
-        {"in its answer, killed", PictureReaderStep::Answering, SIGKILL},
-        {"in its answer, stopped", PictureReaderStep::Answering, SIGSTOP},
+    } signals[] = {
+        {"killed", SIGKILL},     {"stopped", SIGSTOP},        {"hung up", SIGHUP},
+        {"terminated", SIGTERM}, {"interrupted", SIGINT},     {"quit", SIGQUIT},
     };
     stopPictureReaders();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        CountingRows warm;
-        ASSERT_TRUE(readPictureFile(good, warm, 64, 48));
-        ASSERT_GE(idlePictureReaders(), 1u) << "a kept reader takes the request";
-        resetPictureReaderCounts();
-        bool signalled = false;
-        setPictureReaderStepHook([&](PictureReaderStep step, int reader) {
-            if (step != c.step || signalled) return;
-            signalled = true;
-            ::kill(reader, c.signal);
-        });
-        CountingRows rows;
-        const bool read = readPictureFile(good, rows, 64, 48);
-        setPictureReaderStepHook(nullptr);
-        EXPECT_TRUE(signalled);
-        ASSERT_TRUE(read) << (m_view->m_log.empty() ? "" : m_view->m_log.back());
-        EXPECT_EQ(rows.size, wxSize(64, 48));
-        EXPECT_EQ(pictureReadersStarted(), 1u) << "one fresh reader";
-        EXPECT_TRUE(m_view->m_log.empty());
-    }
+    for (const auto& s : steps)
+        for (const auto& g : signals) {
+            SCOPED_TRACE(std::string(s.name) + ", " + g.name);
+            CountingRows warm;
+            ASSERT_TRUE(readPictureFile(good, warm, 64, 48));
+            ASSERT_GE(idlePictureReaders(), 1u) << "a kept reader takes the request";
+            resetPictureReaderCounts();
+            bool signalled = false;
+            setPictureReaderStepHook([&](PictureReaderStep step, int reader) {
+                if (step != s.step || signalled) return;
+                signalled = true;
+                ::kill(reader, g.signal);
+            });
+            CountingRows rows;
+            const bool read = readPictureFile(good, rows, 64, 48);
+            setPictureReaderStepHook(nullptr);
+            EXPECT_TRUE(signalled);
+            ASSERT_TRUE(read) << (m_view->m_log.empty() ? "" : m_view->m_log.back());
+            EXPECT_EQ(rows.size, wxSize(64, 48));
+            EXPECT_EQ(pictureReadersStarted(), 1u) << "one fresh reader";
+            EXPECT_TRUE(m_view->m_log.empty());
+        }
 }
 
 // An idle reader that does not take its request (alive, not stopped, but
@@ -961,7 +1032,9 @@ TEST_F(PictureFileTest, ReadsAtOnceStayWithinTheLimit)
 
 // After a render's burst of readers, the idle ones end down to one, and the
 // host keeps no memory file but that one's: eight layers' pictures at the
-// bound leave one reader holding under 100 MB.
+// bound leave one reader holding under 100 MB. Judged once the ending has
+// nothing left to do, not at a moment it passes by: one is left, and a later
+// burst, after more idle time, ends down to one again.
 TEST_F(PictureFileTest, IdleReadersEndDownToOneAndGiveTheirMemoryBack)
 {
     std::vector<std::string> files;
@@ -972,21 +1045,51 @@ TEST_F(PictureFileTest, IdleReadersEndDownToOneAndGiveTheirMemoryBack)
         else
             fs::copy_file(files.front(), files.back());
     }
+    const std::string small = path("small.png");
+    ASSERT_TRUE(inkwave_test::writeBlankPng(small, 64, 48));
     stopPictureReaders();
     const size_t limit = setPictureReadLimit(4);
     const double idleTime = setPictureReaderIdleTime(1);
     resetPictureReaderCounts();
     for (const std::string& f : files) PictureCache::prefetch(f, 640, 480);
-    for (const std::string& f : files) ASSERT_NE(PictureCache::load(f, 640, 480, false), nullptr);
+    for (const std::string& f : files) EXPECT_NE(PictureCache::load(f, 640, 480, false), nullptr);
     const size_t most = mostPictureReadersAlive();
-    const bool endedDownToOne = waitUntil([] { return pictureReadersAlive() == 1 && idlePictureReaders() == 1; });
+    const bool ended = waitUntil([] { return !endingIdlePictureReaders(); });
+    const size_t idleAfterBurst = idlePictureReaders(), aliveAfterBurst = pictureReadersAlive();
+    const std::vector<int> idle = idlePictureReaderIds();
+    const long resident = idle.size() == 1 ? statusKb(idle[0], "VmRSS") : -1;
+    size_t memoryFiles = 0, memoryBytes = 0;
+    pictureMemoryFilesKept(memoryFiles, memoryBytes);
+
+    // Two pictures read at once (each waits for the other before its
+    // request) leave two readers idle.
+    resetPictureReaderCounts();
+    std::atomic<int> asking{0};
+    setPictureReaderStepHook([&](PictureReaderStep step, int) {
+        if (step != PictureReaderStep::Idle) return;
+        ++asking;
+        waitUntil([&] { return asking >= 2; });
+    });
+    std::vector<wxSize> sizes(2);
+    std::vector<std::thread> both;
+    for (size_t i = 0; i < sizes.size(); ++i)
+        both.emplace_back([&, i] {
+            CountingRows rows;
+            if (readPictureFile(small, rows)) sizes[i] = rows.size;
+        });
+    for (std::thread& t : both) t.join();
+    setPictureReaderStepHook(nullptr);
+    const size_t mostAgain = mostPictureReadersAlive();
+    const bool endedAgain = waitUntil([] { return !endingIdlePictureReaders(); });
+    const size_t idleAgain = idlePictureReaders(), aliveAgain = pictureReadersAlive();
     setPictureReaderIdleTime(idleTime);
     setPictureReadLimit(limit);
+
     EXPECT_GT(most, 1u) << "readers read at once";
-    ASSERT_TRUE(endedDownToOne) << pictureReadersAlive() << " readers alive";
-    const std::vector<int> idle = idlePictureReaderIds();
+    ASSERT_TRUE(ended) << "idle readers still ending after a minute";
+    EXPECT_EQ(idleAfterBurst, 1u) << "readers kept after the burst";
+    EXPECT_EQ(aliveAfterBurst, 1u) << "readers alive after the burst";
     ASSERT_EQ(idle.size(), 1u);
-    const long resident = statusKb(idle[0], "VmRSS");
     ASSERT_GT(resident, 0);
     // A sanitized reader keeps what it freed in the sanitizer's quarantine:
     // its memory is the sanitizer's, and the bound is the product's.
@@ -994,14 +1097,18 @@ TEST_F(PictureFileTest, IdleReadersEndDownToOneAndGiveTheirMemoryBack)
         EXPECT_LT(resident, 100 * 1024) << "kB held by the reader kept";
     else
         std::cout << "the kept reader's resident memory is not bounded in a sanitized build\n";
-    size_t memoryFiles = 0, memoryBytes = 0;
-    pictureMemoryFilesKept(memoryFiles, memoryBytes);
     // The kept reader's own, kept for the next picture up to a 4K picture's
     // size; the others' and the spare ones are gone.
     EXPECT_LE(memoryFiles, 1u);
     EXPECT_LE(memoryBytes, size_t(3840) * 2160 * 4);
     std::cout << "readers at once " << most << ", kept reader " << resident / 1024 << " MB resident, host memory files "
               << memoryFiles << " of " << memoryBytes / 1024 << " kB\n";
+
+    for (const wxSize& size : sizes) EXPECT_EQ(size, wxSize(64, 48));
+    EXPECT_EQ(mostAgain, 2u) << "readers at once in the later burst";
+    ASSERT_TRUE(endedAgain) << "idle readers still ending after a minute";
+    EXPECT_EQ(idleAgain, 1u) << "readers kept after the later burst";
+    EXPECT_EQ(aliveAgain, 1u) << "readers alive after the later burst";
 }
 
 // A picture larger than the memory kept for the next one (a 4K RGBA

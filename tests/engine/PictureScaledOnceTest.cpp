@@ -329,9 +329,6 @@ TEST_F(PictureScaledOnceTest, OnlyTheRendersPixelsCrossToTheHost)
 // of memory, not a second one for a copy.
 TEST_F(PictureScaledOnceTest, ALoadFaultsInOnePictureSize)
 {
-    // Every large block mapped afresh and unmapped when freed, as the
-    // allocator does at first: reused memory would hide a copy.
-    mallopt(M_MMAP_THRESHOLD, 128 << 10);
     std::vector<std::string> files;
     for (int i = 0; i < 3; ++i) {
         wxImage picture = detailedPicture(3840, 2160, i & 1);
@@ -347,6 +344,11 @@ TEST_F(PictureScaledOnceTest, ALoadFaultsInOnePictureSize)
         ASSERT_NE(PictureCache::load(files[0], size.width, size.height, false), nullptr);
         const long pages = static_cast<long>(size.width) * size.height * 3 / 4096;
         for (size_t i = 1; i < files.size(); ++i) {
+            // The pages of freed memory given back first: memory a load
+            // reused would hide a copy. (A fixed threshold for mapping large
+            // blocks would do it too, but would stay for the rest of the
+            // process: the allocator's moving threshold cannot be had back.)
+            malloc_trim(0);
             const long before = minorFaults();
             const std::shared_ptr<const Image> picture = PictureCache::load(files[i], size.width, size.height, false);
             const long faults = minorFaults() - before;
