@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -156,13 +158,33 @@ std::vector<PictureCase> pictureCases()
     };
 }
 
+// Blocks of `bytes` written all over and freed: the allocator hands them out
+// again for the next blocks of that size, as a small canvas's memory comes
+// (not fresh from the kernel, so not zero unless cleared). Called through
+// pointers the compiler cannot see through, so that the writing stays.
+void reuseHeapBlocks(size_t bytes)
+{
+    void* (*volatile allocate)(size_t) = std::malloc;
+    void (*volatile release)(void*) = std::free;
+    void* blocks[16] = {};
+    for (void*& block : blocks) {
+        block = allocate(bytes);
+        if (block) std::memset(block, 0xa5, bytes);
+    }
+    for (void* block : blocks) release(block);
+}
+
 TEST(GifDecoder, PixelsOfTheFirstFrameOnItsScreen)
 {
     for (const PictureCase& c : pictureCases()) {
         SCOPED_TRACE(c.name);
         const std::vector<unsigned char> bytes = gif_files::writeGif(c.file);
         ASSERT_FALSE(bytes.empty());
-        expectFirstFrame(bytes, c.file);
+        // The canvas is transparent around the frame however its memory
+        // came: here from blocks of its size left written.
+        const Expected want = expectedPicture(c.file);
+        reuseHeapBlocks(static_cast<size_t>(want.width) * want.height * 4);
+        expectPixels(decodeGif, bytes, want.width, want.height, want.pixels, Match{0, true});
     }
 }
 
