@@ -86,38 +86,50 @@ def le(fmt, *values):
     return struct.pack("<" + fmt, *values)
 
 
+def lzw_data(code_size, codes):
+    """The code size, then `codes` (code, bits) packed least significant bit first in sub-blocks, closed."""
+    out, acc, bits = bytearray(), 0, 0
+    for code, width in codes:
+        acc |= code << bits
+        bits += width
+        while bits >= 8:
+            out.append(acc & 0xFF)
+            acc >>= 8
+            bits -= 8
+    if bits:
+        out.append(acc & 0xFF)
+    return bytes([code_size]) + b"".join(bytes([len(out[i:i + 255])]) + out[i:i + 255] for i in range(0, len(out), 255)) + b"\0"
+
+
 def gif(frames, screen=None, at=(0, 0)):
     """Frames of (width, height[, pixels of data[, flags]]) at `at` on the first one's screen or `screen`."""
     def lzw(pixels):  # colour 0 throughout, each code one pixel longer
-        out, acc, bits = bytearray(), 0, 0
-        def put(code, width):
-            nonlocal acc, bits
-            acc |= code << bits
-            bits += width
-            while bits >= 8:
-                out.append(acc & 0xFF)
-                acc >>= 8
-                bits -= 8
+        codes = []
         width, nxt, run, left = 3, 6, 1, pixels
-        put(4, width)
+        codes.append((4, width))
         while left > 0:
             n = min(run, left)
-            put(0 if n == 1 else 6 + n - 2, width)
+            codes.append((0 if n == 1 else 6 + n - 2, width))
             left -= n
             if nxt < 4096:
                 nxt += 1
                 width += nxt > (1 << width) and width < 12
                 run = n + 1
             else:
-                put(4, width)
+                codes.append((4, width))
                 width, nxt, run = 3, 6, 1
-        put(5, width)
-        if bits:
-            out.append(acc & 0xFF)
-        return b"\x02" + b"".join(bytes([len(out[i:i + 255])]) + out[i:i + 255] for i in range(0, len(out), 255)) + b"\0"
+        codes.append((5, width))
+        return lzw_data(2, codes)
     frames = [tuple(f) + (f[0] * f[1], 0)[len(f) - 2:] for f in frames]
     head = b"GIF89a" + le("HHBBB", *(screen or frames[0][:2]), 0x81, 0, 0) + b"\xff\0\0\0\xff\0\0\0\xff\xff\xff\xff"
     return head + b"".join(b"," + le("HHHHB", *at, w, h, flags) + lzw(n) for w, h, n, flags in frames) + b";"
+
+
+def gif_codes(screen_flags, width, code_size, codes):
+    """One frame of `width` x 1 whose LZW data is `codes` (code, bits); a table of greys per `screen_flags`."""
+    table = bytes(v for i in range(2 << (screen_flags & 7)) for v in (i, i, i)) if screen_flags & 0x80 else b""
+    return (b"GIF89a" + le("HHBBB", width, 1, screen_flags, 0, 0) + table + b"," + le("HHHHB", 0, 0, width, 1, 0) +
+            lzw_data(code_size, codes) + b";")
 
 
 def tga(mapped, kind, start, length, bits_palette, x0, y0, w, h, bits, body):
@@ -156,6 +168,11 @@ seeds = {
     # never written.
     "small_frame_large_screen.gif": gif([(8, 8)], screen=(8192, 8192), at=(4000, 4000)),
     "small_frame_placed_far.gif": gif([(8, 8)], screen=(1, 1), at=(8000, 8000)),
+    # Codes of 12 bits from the start (code size 11): pixel values, a string
+    # of the table and the one it is about to hold.
+    "code_size_11.gif": gif_codes(0xF7, 7, 11, [(c, 12) for c in (2048, 1, 300, 2050, 2052, 2049)]),
+    # No colour table at all: 4 greys, as the screen's size field says.
+    "no_colour_table.gif": gif_codes(0x71, 4, 2, [(4, 3), (0, 3), (1, 3), (2, 3), (3, 4), (5, 4)]),
     "picture.xpm": xpm,
     "plain.tif": tiff([(256, 3, 1, 2), (257, 3, 1, 2)] + rest),
     "twice.tif": tiff([(256, 4, 1, 16000), (257, 4, 1, 16000), (256, 3, 1, 2), (257, 3, 1, 2)] + rest),

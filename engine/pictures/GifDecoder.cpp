@@ -1,7 +1,12 @@
-// GIF through giflib's record-by-record reading: the first frame only, on
-// its logical screen. DGifSlurp is not used: it would decode every frame of
-// an animation to show the first.
+// GIF: the first frame only, on its logical screen. giflib reads the file
+// up to that frame (the screen, its colour map, the extensions before the
+// frame); the frame's descriptor and its LZW data are read here, in one
+// pass into the canvas. DGifSlurp is not used: it would decode every frame
+// of an animation to show the first. giflib's own LZW reading is not used
+// either: it refuses minimum code sizes above 8, which the format allows up
+// to 11 (codes of up to 12 bits).
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -52,9 +57,6 @@ std::string failure(int error, const Source& source)
     case D_GIF_ERR_READ_FAILED: return "cut short";
     case D_GIF_ERR_WRONG_RECORD: return "unknown block before the picture";
     case D_GIF_ERR_NOT_ENOUGH_MEM: return "out of memory";
-    case D_GIF_ERR_IMAGE_DEFECT: return "damaged picture data";
-    case D_GIF_ERR_EOF_TOO_SOON: return "picture data ends before its last pixel";
-    case D_GIF_ERR_DATA_TOO_BIG: return "more pixels than the frame holds";
     default: {
         const char* text = GifErrorString(error);
         return text ? text : "giflib failed";
@@ -62,25 +64,11 @@ std::string failure(int error, const Source& source)
     }
 }
 
-// The LZW code size byte that follows the image descriptor at `at` (just
-// past its ','), or -1 when the file ends first. giflib reads a record no
-// further than it needs, so `at` is where the source stands after
-// DGifGetRecordType answers an image.
-int lzwCodeSize(const Source& source, size_t at)
-{
-    const ByteView bytes(source.data, source.size);
-    unsigned flags = 0, codeSize = 0;
-    if (!bytes.u8(at + 8, flags)) return -1;
-    const size_t localMap = flags & 0x80 ? size_t(3) << ((flags & 7) + 1) : 0;
-    if (!bytes.u8(at + 9 + localMap, codeSize)) return -1;
-    return static_cast<int>(codeSize);
-}
-
-// Opens the file and reads it up to the first frame's pixel data: the
-// screen checked against the bound, the extensions before the frame passed
-// over (the last graphic control block's transparent index kept), the
-// frame's descriptor read.
-bool openFirstFrame(Source& source, GifHandle& gif, int& transparent, std::string& reason)
+// Reads the file up to the first frame: the screen checked against the
+// bound, the extensions before the frame passed over (the last graphic
+// control block's transparent index kept). giflib reads a record no further
+// than it needs, so the source then stands just past the frame's ','.
+bool findFirstFrame(Source& source, GifHandle& gif, int& transparent, std::string& reason)
 {
     int error = 0;
     gif.reset(DGifOpen(&source, readGifBytes, &error));
@@ -104,7 +92,7 @@ bool openFirstFrame(Source& source, GifHandle& gif, int& transparent, std::strin
             reason = failure(gif->Error, source);
             return false;
         }
-        if (type == IMAGE_DESC_RECORD_TYPE) break;
+        if (type == IMAGE_DESC_RECORD_TYPE) return true;
         if (type == TERMINATE_RECORD_TYPE) {
             reason = "no picture in it";
             return false;
@@ -128,52 +116,303 @@ bool openFirstFrame(Source& source, GifHandle& gif, int& transparent, std::strin
                 return false;
             }
     }
+}
 
-    // giflib refuses a code size above 8 itself (calling it a failed read)
-    // but takes 0 and 1, which no encoder writes; both are refused here
-    // with the reason.
-    const int codeSize = lzwCodeSize(source, source.at);
-    if (codeSize >= 0 && (codeSize < 2 || codeSize > 8)) {
-        reason = "LZW code size " + std::to_string(codeSize) + " outside 2 to 8";
+// A colour table in the file: RGB triplets.
+struct ColourTable {
+    const unsigned char* rgb = nullptr;
+    unsigned entries = 0;
+};
+
+// The table of the size `flags` gives (in its low 3 bits) at `tableAt`;
+// false where the file ends within it.
+bool readTable(const ByteView& bytes, unsigned flags, size_t tableAt, ColourTable& table)
+{
+    const unsigned entries = 2u << (flags & 7);
+    if (!bytes.has(tableAt, size_t(3) * entries)) return false;
+    table.rgb = bytes.data() + tableAt;
+    table.entries = entries;
+    return true;
+}
+
+// The first frame's descriptor and where its data begins.
+struct FrameHeader {
+    unsigned left = 0, top = 0, width = 0, height = 0;
+    bool interlaced = false;
+    ColourTable localTable;  // none when its rgb is null
+    int codeSize = 0;
+    size_t dataAt = 0;
+};
+
+// Reads the descriptor at `at` (just past its ','), its colour table and
+// its LZW code size.
+bool readFrameHeader(const ByteView& bytes, size_t at, FrameHeader& frame, std::string& reason)
+{
+    unsigned flags = 0, codeSize = 0;
+    if (!bytes.le16(at, frame.left) || !bytes.le16(at + 2, frame.top) || !bytes.le16(at + 4, frame.width) ||
+        !bytes.le16(at + 6, frame.height) || !bytes.u8(at + 8, flags)) {
+        reason = "cut short";
         return false;
     }
-    if (DGifGetImageDesc(gif.get()) == GIF_ERROR) {
-        reason = failure(gif->Error, source);
+    at += 9;
+    if (flags & 0x80) {
+        if (!readTable(bytes, flags, at, frame.localTable)) {
+            reason = "cut short";
+            return false;
+        }
+        at += size_t(3) * frame.localTable.entries;
+    }
+    if (!bytes.u8(at, codeSize)) {
+        reason = "cut short";
         return false;
     }
-    if (gif->Image.Width <= 0 || gif->Image.Height <= 0) {
+    // Codes start a bit wider than the code size and grow to 12 bits. 0 and
+    // 1 leave no room for the clear and end codes beside the pixels: no
+    // encoder writes them.
+    if (codeSize < 2 || codeSize > 11) {
+        reason = "LZW code size " + std::to_string(codeSize) + " outside 2 to 11";
+        return false;
+    }
+    if (frame.width == 0 || frame.height == 0) {
         reason = "first frame has no pixels";
         return false;
     }
+    frame.interlaced = (flags & 0x40) != 0;
+    frame.codeSize = static_cast<int>(codeSize);
+    frame.dataAt = at + 1;
     return true;
 }
 
-// Reads the frame's rows in the order the file holds them, handing each to
-// `row` with its place in the frame. A frame cut short or with damaged data
-// is refused whole, not shown up to the damage: giflib does not tell how
-// much of the failing row it wrote. That takes in a frame whose pixels are
-// all there but whose closing block is missing, as giflib reads to that
-// block within the last row.
-template <class RowTaker>
-bool readRows(GifFileType* gif, const Source& source, GifPixelType* line, RowTaker row, std::string& reason)
+constexpr unsigned kMaxCodes = 4096;  // codes of 12 bits at most
+
+// The RGBA of each pixel value the code size allows (2 to 2048 values), in
+// the canvas's byte order. A value past the table (a table smaller than the
+// code size allows, or a value past 255) has no colour in the file: it is
+// opaque black, never a read past the table. Without any table the values
+// are greys from black to white over as many entries as the screen's table
+// would have had (the bits the screen gives a pixel), as common decoders do.
+void pixelColours(const ColourTable& table, unsigned screenFlags, int transparent, int codeSize, std::uint32_t* rgba)
 {
-    const GifImageDesc& frame = gif->Image;
-    // Interlaced rows come every 8th from 0, every 8th from 4, every 4th
-    // from 2, then every 2nd from 1.
-    static const int kPassStart[4] = {0, 4, 2, 1}, kPassStep[4] = {8, 8, 4, 2};
-    const int passes = frame.Interlace ? 4 : 1;
-    for (int pass = 0; pass < passes; ++pass) {
-        const int start = frame.Interlace ? kPassStart[pass] : 0, step = frame.Interlace ? kPassStep[pass] : 1;
-        for (int y = start; y < frame.Height; y += step) {
-            if (DGifGetLine(gif, line, frame.Width) == GIF_ERROR) {
-                reason = failure(gif->Error, source);
-                return false;
+    const unsigned values = 1u << codeSize;
+    const unsigned greys = table.rgb ? 0 : 2u << (screenFlags & 7);
+    for (unsigned i = 0; i < values; ++i) {
+        unsigned char c[4] = {0, 0, 0, 0xff};
+        if (i < table.entries) {
+            std::memcpy(c, table.rgb + size_t(3) * i, 3);
+        } else if (i < greys) {
+            c[0] = c[1] = c[2] = static_cast<unsigned char>((255 * i + (greys - 1) / 2) / (greys - 1));
+        }
+        if (static_cast<int>(i) == transparent) std::memset(c, 0, 4);
+        std::memcpy(&rgba[i], c, 4);
+    }
+}
+
+// The frame's LZW data as codes, least significant bit first, across its
+// sub-blocks (a length byte, then that many bytes; an empty one closes the
+// data).
+class CodeReader {
+public:
+    CodeReader(const ByteView& bytes, size_t at)
+        : m_data(bytes.data()), m_size(bytes.size()), m_at(at), m_blockEnd(at)
+    {
+    }
+
+    // The next code of `width` bits; false where the file or the data's
+    // sub-blocks end first (fileEnded tells which).
+    bool next(unsigned width, unsigned& code)
+    {
+        while (m_count < width) {
+            if (m_at == m_blockEnd) {
+                if (m_at >= m_size) return ended(true);
+                const unsigned length = m_data[m_at++];
+                if (length == 0) return ended(false);
+                m_blockEnd = m_at + length;
             }
-            row(y);
+            if (m_at >= m_size) return ended(true);
+            m_bits |= static_cast<std::uint32_t>(m_data[m_at++]) << m_count;
+            m_count += 8;
+        }
+        code = m_bits & ((1u << width) - 1);
+        m_bits >>= width;
+        m_count -= width;
+        return true;
+    }
+    bool fileEnded() const { return m_fileEnded; }
+
+    // Past the rest of the data to its closing sub-block, once the frame has
+    // its last pixel; false where the file ends first.
+    bool skipToEnd() const
+    {
+        for (size_t at = m_blockEnd;;) {
+            if (at >= m_size) return false;
+            const unsigned length = m_data[at];
+            at += 1 + length;
+            if (length == 0) return true;
         }
     }
-    return true;
+
+private:
+    bool ended(bool file)
+    {
+        m_fileEnded = file;
+        return false;
+    }
+
+    const unsigned char* m_data;
+    size_t m_size, m_at, m_blockEnd;
+    std::uint32_t m_bits = 0;
+    unsigned m_count = 0;
+    bool m_fileEnded = false;
+};
+
+// The frame's rows on the canvas in the order its data gives them:
+// interlaced, every 8th from 0, every 8th from 4, every 4th from 2, then
+// every 2nd from 1.
+class FrameRows {
+public:
+    FrameRows(DecodedPicture& canvas, const FrameHeader& frame) : m_canvas(canvas), m_frame(frame) {}
+    unsigned char* row() const { return m_canvas.row(static_cast<int>(m_frame.top + m_y)) + size_t(m_frame.left) * 4; }
+    // On to the next row; false past the last.
+    bool next()
+    {
+        static const unsigned kPassStart[4] = {0, 4, 2, 1}, kPassStep[4] = {8, 8, 4, 2};
+        if (++m_done == m_frame.height) return false;
+        if (!m_frame.interlaced) {
+            ++m_y;
+            return true;
+        }
+        // Rows are left, so a later pass holds one.
+        for (m_y += kPassStep[m_pass]; m_y >= m_frame.height; m_y = kPassStart[m_pass]) ++m_pass;
+        return true;
+    }
+
+private:
+    DecodedPicture& m_canvas;
+    const FrameHeader& m_frame;
+    unsigned m_y = 0, m_pass = 0, m_done = 0;
+};
+
+// The string table: each code's pixels are its prefix code's and one more.
+struct LzwTable {
+    std::uint32_t colour[kMaxCodes];  // of the code's last pixel
+    std::uint16_t prefix[kMaxCodes];
+    std::uint16_t length[kMaxCodes];  // pixels, 1 for a pixel value
+    std::uint16_t first[kMaxCodes];   // the pixel value it starts with
+    std::uint32_t spill[kMaxCodes];   // the colours of a string that crosses a row's end
+};
+
+// Decodes the frame's data into its rows (kWrite), or only counts the
+// pixels its codes give. Each code gives at most 4096 pixels, so the work
+// and the rows written grow with the data there is, whatever size the frame
+// claims. Data that ends before the frame's last pixel, or a code the table
+// does not hold yet, refuses the frame whole; so does a file that ends
+// before the data's closing block, though the frame has its pixels.
+template <bool kWrite>
+bool decodeFrame(const ByteView& bytes, const FrameHeader& frame, const std::uint32_t* rgba, LzwTable& table,
+                 DecodedPicture& canvas, std::string& reason)
+{
+    const unsigned codeSize = static_cast<unsigned>(frame.codeSize), clear = 1u << codeSize, end = clear + 1;
+    constexpr unsigned kNone = kMaxCodes;
+    for (unsigned value = 0; value < clear; ++value) {
+        table.colour[value] = rgba[value];
+        table.length[value] = 1;
+        table.first[value] = static_cast<std::uint16_t>(value);
+    }
+    CodeReader codes(bytes, frame.dataAt);
+    // The frame's last pixel: what follows it is not read.
+    const auto finish = [&] {
+        if (codes.skipToEnd()) return true;
+        reason = "cut short";
+        return false;
+    };
+    FrameRows rows(canvas, frame);
+    unsigned char* out = kWrite ? rows.row() : nullptr;
+    unsigned left = frame.width;  // pixels of the row still to write
+    size_t pixelsLeft = size_t(frame.width) * frame.height;
+    unsigned width = codeSize + 1, next = clear + 2, previous = kNone;
+    for (;;) {
+        unsigned code = 0;
+        if (!codes.next(width, code)) {
+            reason = codes.fileEnded() ? "cut short" : "picture data ends before its last pixel";
+            return false;
+        }
+        if (code == clear) {
+            width = codeSize + 1;
+            next = clear + 2;
+            previous = kNone;
+            continue;
+        }
+        if (code == end) {
+            reason = "picture data ends before its last pixel";
+            return false;
+        }
+        // After a clear code a pixel value; else a code the table holds, or
+        // the one it is about to hold (the previous string and its own first
+        // pixel).
+        if (previous == kNone ? code > clear : code > next) {
+            reason = "damaged picture data";
+            return false;
+        }
+        if (previous != kNone && next < kMaxCodes) {
+            table.length[next] = static_cast<std::uint16_t>(table.length[previous] + 1);
+            if (kWrite) {
+                table.colour[next] = rgba[table.first[code < next ? code : previous]];
+                table.prefix[next] = static_cast<std::uint16_t>(previous);
+                table.first[next] = table.first[previous];
+            }
+            // A full table is kept as it is until a clear code.
+            if (++next == 1u << width && width < 12) ++width;
+        }
+        previous = code;
+
+        const unsigned length = table.length[code];
+        if (!kWrite) {
+            if (length >= pixelsLeft) return finish();
+            pixelsLeft -= length;
+            continue;
+        }
+        // The string is written from its last pixel back, along its prefixes.
+        if (length < left) {
+            out += size_t(length) * 4;
+            left -= length;
+            unsigned char* p = out;
+            for (unsigned c = code, n = length; n > 0; --n, c = table.prefix[c]) {
+                p -= 4;
+                std::memcpy(p, &table.colour[c], 4);
+            }
+            continue;
+        }
+        // It fills the row and may go on into the next ones.
+        std::uint32_t* spill = table.spill + length;
+        for (unsigned c = code, n = length; n > 0; --n, c = table.prefix[c]) *--spill = table.colour[c];
+        for (unsigned n = length;;) {
+            const unsigned part = std::min(left, n);
+            std::memcpy(out, spill, size_t(part) * 4);
+            spill += part;
+            n -= part;
+            left -= part;
+            out += size_t(part) * 4;
+            if (left > 0) break;
+            if (!rows.next()) return finish();
+            out = rows.row();
+            left = frame.width;
+            if (n == 0) break;
+        }
+    }
 }
+
+// Whether heap blocks have the address sanitizer's shadow.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kShadowedHeap = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kShadowedHeap = true;
+#else
+constexpr bool kShadowedHeap = false;
+#endif
+#else
+constexpr bool kShadowedHeap = false;
+#endif
 
 }  // namespace
 
@@ -182,62 +421,44 @@ bool decodeGif(const unsigned char* data, size_t size, DecodedPicture& out, std:
     Source source{data, size, 0};
     GifHandle gif;
     int transparent = -1;
-    if (!openFirstFrame(source, gif, transparent, reason)) return false;
-    // A copy: the file is opened again below. Its map is read before that.
-    const GifImageDesc frame = gif->Image;
-    const ColorMapObject* firstMap = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
-    if (!firstMap || !firstMap->Colors || firstMap->ColorCount <= 0) {
-        reason = "no colour map";
-        return false;
-    }
+    if (!findFirstFrame(source, gif, transparent, reason)) return false;
+    const ByteView bytes(data, size);
+    FrameHeader frame;
+    if (!readFrameHeader(bytes, source.at, frame, reason)) return false;
+
+    // The frame's table, else the screen's (giflib has read it whole),
+    // else none.
+    unsigned screenFlags = 0;
+    bytes.u8(10, screenFlags);
+    ColourTable table = frame.localTable;
+    if (!table.rgb && (screenFlags & 0x80)) readTable(bytes, screenFlags, 13, table);
 
     // The frame is placed on its screen, not stretched to it; a frame
     // reaching past the screen (or a screen of 0) widens the canvas to hold it.
-    const long long width = std::max<long long>(gif->SWidth, static_cast<long long>(frame.Left) + frame.Width);
-    const long long height = std::max<long long>(gif->SHeight, static_cast<long long>(frame.Top) + frame.Height);
+    const long long width = std::max<long long>(gif->SWidth, static_cast<long long>(frame.left) + frame.width);
+    const long long height = std::max<long long>(gif->SHeight, static_cast<long long>(frame.top) + frame.height);
     if (!checkPictureSize(width, height, reason)) return false;
-    // frame.Width is at most the canvas's width, so within the bound.
-    std::unique_ptr<GifPixelType[]> line(new (std::nothrow) GifPixelType[frame.Width]);
-    if (!line) {
+    std::unique_ptr<LzwTable> lzw(new (std::nothrow) LzwTable);
+    if (!lzw) {
         reason = "out of memory";
         return false;
     }
+    std::uint32_t rgba[kMaxCodes / 2];
+    pixelColours(table, screenFlags, transparent, frame.codeSize, rgba);
 
-    // A few bytes may claim a frame (and a screen) of 64 megapixels. The
-    // frame's data is decoded once into the line alone: each LZW code gives
-    // at most 4096 pixels, so that work grows with the data there is, and
-    // data that ends before the frame does is refused before a canvas of the
-    // claimed size is allocated and cleared. Decoding costs little beside
-    // writing the canvas.
-    if (!readRows(gif.get(), source, line.get(), [](int) {}, reason)) return false;
-    source = Source{data, size, 0};
-    if (!openFirstFrame(source, gif, transparent, reason)) return false;
-
-    // The RGBA of every index a byte can hold. An index past the map (a
-    // map smaller than the code size allows) has no colour in the file:
-    // it is opaque black, never a read past the map.
-    const ColorMapObject* map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
-    unsigned char rgba[256][4] = {};
-    const int colours = std::min(map->ColorCount, 256);
-    for (int i = 0; i < 256; ++i) {
-        if (i < colours) {
-            rgba[i][0] = map->Colors[i].Red;
-            rgba[i][1] = map->Colors[i].Green;
-            rgba[i][2] = map->Colors[i].Blue;
-        }
-        rgba[i][3] = 0xff;
-    }
-    if (transparent >= 0) std::memset(rgba[transparent], 0, 4);
-
+    // Under the address sanitizer, allocating a large canvas and freeing it
+    // write its shadow whole (an eighth of it: 32 MB for the 64 megapixels a
+    // few bytes can claim), each time. There a canvas of more than a
+    // megapixel is allocated only once its frame's data is known to reach
+    // the last pixel, counted first without writing a pixel.
+    if (kShadowedHeap && width * height > (1LL << 20) && !decodeFrame<false>(bytes, frame, rgba, *lzw, out, reason))
+        return false;
     // Transparent where the frame does not reach; the frame's rows write
     // every pixel inside it. Zeroed, a large screen around a small frame
-    // costs no writing.
+    // costs no writing, and a frame refused part way has written only the
+    // rows its data reached.
     if (!allocatePicture(out, width, height, 4, reason, true)) return false;
-    const bool read = readRows(gif.get(), source, line.get(), [&](int y) {
-        unsigned char* p = out.row(frame.Top + y) + static_cast<size_t>(frame.Left) * 4;
-        for (int x = 0; x < frame.Width; ++x, p += 4) std::memcpy(p, rgba[line[x]], 4);
-    }, reason);
-    if (!read) {
+    if (!decodeFrame<true>(bytes, frame, rgba, *lzw, out, reason)) {
         out = DecodedPicture();
         return false;
     }

@@ -18,7 +18,8 @@ namespace inkwave {
 bool decodePng(const unsigned char* data, size_t size, DecodedPicture& out, std::string& reason);
 // libjpeg, with a bound on its memory and on the scans of a progressive file.
 bool decodeJpeg(const unsigned char* data, size_t size, DecodedPicture& out, std::string& reason);
-// giflib: the first picture, placed on its logical screen.
+// The first picture, placed on its logical screen: giflib reads up to it,
+// its LZW data (code sizes up to 11) is read here.
 bool decodeGif(const unsigned char* data, size_t size, DecodedPicture& out, std::string& reason);
 // libtiff's RGBA reading, classic and BigTIFF, alpha straight.
 bool decodeTiff(const unsigned char* data, size_t size, DecodedPicture& out, std::string& reason);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -156,13 +158,33 @@ std::vector<PictureCase> pictureCases()
     };
 }
 
+// Blocks of `bytes` written all over and freed: the allocator hands them out
+// again for the next blocks of that size, as a small canvas's memory comes
+// (not fresh from the kernel, so not zero unless cleared). Called through
+// pointers the compiler cannot see through, so that the writing stays.
+void reuseHeapBlocks(size_t bytes)
+{
+    void* (*volatile allocate)(size_t) = std::malloc;
+    void (*volatile release)(void*) = std::free;
+    void* blocks[16] = {};
+    for (void*& block : blocks) {
+        block = allocate(bytes);
+        if (block) std::memset(block, 0xa5, bytes);
+    }
+    for (void* block : blocks) release(block);
+}
+
 TEST(GifDecoder, PixelsOfTheFirstFrameOnItsScreen)
 {
     for (const PictureCase& c : pictureCases()) {
         SCOPED_TRACE(c.name);
         const std::vector<unsigned char> bytes = gif_files::writeGif(c.file);
         ASSERT_FALSE(bytes.empty());
-        expectFirstFrame(bytes, c.file);
+        // The canvas is transparent around the frame however its memory
+        // came: here from blocks of its size left written.
+        const Expected want = expectedPicture(c.file);
+        reuseHeapBlocks(static_cast<size_t>(want.width) * want.height * 4);
+        expectPixels(decodeGif, bytes, want.width, want.height, want.pixels, Match{0, true});
     }
 }
 
@@ -207,7 +229,7 @@ std::vector<HostileCase> hostileCases()
         EXPECT_EQ(bytes.size(), 23u);
         cases.push_back({"23 bytes: a 1x1 descriptor then the end", bytes, "cut short"});
     }
-    for (unsigned codeSize : {0u, 1u, 9u, 13u, 23u, 127u, 255u})
+    for (unsigned codeSize : {0u, 1u, 12u, 13u, 23u, 127u, 255u})
         cases.push_back({"LZW code size " + std::to_string(codeSize), onePixelGif(codeSize), "code size"});
     {
         // The code size byte comes after a local map of 4 entries.
@@ -229,7 +251,6 @@ std::vector<HostileCase> hostileCases()
         {"frame of 0x0", 4, 4, 2, 0, 0, 0, 0, "no pixels"},
         {"frame of 0x5", 4, 4, 2, 0, 0, 0, 5, "no pixels"},
         {"frame of 5x0", 4, 4, 2, 0, 0, 5, 0, "no pixels"},
-        {"no colour map at all", 1, 1, 0, 0, 0, 1, 1, "colour map"},
         {"LZW data ending before the last pixel", 2, 1, 2, 0, 0, 2, 1, "last pixel"},
     };
     for (const auto& c : onePixel) {
@@ -264,6 +285,14 @@ std::vector<HostileCase> hostileCases()
         cases.push_back({"LZW code past the table", bytes, ""});
     }
     {
+        // 0, then code 7 where the table holds up to 5 and is about to take 6.
+        std::vector<unsigned char> bytes = gif_files::screen(4, 1, 4);
+        gif_files::putDescriptor(bytes, 0, 0, 4, 1);
+        gif_files::putLzwData(bytes, 2, {{4, 3}, {0, 3}, {7, 3}, {5, 3}});
+        bytes.push_back(';');
+        cases.push_back({"LZW code past the next string", bytes, "damaged"});
+    }
+    {
         std::vector<unsigned char> bytes = gif_files::screen(1, 1, 2);
         bytes.push_back(';');
         cases.push_back({"no picture before the trailer", bytes, "no picture"});
@@ -288,6 +317,152 @@ TEST(GifDecoder, HostileFilesRefusedWithAReason)
     for (const HostileCase& c : hostileCases()) {
         SCOPED_TRACE(c.name);
         expectRefused(decodeGif, c.bytes, c.reasonHas);
+    }
+}
+
+// The codes after a clear code, at the widths a decoder reads them: each
+// code but the first after the clear adds a string to the table, and codes
+// are read a bit wider once the next string's code no longer fits, up to 12
+// bits (a full table takes no more strings).
+std::vector<gif_files::Code> afterClear(unsigned codeSize, const std::vector<unsigned>& values)
+{
+    const unsigned clear = 1u << codeSize;
+    std::vector<gif_files::Code> codes = {{clear, codeSize + 1}};
+    for (size_t k = 0; k < values.size(); ++k) {
+        const size_t nextString = std::min<size_t>(clear + 2 + (k > 0 ? k - 1 : 0), 4096);
+        unsigned width = codeSize + 1;
+        while (width < 12 && nextString >= (size_t(1) << width)) ++width;
+        codes.push_back({values[k], width});
+    }
+    return codes;
+}
+
+// A hand-made file: a screen of `width` x `height` with a table of
+// `mapEntries` greys (entry i is i, i, i), one frame covering it, of this
+// LZW data. Without the trailer: with it the file reads just as well.
+std::vector<unsigned char> handMade(unsigned width, unsigned height, unsigned mapEntries, unsigned codeSize,
+                                    const std::vector<gif_files::Code>& codes)
+{
+    std::vector<unsigned char> bytes = gif_files::screen(width, height, mapEntries);
+    gif_files::putDescriptor(bytes, 0, 0, width, height);
+    gif_files::putLzwData(bytes, codeSize, codes);
+    return bytes;
+}
+
+Rgba grey(unsigned v) { return {v, v, v, 255}; }
+const Rgba kOpaqueBlack{0, 0, 0, 255}, kClear{0, 0, 0, 0};
+
+// Minimum code sizes of 9 to 11, codes of 10 to 12 bits from the start:
+// pixel values, a string of the table, and the one it is about to hold (the
+// last string and its own first pixel). Values past the table (here past
+// 255) are opaque black. Cut anywhere, the file is refused.
+TEST(GifDecoder, CodeSizesAbove8)
+{
+    const struct {
+        unsigned codeSize, a, b;
+        Rgba colourA, colourB;
+    } cases[] = {
+        {9, 1, 300, grey(1), kOpaqueBlack},
+        {10, 2, 255, grey(2), grey(255)},
+        {11, 2047, 4, kOpaqueBlack, grey(4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("code size " + std::to_string(c.codeSize));
+        const unsigned clear = 1u << c.codeSize, w = c.codeSize + 1;
+        // a; b, the table taking "a b" at clear + 2; that string, the table
+        // taking "b a"; clear + 4, "a b a", as the table takes it; the end.
+        const std::vector<gif_files::Code> codes = {{clear, w},     {c.a, w},       {c.b, w},
+                                                    {clear + 2, w}, {clear + 4, w}, {clear + 1, w}};
+        const std::vector<unsigned char> bytes = handMade(7, 1, 256, c.codeSize, codes);
+        const Rgba a = c.colourA, b = c.colourB;
+        expectPixels(decodeGif, bytes, 7, 1, {a, b, a, b, a, b, a});
+        expectCutsRefused(decodeGif, bytes, "");
+    }
+}
+
+// Long runs of codes at code sizes 9 and 11: the codes widen from 10 bits
+// to 11 and 12 as the table fills, and a full table takes no more strings
+// until a clear code, its codes staying 12 bits.
+TEST(GifDecoder, CodesWidenAndTheTableFillsAboveCodeSize8)
+{
+    const struct {
+        unsigned codeSize, values, string;  // pixel values, then the string of that code
+        unsigned width, height;
+    } cases[] = {
+        // The table holds codes up to 2112 after 1600 values.
+        {9, 1600, 2000, 89, 18},
+        // The table is full (4095) after 2047 values; 53 more add nothing.
+        {11, 2100, 4095, 421, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("code size " + std::to_string(c.codeSize));
+        const unsigned clear = 1u << c.codeSize;
+        const auto colour = [](unsigned v) { return v < 256 ? grey(v) : kOpaqueBlack; };
+        std::vector<unsigned> values;
+        std::vector<Rgba> want;
+        for (unsigned k = 0; k < c.values; ++k) {
+            values.push_back(k * 37 % clear);
+            want.push_back(colour(values.back()));
+        }
+        // The string of code e came with the value read (e - clear - 1)th
+        // (counting from 0): the value before that one, then that one.
+        const unsigned k = c.string - clear - 1;
+        want.push_back(colour(values[k - 1]));
+        want.push_back(colour(values[k]));
+        values.push_back(c.string);
+        std::vector<gif_files::Code> codes;
+        if (c.codeSize == 9) {
+            values.push_back(clear + 1);
+            codes = afterClear(c.codeSize, values);
+        } else {
+            codes = afterClear(c.codeSize, values);
+            // After a clear, the table starts again: 7, then its first
+            // string before it holds it, "7 7".
+            const std::vector<gif_files::Code> again = afterClear(c.codeSize, {7, clear + 2, clear + 1});
+            codes.insert(codes.end(), again.begin(), again.end());
+            want.insert(want.end(), 3, grey(7));
+        }
+        ASSERT_EQ(want.size(), size_t(c.width) * c.height);
+        expectPixels(decodeGif, handMade(c.width, c.height, 256, c.codeSize, codes), c.width, c.height, want);
+    }
+}
+
+// Without any colour table, pixel values are greys from black to white, as
+// many as the screen's table would have held: its size field counts though
+// the table is not there, the frame's does not where the frame has no table
+// of its own. A value past them is opaque black; the transparent index is
+// clear.
+TEST(GifDecoder, NoColourTableReadsGreys)
+{
+    const struct {
+        const char* name;
+        unsigned screenSizeField, frameFlags, codeSize;
+        int transparent;
+        std::vector<unsigned> values;
+        std::vector<Rgba> want;
+    } cases[] = {
+        {"2 greys", 0, 0, 2, -1, {0, 1, 2, 3}, {grey(0), grey(255), kOpaqueBlack, kOpaqueBlack}},
+        {"4 greys", 1, 0, 2, -1, {0, 1, 2, 3}, {grey(0), grey(85), grey(170), grey(255)}},
+        {"8 greys", 2, 0, 3, -1, {0, 1, 2, 3, 4, 5, 6, 7},
+         {grey(0), grey(36), grey(73), grey(109), grey(146), grey(182), grey(219), grey(255)}},
+        {"256 greys", 7, 0, 8, -1, {0, 1, 128, 254, 255}, {grey(0), grey(1), grey(128), grey(254), grey(255)}},
+        {"a frame's size field without its table", 1, 0x07, 8, -1, {0, 1, 2, 3, 4},
+         {grey(0), grey(85), grey(170), grey(255), kOpaqueBlack}},
+        {"4 greys, one transparent", 1, 0, 2, 1, {0, 1, 2, 3}, {grey(0), kClear, grey(170), grey(255)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned width = static_cast<unsigned>(c.values.size());
+        std::vector<unsigned char> bytes = gif_files::screen(width, 1, 0);
+        bytes.at(10) = static_cast<unsigned char>(0x70 | c.screenSizeField);
+        if (c.transparent >= 0)
+            bytes.insert(bytes.end(), {0x21, 0xf9, 4, 1, 0, 0, static_cast<unsigned char>(c.transparent), 0});
+        gif_files::putDescriptor(bytes, 0, 0, width, 1, c.frameFlags);
+        std::vector<unsigned> values = c.values;
+        values.push_back((1u << c.codeSize) + 1);
+        gif_files::putLzwData(bytes, c.codeSize, afterClear(c.codeSize, values));
+        bytes.push_back(';');
+        expectPixels(decodeGif, bytes, static_cast<int>(width), 1, c.want);
     }
 }
 
@@ -334,12 +509,12 @@ std::vector<unsigned char> claimingMore(const File& small, unsigned width, unsig
 
 // A few bytes may claim a frame of 64 megapixels (256 MB of canvas). Where
 // the data ends before the frame does, the file is refused after work that
-// grows with its data: no canvas of the claimed size is allocated and
-// cleared first, which the memory touched tells.
-TEST(GifDecoder, FrameClaimingMoreThanItsDataIsRefusedBeforeItsCanvas)
+// grows with its data: the canvas comes zeroed, untouched but for the rows
+// the data reached, which the memory touched tells.
+TEST(GifDecoder, FrameClaimingMoreThanItsDataIsRefusedAfterItsDatasWork)
 {
     const File tiny = oneFrame(1, 1, kEight, pattern(0, 0, 8, 8, 8));
-    // About a megapixel of data, decoded and thrown away before the refusal.
+    // About a megapixel of data, 128 rows of the frame, before the refusal.
     const File megapixel = oneFrame(1, 1, kEight, pattern(0, 0, 1024, 1024, 8));
     std::vector<HostileCase> cases = {
         {"8192x8192 frame on a 1x1 screen", claimingMore(tiny, 8192, 8192, 0, false), "last pixel"},

@@ -3,6 +3,7 @@
 // pieces of hand-made ones.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -151,6 +152,35 @@ inline void putOnePixelData(std::vector<unsigned char>& out)
 {
     const unsigned char data[] = {2, 2, 0x44, 0x01, 0};
     out.insert(out.end(), data, data + sizeof data);
+}
+
+// An LZW code as written: its value and its width in bits.
+struct Code {
+    unsigned value, width;
+};
+
+// LZW data written by hand: the minimum code size, then the codes packed
+// least significant bit first, in sub-blocks of up to 255 bytes, closed by
+// an empty one.
+inline void putLzwData(std::vector<unsigned char>& out, unsigned codeSize, const std::vector<Code>& codes)
+{
+    std::vector<unsigned char> packed;
+    std::uint32_t bits = 0;
+    unsigned count = 0;
+    for (const Code& code : codes) {
+        bits |= code.value << count;
+        for (count += code.width; count >= 8; count -= 8, bits >>= 8)
+            packed.push_back(static_cast<unsigned char>(bits));
+    }
+    if (count > 0) packed.push_back(static_cast<unsigned char>(bits));
+    out.push_back(static_cast<unsigned char>(codeSize));
+    for (size_t at = 0; at < packed.size(); at += 255) {
+        const size_t n = std::min<size_t>(255, packed.size() - at);
+        out.push_back(static_cast<unsigned char>(n));
+        out.insert(out.end(), packed.begin() + static_cast<std::ptrdiff_t>(at),
+                   packed.begin() + static_cast<std::ptrdiff_t>(at + n));
+    }
+    out.push_back(0);
 }
 
 }  // namespace gif_files
