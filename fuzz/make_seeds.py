@@ -141,6 +141,24 @@ def tiff(entries, strip=b"\x80" * 8):
     return b"II*\0" + le("I", 8 + len(strip)) + strip + le("H", len(entries)) + b"".join(le("HHII", *e) for e in entries) + le("I", 0)
 
 
+def tiff_samples(width, height, photometric, bits, samples, pixels, extra=None, more=()):
+    """A one-strip TIFF of `samples` samples of `bits` bits a pixel (an
+    array of BitsPerSample past the directory), extra samples as `extra`
+    says (1 associated alpha, 2 straight), `more` entries beside."""
+    entries = [(256, 3, 1, width), (257, 3, 1, height), (259, 3, 1, 1), (262, 3, 1, photometric),
+               (277, 3, 1, samples), (278, 3, 1, height), (279, 4, 1, len(pixels))] + list(more)
+    if extra is not None:
+        entries.append((338, 3, 1, extra))
+    count = len(entries) + 2
+    arrays = 8 + 2 + 12 * count + 4
+    entries.append((258, 3, samples, bits if samples <= 2 else arrays))
+    entries.append((273, 4, 1, arrays + (2 * samples if samples > 2 else 0)))
+    entries = sorted(entries, key=lambda e: e[0])
+    directory = le("H", count) + b"".join(le("HHII", *e) for e in entries) + le("I", 0)
+    array = le("H" * samples, *([bits] * samples)) if samples > 2 else b""
+    return b"II*\0" + le("I", 8) + directory + array + pixels
+
+
 def dib(w, h, bits, body):
     return le("IiiHHIIiiII", 40, w, h, 1, bits, 0, len(body), 0, 0, 0, 0) + body
 
@@ -181,9 +199,20 @@ seeds = {
     "jbig.tif": tiff([(256, 3, 1, 64), (257, 3, 1, 64), (258, 3, 1, 1), (259, 3, 1, 34661), (262, 3, 1, 0),
                       (273, 4, 1, 8), (277, 3, 1, 1), (278, 3, 1, 64), (279, 4, 1, 28)],
                      bytes([0, 0, 1, 0]) + struct.pack(">IIIBBBB", 1 << 20, 1 << 20, 128, 0, 0, 3, 0) + b"\xff" * 8),
+    # Layouts read by the decoder's own routines: CIELab (a, b signed),
+    # 16-bit colour with associated alpha, 12-bit grey, 16-bit CMYK, 32-bit
+    # RGB.
+    "lab.tif": tiff_samples(2, 1, 8, 8, 3, bytes([255, 0, 0, 128, 0xD8, 30])),
+    "associated16.tif": tiff_samples(2, 1, 2, 16, 4, le("HHHHHHHH", 257, 128, 64, 257, 0, 0, 0, 0), extra=1),
+    "grey12.tif": tiff_samples(2, 2, 1, 12, 1, bytes([0xFF, 0xF8, 0x00, 0x12, 0x34, 0x56])),
+    "cmyk16.tif": tiff_samples(1, 1, 5, 16, 4, le("HHHH", 0, 65535, 32768, 0)),
+    "rgb32.tif": tiff_samples(1, 1, 2, 32, 3, le("III", 0xFFFFFFFF, 0x80000000, 0)),
     "icon.ico": le("HHH", 0, 1, 1) + le("BBBBHHII", 2, 2, 0, 0, 1, 32, len(icon), 22) + icon,
     "ico_tga.ico": crash + b"\0" * (126 - len(crash)),
     "plain.bmp": b"BM" + le("IHHI", 14 + 40 + 16, 0, 0, 54) + dib(2, 2, 24, b"\x01\x02\x03\x04\x05\x06\0\0" * 2),
+    # Pixels said to start inside the colour table: refused.
+    "offset_in_palette.bmp": b"BM" + le("IHHI", 14 + 40 + 1024 + 8, 0, 0, 14 + 40 + 8) +
+                             dib(2, 2, 8, bytes(range(256)) * 4 + b"\x01\x02\0\0\x03\x04\0\0"),
 }
 for name, data in seeds.items():
     write("picture_file", name, data)
