@@ -14,6 +14,7 @@
 
 #include <gif_lib.h>
 
+#include "engine/pictures/AddressSanitizer.h"
 #include "engine/pictures/PictureFormats.h"
 
 namespace inkwave {
@@ -401,19 +402,6 @@ bool decodeFrame(const ByteView& bytes, const FrameHeader& frame, const std::uin
     }
 }
 
-// Whether heap blocks have the address sanitizer's shadow.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kShadowedHeap = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kShadowedHeap = true;
-#else
-constexpr bool kShadowedHeap = false;
-#endif
-#else
-constexpr bool kShadowedHeap = false;
-#endif
-
 }  // namespace
 
 bool decodeGif(const unsigned char* data, size_t size, DecodedPicture& out, std::string& reason)
@@ -451,7 +439,7 @@ bool decodeGif(const unsigned char* data, size_t size, DecodedPicture& out, std:
     // few bytes can claim), each time. There a canvas of more than a
     // megapixel is allocated only once its frame's data is known to reach
     // the last pixel, counted first without writing a pixel.
-    if (kShadowedHeap && width * height > (1LL << 20) && !decodeFrame<false>(bytes, frame, rgba, *lzw, out, reason))
+    if (kAddressSanitizer && width * height > (1LL << 20) && !decodeFrame<false>(bytes, frame, rgba, *lzw, out, reason))
         return false;
     // Transparent where the frame does not reach; the frame's rows write
     // every pixel inside it. Zeroed, a large screen around a small frame

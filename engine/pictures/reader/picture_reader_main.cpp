@@ -23,22 +23,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/pictures/AddressSanitizer.h"
 #include "engine/pictures/PictureReaderProtocol.h"
 #include "engine/pictures/reader/PictureAnswer.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define INKWAVE_READER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define INKWAVE_READER_ASAN 1
-#endif
-#endif
 
 namespace {
 
 using namespace inkwave;
 
-#ifndef INKWAVE_READER_ASAN
+#if !INKWAVE_ADDRESS_SANITIZER
 // Room for the largest picture allowed (64 Mpx as RGBA, 256 MB), the file
 // mapped beside it, and the decoders' own working memory (a progressive
 // JPEG of that size keeps its coefficients whole, about 400 MB), but not
@@ -52,7 +46,7 @@ constexpr size_t kKeptFileBytes = size_t(40) << 20;
 // CPU seconds for one picture; the host's clock gives up sooner.
 constexpr rlim_t kCpuSecondsAPicture = 60;
 
-#ifdef INKWAVE_READER_ASAN
+#if INKWAVE_ADDRESS_SANITIZER
 }  // namespace
 // The address-space limit cannot coexist with the sanitizer's shadow
 // memory: the sanitizer's own allocator bounds a sanitized reader instead.
@@ -68,7 +62,7 @@ void setLimits()
     const rlimit none{0, 0};
     setrlimit(RLIMIT_CORE, &none);
     setrlimit(RLIMIT_FSIZE, &none);  // writes nothing but its answers
-#ifndef INKWAVE_READER_ASAN
+#if !INKWAVE_ADDRESS_SANITIZER
     const rlimit space{kAddressSpace, kAddressSpace};
     setrlimit(RLIMIT_AS, &space);
 #endif
