@@ -39,6 +39,7 @@
 #include "editor/ResolutionDlg.h"
 #include "engine/LayerInfo.h"
 #include "engine/PictureFile.h"
+#include "engine/PictureReader.h"
 #include "support/BlankPng.h"
 
 using namespace inkwave;
@@ -556,18 +557,16 @@ TEST(PresetDlg, APictureAboveTheBoundGetsAnEmptyTileAndThumbnailsAreMadeOnce)
         inkwave_test::screenshot(&dlg, "preset_dialog_refused_picture");
         dlg.Hide();
     }
-    // The second opening makes no thumbnail again: A's bytes, changed behind
-    // an unchanged size and time, are not read.
-    const fs::path a = folder.path() / "A.png";
-    const auto modified = fs::last_write_time(a);
-    const auto bytes = fs::file_size(a);
-    std::ofstream(a, std::ios::binary | std::ios::trunc) << std::string(bytes, 'x');
-    fs::last_write_time(a, modified);
+    // The second opening makes no thumbnail again, and does not ask the
+    // reader for the refused one either.
+    const size_t asked = pictureReaderRequests();
     PresetDlg dlg(nullptr, folder.path());
     ASSERT_TRUE(showWithPictures(dlg));
     const wxImage again = tileImage(dlg, 0);
     ASSERT_TRUE(again.IsOk());
     EXPECT_EQ(again.GetRed(64, 48), 200);
+    EXPECT_EQ(dlg.m_tileArea->pictureState(1), PresetTileCanvas::PictureState::Refused);
+    EXPECT_EQ(pictureReaderRequests(), asked);
 }
 
 TEST(PresetDlg, ClickOnATileChoosesItsPresetAlsoAfterBrowsing)
