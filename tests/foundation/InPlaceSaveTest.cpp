@@ -28,6 +28,7 @@
 #include "support/InPlaceTarget.h"
 #include "support/SaveAsUser.h"
 #include "support/ScratchFolder.h"
+#include "support/WaitUntil.h"
 #include "support/Watchdog.h"
 
 namespace fs = std::filesystem;
@@ -218,12 +219,10 @@ TEST_F(InPlaceSaveTest, AnInPlaceSaveWaitsForOneThatIsWriting)
         ASSERT_GT(child, 0);
         int status = 0;
         bool exited = false;
-        {
-            test_support::Watchdog watchdog("an in-place save never waited for the lock");
-            while (!(exited = ::waitpid(child, &status, WNOHANG) == child) &&
-                   !(sizeOpenIn(child, staging) == 3 && asleepInAPause(child)))
-                ::usleep(1000);
-        }
+        ASSERT_TRUE(test_support::waitUntil([&] {
+            exited = ::waitpid(child, &status, WNOHANG) == child;
+            return exited || (sizeOpenIn(child, staging) == 3 && asleepInAPause(child));
+        })) << "an in-place save never waited for the lock";
         ASSERT_FALSE(exited) << "the save ended while another held the file";
         // Nothing reached the file while the save waited (reading it here
         // lets go of the test's record lock, as any close of the file does).
@@ -336,7 +335,7 @@ TEST_F(InPlaceSaveTest, ALockHolderEndsWithATestThatItsWatchdogEnds)
             for (long got; (got = ::read(output[0], buffer, sizeof buffer)) != 0;)
                 if (got > 0) said.append(buffer, std::size_t(got));
                 else if (errno != EINTR) break;
-            while (test_support::FileLockHolder::lockedByAnother(file, lock.kind)) ::usleep(1000);
+            test_support::FileLockHolder::waitUntilFree(file, lock.kind);
         }
         ::close(output[0]);
         int status = 0;

@@ -95,6 +95,24 @@ public:
         return locked;
     }
 
+    // Returns once no other process holds a lock of the kind on the file:
+    // asks for a shared one and waits for it (a test's watchdog bounds the wait).
+    static void waitUntilFree(const std::filesystem::path& file, Kind kind)
+    {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        if (kind == Kind::Flock) {
+            while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+            }
+        } else {
+            struct flock shared = wholeFile();
+            shared.l_type = F_RDLCK;
+            while (::fcntl(fd, F_SETLKW, &shared) != 0 && errno == EINTR) {
+            }
+        }
+        ::close(fd);  // and with it the lock taken here
+    }
+
 private:
     // The holder's whole life, in the child: the lock, then the wait for the
     // test's end (the pipe's end of file). Standard input is that pipe,
