@@ -167,21 +167,20 @@ ReplyResult PictureReaderProcess::ask(const PictureRequest& request, PictureRows
     return result;
 }
 
-bool PictureReaderProcess::endedFromOutside(std::string& reason)
+PictureReaderProcess::Ending PictureReaderProcess::ending(std::string& reason)
 {
-    if (m_stopped || m_didNotTake) return true;
-    if (m_timedOut || !m_ended || !reap()) return false;
+    if (m_stopped || m_didNotTake) return Ending::FromOutside;
+    if (m_timedOut || !m_ended || !reap()) return Ending::Otherwise;
     if (WIFSIGNALED(m_status)) {
         const int signal = WTERMSIG(m_status);
         if (signal == SIGKILL || signal == SIGTERM || signal == SIGINT || signal == SIGHUP || signal == SIGQUIT)
-            return true;
+            return Ending::FromOutside;
         const char* name = strsignal(signal);
         reason += std::string(" (") + (name ? name : "signal " + std::to_string(signal)) + ")";
     }
     // Its own fault: an abort, a crash, one of its limits, or an exit
     // before its whole answer (a sanitizer's report ends it so).
-    m_crashed = true;
-    return false;
+    return Ending::OwnFault;
 }
 
 bool PictureReaderProcess::reap()

@@ -43,16 +43,14 @@ public:
     ReplyResult ask(const PictureRequest& request, PictureRows& rows, std::string& reason, double seconds,
                     bool wasIdle);
 
-    // After a Broken answer: true when the reader was ended from outside (a
-    // signal of the terminal's or the system's, the OOM killer), found
-    // stopped, or did not take the request while idle, at any step of the
-    // answer: the request deserves a fresh reader. False for a reader out of
-    // time, one that ended by its own fault (an abort, a crash, its own
-    // limits: the reason then says how it ended), or one still alive.
-    bool endedFromOutside(std::string& reason);
-    // After endedFromOutside said false: true when the reader ended by its
-    // own fault, false when it ran out of time or is still alive.
-    bool crashed() const { return m_crashed; }
+    // How a reader ended, after a Broken answer: from outside (a signal of
+    // the terminal's or the system's, the OOM killer), found stopped, or not
+    // taking the request while idle, at any step of the answer: the request
+    // deserves a fresh reader. By its own fault (an abort, a crash, its own
+    // limits, an exit before its whole answer: the reason then says how it
+    // ended): the file crashed it. Otherwise out of time, or still alive.
+    enum class Ending { FromOutside, OwnFault, Otherwise };
+    Ending ending(std::string& reason);
 
     // Ends the reader without keeping its memory file for another.
     void dropMemoryFile() { m_keepMemoryFile = false; }
@@ -101,7 +99,6 @@ private:
     bool m_ended = false;       // its socket closed
     bool m_stopped = false;     // found stopped, and killed
     bool m_didNotTake = false;  // idle, and did not take the request
-    bool m_crashed = false;     // ended by its own fault
     bool m_keepMemoryFile = true;
     int m_status = 0;
     size_t m_received = 0;

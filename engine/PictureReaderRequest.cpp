@@ -28,19 +28,21 @@ PictureRead askPictureReader(const PictureRequest& request, PictureRows& rows, s
     std::unique_ptr<PictureReaderProcess> reader = takeIdlePictureReader();
     const bool kept = reader != nullptr;
     if (!reader && !(reader = PictureReaderProcess::start(reason))) return PictureRead::Failed;
+    using Ending = PictureReaderProcess::Ending;
     ReplyResult result = reader->ask(request, rows, reason, seconds, kept);
-    if (result == ReplyResult::Broken && reader->endedFromOutside(reason)) {
+    Ending ending = result == ReplyResult::Broken ? reader->ending(reason) : Ending::Otherwise;
+    if (ending == Ending::FromOutside) {
         // Ended from outside (a signal, the OOM killer) or found stopped, at
         // any step of its answer: once more, to a fresh reader. A reader's
         // own fault is not asked again.
         reader.reset();
         if (!(reader = PictureReaderProcess::start(reason))) return PictureRead::Failed;
         result = reader->ask(request, rows, reason, seconds, false);
-        if (result == ReplyResult::Broken) reader->endedFromOutside(reason);
+        ending = result == ReplyResult::Broken ? reader->ending(reason) : Ending::Otherwise;
     }
     // This reader ends here; one that ended by its own fault crashed on the
     // file (a reader ended from outside twice says nothing of it).
-    if (result == ReplyResult::Broken) return reader->crashed() ? PictureRead::Crashed : PictureRead::Failed;
+    if (result == ReplyResult::Broken) return ending == Ending::OwnFault ? PictureRead::Crashed : PictureRead::Failed;
     keepIdlePictureReader(std::move(reader));
     return result == ReplyResult::Picture   ? PictureRead::Picture
            : result == ReplyResult::Refused ? PictureRead::Refused
