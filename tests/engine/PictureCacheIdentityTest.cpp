@@ -21,6 +21,7 @@
 #include <wx/image.h>
 
 #include "FakeHostView.h"
+#include "ReaderProgram.h"
 #include "engine/PictureCache.h"
 #include "engine/PictureFile.h"
 #include "engine/PictureReader.h"
@@ -274,29 +275,19 @@ TEST_F(PictureCacheIdentityTest, TheInodeAloneTellsTwoFilesApart)
 
 // Readers that end as the script says, on every request: the file's content
 // plays no part.
-class CrashingReaders {
+class CrashingReaders : public test::ReaderProgram {
 public:
-    CrashingReaders(const fs::path& folder, const std::string& end)
-    {
-        m_script = (folder / "reader").string();
-        // No core left behind; the request taken before the end.
-        std::ofstream(m_script) << "#!/bin/sh\nulimit -c 0\nhead -c 1 >/dev/null\n" << end << "\n";
-        fs::permissions(m_script, fs::perms::owner_all);
-        stopPictureReaders();
-        m_program = setPictureReaderProgram(m_script);
-    }
-    ~CrashingReaders() { restore(); }
-    void restore()
-    {
-        if (m_restored) return;
-        m_restored = true;
-        setPictureReaderProgram(m_program);
-        stopPictureReaders();
-    }
+    CrashingReaders(const fs::path& folder, const std::string& end) : ReaderProgram(script(folder, end)) {}
 
 private:
-    std::string m_script, m_program;
-    bool m_restored = false;
+    // No core left behind; the request taken before the end.
+    static std::string script(const fs::path& folder, const std::string& end)
+    {
+        const std::string file = (folder / "reader").string();
+        std::ofstream(file) << "#!/bin/sh\nulimit -c 0\nhead -c 1 >/dev/null\n" << end << "\n";
+        fs::permissions(file, fs::perms::owner_all);
+        return file;
+    }
 };
 
 // Every loader of a picture, as a render and the preset browser ask.

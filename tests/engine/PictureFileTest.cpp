@@ -29,6 +29,7 @@
 #include <wx/image.h>
 
 #include "FakeHostView.h"
+#include "ReaderProgram.h"
 #include "engine/IdlePictureReaders.h"
 #include "engine/InstalledImages.h"
 #include "engine/PictureCache.h"
@@ -549,27 +550,6 @@ TEST_F(PictureFileTest, AFileTheDecoderRefusedIsNotReadAgainUntilItChanges)
 
 namespace {
 
-// The picture reader started as another program while this lives; no idle
-// reader of the one before serves meanwhile, nor one of this one after.
-class ReaderProgram {
-public:
-    explicit ReaderProgram(const std::string& program)
-    {
-        stopPictureReaders();
-        m_before = setPictureReaderProgram(program);
-    }
-    ~ReaderProgram()
-    {
-        setPictureReaderProgram(m_before);
-        stopPictureReaders();
-    }
-    ReaderProgram(const ReaderProgram&) = delete;
-    ReaderProgram& operator=(const ReaderProgram&) = delete;
-
-private:
-    std::string m_before;
-};
-
 // A script in `folder` that starts the picture reader as the unprivileged
 // user nobody, for the superuser, whom no permission stops; empty, with the
 // reason, where nobody cannot run the reader or read `readable` (a picture
@@ -632,7 +612,7 @@ TEST_F(PictureFileTest, AFileThatCouldNotBeReadIsTriedAgainAndReadWhenItIsBack)
         m_view->m_log.clear();
         const std::string file = path("picture.png"), kept = path("kept.png");
         ASSERT_TRUE(inkwave_test::writeBlankPng(file, 40, 30));
-        std::unique_ptr<ReaderProgram> unprivileged;
+        std::unique_ptr<test::ReaderProgram> unprivileged;
         if (c.unprivileged && ::geteuid() == 0) {
             std::string why;
             const std::string script = readerAsNobody(m_root, file, why);
@@ -641,7 +621,7 @@ TEST_F(PictureFileTest, AFileThatCouldNotBeReadIsTriedAgainAndReadWhenItIsBack)
                 fs::remove(file);
                 continue;
             }
-            unprivileged = std::make_unique<ReaderProgram>(script);
+            unprivileged = std::make_unique<test::ReaderProgram>(script);
         }
         // The original moved aside (mv keeps its times), the bad one in its place.
         fs::rename(file, kept);
