@@ -38,11 +38,14 @@
 #include "engine/pictures/PictureReaderProtocol.h"
 #include "support/BlankPng.h"
 #include "support/Sanitized.h"
+#include "support/WaitUntil.h"
 
 using namespace inkwave;
 namespace fs = std::filesystem;
 
 namespace {
+
+using test_support::waitUntil;
 
 using test_support::kSanitized;
 
@@ -182,16 +185,14 @@ bool changeTimeMoves(const std::string& file, const std::function<void()>& chang
 {
     struct stat before {};
     if (::stat(file.c_str(), &before) != 0) return false;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < giveUp) {
+    bool statFailed = false;
+    const bool moved = waitUntil([&] {
         change();
         struct stat after {};
-        if (::stat(file.c_str(), &after) != 0) return false;
-        if (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec)
-            return true;
-        ::usleep(1000);
-    }
-    return false;
+        if (::stat(file.c_str(), &after) != 0) return statFailed = true;
+        return after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec;
+    });
+    return moved && !statFailed;
 }
 
 // A field of a process's /proc/<pid>/status, in kB ("VmRSS"), or -1.
@@ -228,16 +229,6 @@ std::string programOnPath(const std::string& name)
     return std::string();
 }
 
-// Waits until `done` holds; a watchdog of a minute only, against a hang.
-bool waitUntil(const std::function<bool()>& done)
-{
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= giveUp) return false;
-        ::usleep(5000);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -658,16 +649,13 @@ namespace {
 // only, against a hang.
 bool waitUntilEnded(int pid)
 {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < giveUp) {
+    return waitUntil([pid] {
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
         std::string line;
         if (!std::getline(stat, line)) return true;
         const size_t close = line.rfind(')');
-        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') return true;
-        ::usleep(1000);
-    }
-    return false;
+        return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+    });
 }
 
 // Rows that count what the host was asked to hold, and hold one row.
